@@ -131,6 +131,7 @@ bool ZRStack::SetCurrentCard(ZRCard* card, bool addToHistory, bool rememberDynam
     card->Open();
     if (old != nullptr)
         old->Close();
+    SizeCardLayer();
     RedrawAll();
 
     // Pre-opening the new card.

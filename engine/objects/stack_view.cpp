@@ -152,8 +152,17 @@ ZRRectangle ZRStack::SetRequestedRect(const ZRRectangle& rect)
     return m_windowRect;
 }
 
+void ZRStack::SizeCardLayer()
+{
+    if (m_currentCard == nullptr || !IsOpenInWindow())
+        return;
+    const ZRRectangle& own = GetRect();
+    m_currentCard->SetRect(ZRRectangle{0, 0, own.width, uint16_t(std::clamp(own.height + m_scroll, 0, 65535))});
+}
+
 void ZRStack::UpdateView(bool reposition)
 {
+    SizeCardLayer();
     const ZRRectangle requested = GetRect();
     const float scale = float(m_userScale);
     const bool fullscreen = IsEffectiveFullscreen();
@@ -261,6 +270,7 @@ void ZRStack::SyncViewWithWindow(bool sendMessages)
     if (requested == before)
         return;
     ZRObject::SetRect(requested);
+    SizeCardLayer();
     RedrawAll();
     if (sendMessages)
         SendMoveResizeMessages(before);

@@ -322,6 +322,7 @@ bool ZRStack::OpenWithMode(const ZRRectangle& rect, uint32_t mode, ZRStack* pare
     if (ZRstacks != nullptr)
         ZRstacks->Add(this);
     m_currentCard->Open();
+    SizeCardLayer();
     ZRRedrawUnlockScreen();
 
     ZRInterfaceState savedState;

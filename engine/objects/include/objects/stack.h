@@ -851,6 +851,9 @@ private:
     // Gives the window the rectangle the view makes of the stack's; with deferWhenLocked a locked
     // screen holds the move back until the next update.
     void SyncWindowRect(bool deferWhenLocked = false);
+    // Gives the current card of an open stack the card rectangle: the stack's size, its height
+    // with the scroll of a menu bar shown in the window.
+    void SizeCardLayer();
     // Stores the view rectangle and moves an open window there (held back under a locked screen
     // unless forced); nothing when unchanged and not forced.
     void SetViewRect(const ZRRectangle& rect, bool force);
