@@ -8,12 +8,14 @@
 #include <cstdint>
 
 #include "exec/exec_context.h"
+#include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
+#include "library/string_encodings.h"
 #include "objects/charset.h"
 #include "storage/base64.h"
 #include "storage/gzip.h"
@@ -136,12 +138,29 @@ void ZRFiltersEvalUniDecode(ZRExecContext& ctxt, ZRDataRef data, ZRStringRef* ou
 
 void ZRFiltersEvalUniEncodeLanguage(ZRExecContext& ctxt, ZRDataRef data, ZRNameRef language, ZRDataRef* out)
 {
-    if (!ZRSystemTextConvert(data, ZRCharsetFromString(ZRNameGetString(language)), kZRCharsetUnicode, out))
+    const uint8_t charset = ZRCharsetFromString(ZRNameGetString(language));
+    // The UTF-8 decoder drops what it cannot read: bytes missing from the text are a failed
+    // conversion, not a result.
+    if (charset == kZRCharsetUTF8 && !ZRStringsDecodesWhole(data, kZRStringEncodingUTF8)) {
+        FailSilently(ctxt);
+        return;
+    }
+    if (!ZRSystemTextConvert(data, charset, kZRCharsetUnicode, out))
         FailSilently(ctxt);
 }
 
 void ZRFiltersEvalUniDecodeLanguage(ZRExecContext& ctxt, ZRDataRef data, ZRNameRef language, ZRDataRef* out)
 {
-    if (!ZRSystemTextConvert(data, kZRCharsetUnicode, ZRCharsetFromString(ZRNameGetString(language)), out))
+    const uint8_t charset = ZRCharsetFromString(ZRNameGetString(language));
+    if (charset != kZRCharsetUTF8) {
+        if (!ZRSystemTextConvert(data, kZRCharsetUnicode, charset, out))
+            FailSilently(ctxt);
+        return;
+    }
+    // A surrogate without its partner has no UTF-8 form; the coder would write bytes no reader
+    // takes back.
+    ZRAutoRef<ZRStringRef> text;
+    if (!ZRStringDecode(data, kZRStringEncodingUTF16, false, text.Out()) || ZRStringsHasLoneSurrogate(text.Get()) ||
+        !ZRStringEncode(text.Get(), kZRStringEncodingUTF8, false, out))
         FailSilently(ctxt);
 }

@@ -158,10 +158,55 @@ constexpr PropertyName kPropertyNames[] = {
     {"Uppercase Mapping", 94, PropertyKind::kText},
 };
 
+bool FailSilently(ZRExecContext& ctxt)
+{
+    ZRErrorReset();
+    ctxt.SetStatus(kZRExecStatusError);
+    return false;
+}
+
+bool EqualIgnoringAsciiCase(const char* a, const std::string& b)
+{
+    size_t i = 0;
+    for (; a[i] != 0 && i < b.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c | 0x20) : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return a[i] == 0 && i == b.size();
+}
+
+// The property row of a name, or null.
+const PropertyName* FindProperty(ZRStringRef property)
+{
+    std::string name;
+    for (uint32_t i = 0, n = ZRStringGetLength(property); i < n; ++i) {
+        const char16_t unit = ZRStringGetCharAtIndex(property, i);
+        if (unit >= 0x80)
+            return nullptr;  // every known name is ASCII
+        name.push_back(unit == u'_' ? ' ' : char(unit));
+    }
+    for (const PropertyName& row : kPropertyNames)
+        if (EqualIgnoringAsciiCase(row.name, name))
+            return &row;
+    return nullptr;
+}
+
+bool MakeText(ZRExecContext& ctxt, const char* text, ZRValueRef* out)
+{
+    ZRStringRef string;
+    if (!ZRStringCreateWithCString(text, &string))
+        return FailSilently(ctxt);
+    *out = string;
+    return true;
+}
+
+}  // namespace
+
 // Whether the decoder keeps every byte: it drops ill-formed UTF-8 (stray, truncated, overlong,
 // encoded surrogates, past U+10FFFF), UTF-32 units past U+10FFFF and a partial last unit, which
 // for a script asking for text is a failed conversion, not text with pieces missing.
-bool DecodesWhole(ZRDataRef data, ZRStringEncoding encoding)
+bool ZRStringsDecodesWhole(ZRDataRef data, ZRStringEncoding encoding)
 {
     const uint8_t* bytes = ZRDataGetBytePtr(data);
     const uint32_t count = ZRDataGetLength(data);
@@ -223,7 +268,7 @@ bool DecodesWhole(ZRDataRef data, ZRStringEncoding encoding)
 
 // Whether the text holds a surrogate that is not half of a pair: UTF-8 and UTF-32 have no form
 // for it (the UTF-8 coder would write the surrogate's own three bytes, which no decoder reads).
-bool HasLoneSurrogate(ZRStringRef text)
+bool ZRStringsHasLoneSurrogate(ZRStringRef text)
 {
     if (ZRStringIsNative(text))
         return false;
@@ -238,51 +283,6 @@ bool HasLoneSurrogate(ZRStringRef text)
     }
     return false;
 }
-
-bool FailSilently(ZRExecContext& ctxt)
-{
-    ZRErrorReset();
-    ctxt.SetStatus(kZRExecStatusError);
-    return false;
-}
-
-bool EqualIgnoringAsciiCase(const char* a, const std::string& b)
-{
-    size_t i = 0;
-    for (; a[i] != 0 && i < b.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c | 0x20) : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return a[i] == 0 && i == b.size();
-}
-
-// The property row of a name, or null.
-const PropertyName* FindProperty(ZRStringRef property)
-{
-    std::string name;
-    for (uint32_t i = 0, n = ZRStringGetLength(property); i < n; ++i) {
-        const char16_t unit = ZRStringGetCharAtIndex(property, i);
-        if (unit >= 0x80)
-            return nullptr;  // every known name is ASCII
-        name.push_back(unit == u'_' ? ' ' : char(unit));
-    }
-    for (const PropertyName& row : kPropertyNames)
-        if (EqualIgnoringAsciiCase(row.name, name))
-            return &row;
-    return nullptr;
-}
-
-bool MakeText(ZRExecContext& ctxt, const char* text, ZRValueRef* out)
-{
-    ZRStringRef string;
-    if (!ZRStringCreateWithCString(text, &string))
-        return FailSilently(ctxt);
-    *out = string;
-    return true;
-}
-
-}  // namespace
 
 bool ZRStringsDecodeText(ZRDataRef data, ZRStringEncoding encoding, ZRStringRef* out)
 {
@@ -329,7 +329,7 @@ void ZRStringsEvalTextDecode(ZRExecContext& ctxt, ZRStringRef encoding, ZRDataRe
         ctxt.ThrowError(kErrorDecodeEncoding);
         return;
     }
-    if (!DecodesWhole(data, found)) {
+    if (!ZRStringsDecodesWhole(data, found)) {
         ctxt.ThrowError(kErrorDecodeFailed);
         return;
     }
@@ -346,7 +346,7 @@ void ZRStringsEvalTextEncode(ZRExecContext& ctxt, ZRStringRef encoding, ZRString
         ctxt.ThrowError(kErrorEncodeEncoding);
         return;
     }
-    if (found == kZRStringEncodingUTF8 && HasLoneSurrogate(text)) {
+    if (found == kZRStringEncodingUTF8 && ZRStringsHasLoneSurrogate(text)) {
         ctxt.ThrowError(kErrorEncodeFailed);
         return;
     }

@@ -17,6 +17,12 @@ bool ZRStringsLookupTextEncoding(ZRStringRef name, ZRStringEncoding* out);
 // ZRStringEncode are (out-of-memory pending when memory runs out).
 bool ZRStringsDecodeText(ZRDataRef data, ZRStringEncoding encoding, ZRStringRef* out);
 bool ZRStringsEncodeText(ZRStringRef text, ZRStringEncoding encoding, ZRDataRef* out);
+// Whether decoding the data keeps every byte: ill-formed UTF-8, a partial last UTF-16 or UTF-32
+// unit and UTF-32 units past U+10FFFF are dropped by the decoder, which for a script asking for
+// text is a failed conversion.
+bool ZRStringsDecodesWhole(ZRDataRef data, ZRStringEncoding encoding);
+// Whether the text holds a surrogate that is not half of a pair, which UTF-8 cannot carry.
+bool ZRStringsHasLoneSurrogate(ZRStringRef text);
 
 // ISO-8859-1 and Mac Roman go through their code pages (foundation/code_page.h): a character
 // they lack encodes as "?".
