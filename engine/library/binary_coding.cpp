@@ -305,6 +305,10 @@ bool Encoder::Encoded(const Item& item, ZRValueRef value)
     if (!m_ctxt.ConvertToString(value, text.Out()))
         return Fail(kErrorEncodeValue, value);
     const ZRStringEncoding encoding = item.encoding;
+    // UTF-8 has no form for a surrogate without its partner: its coder would write bytes that no
+    // reader takes back.
+    if (encoding == kZRStringEncodingUTF8 && ZRStringsHasLoneSurrogate(text.Get()))
+        return Fail(kErrorEncodeValue, value);
     const uint32_t length = ZRStringGetLength(text.Get());
     if (item.count == kCountAll) {
         ZRAutoRef<ZRDataRef> all;
@@ -509,8 +513,12 @@ bool Decoder::Text(const Item& item, ZRValueRef* out)
         const ZRStringEncoding encoding = item.hasEncoding ? item.encoding : kZRStringEncodingNative;
         ZRAutoRef<ZRDataRef> field;
         ZRAutoRef<ZRStringRef> decoded;
-        if (!ZRDataCreateWithBytes(bytes, uint32_t(needed), field.Out()) ||
-            !ZRStringsDecodeText(field.Get(), encoding, decoded.Out()))
+        if (!ZRDataCreateWithBytes(bytes, uint32_t(needed), field.Out()))
+            return false;
+        // Bytes the decoder would drop make no text: the call fails rather than lose them.
+        if (!ZRStringsDecodesWhole(field.Get(), encoding))
+            return false;
+        if (!ZRStringsDecodeText(field.Get(), encoding, decoded.Out()))
             return false;
         uint32_t kept = ZRStringGetLength(decoded.Get());
         if (letter == u'U')
