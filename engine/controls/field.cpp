@@ -609,8 +609,8 @@ constexpr ZRPropertyInfo RangeRow(ZRPropertyCode code, ZRPropertyType type, ZRPr
     return ZRPropertyInfo{code, false, type, descriptor, getter, setter, false, false, kZRPropertyChunkScopeText};
 }
 
-// Without paragraph attributes (lists), the plain form of the text is the text itself; the formatted
-// form adds the line ends of the layout.
+// The plain form of the text leads list items with their labels; the formatted form adds the line
+// ends of the layout as well.
 constinit const ZRPropertyInfo kRows[] = {
     {kZRPropertyDontSearch,
      false,
@@ -640,8 +640,8 @@ constinit const ZRPropertyInfo kRows[] = {
      SetFlagRow<kZRFieldFlagAutoTab>},
     {kZRPropertyText, false, kZRPropertyTypeString, {}, GetTextRow, SetTextRow},
     {kZRPropertyUnicodeText, false, kZRPropertyTypeBinaryString, {}, GetUnicodeTextRow, SetUnicodeTextRow<false>},
-    {kZRPropertyPlainText, false, kZRPropertyTypeString, {}, GetTextRow, {}},
-    {kZRPropertyUnicodePlainText, false, kZRPropertyTypeBinaryString, {}, GetUnicodeTextRow, {}},
+    {kZRPropertyPlainText, false, kZRPropertyTypeString, {}, ZRFieldGetPlainTextRow, {}},
+    {kZRPropertyUnicodePlainText, false, kZRPropertyTypeBinaryString, {}, ZRFieldGetUnicodePlainTextRow, {}},
     {kZRPropertyFormattedText, false, kZRPropertyTypeString, {}, ZRFieldGetFormattedTextRow, SetFormattedTextRow},
     {kZRPropertyUnicodeFormattedText,
      false,
@@ -659,8 +659,8 @@ constinit const ZRPropertyInfo kRows[] = {
     RangeRow(kZRPropertyText, kZRPropertyTypeString, ZRFieldGetRangeTextRow, ZRFieldSetRangeTextRow),
     RangeRow(kZRPropertyUnicodeText, kZRPropertyTypeBinaryString, ZRFieldGetRangeUnicodeTextRow,
              ZRFieldSetRangeUnicodeTextRow),
-    RangeRow(kZRPropertyPlainText, kZRPropertyTypeString, ZRFieldGetRangeTextRow),
-    RangeRow(kZRPropertyUnicodePlainText, kZRPropertyTypeBinaryString, ZRFieldGetRangeUnicodeTextRow),
+    RangeRow(kZRPropertyPlainText, kZRPropertyTypeString, ZRFieldGetRangePlainTextRow),
+    RangeRow(kZRPropertyUnicodePlainText, kZRPropertyTypeBinaryString, ZRFieldGetRangeUnicodePlainTextRow),
     RangeRow(kZRPropertyFormattedText, kZRPropertyTypeString, ZRFieldGetRangeFormattedTextRow),
     RangeRow(kZRPropertyUnicodeFormattedText, kZRPropertyTypeBinaryString, ZRFieldGetRangeUnicodeFormattedTextRow),
     RangeRow(kZRPropertyEncoding, kZRPropertyTypeEnum, ZRFieldGetRangeEncodingRow, {}, &kZRVocabularyEncoding),

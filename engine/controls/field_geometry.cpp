@@ -327,6 +327,36 @@ void ZRFieldGetRangeTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& t
         Failed(context);
 }
 
+void ZRFieldGetRangePlainTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRStringRef& value)
+{
+    const ZRTextRangeTarget& range = RangeOf(target);
+    if (!FieldOf(target)->CopyPlainText(target.part, range.start, range.finish, &value))
+        Failed(context);
+}
+
+void ZRFieldGetRangeUnicodePlainTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRDataRef& value)
+{
+    const ZRTextRangeTarget& range = RangeOf(target);
+    ZRAutoRef<ZRStringRef> text;
+    if (!FieldOf(target)->CopyPlainText(target.part, range.start, range.finish, text.Out()) ||
+        !ZRStringEncode(text.Get(), kZRStringEncodingUTF16, false, &value))
+        Failed(context);
+}
+
+void ZRFieldGetPlainTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRStringRef& value)
+{
+    if (!FieldOf(target)->CopyPlainText(target.part, 0, UINT32_MAX, &value))
+        Failed(context);
+}
+
+void ZRFieldGetUnicodePlainTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRDataRef& value)
+{
+    ZRAutoRef<ZRStringRef> text;
+    if (!FieldOf(target)->CopyPlainText(target.part, 0, UINT32_MAX, text.Out()) ||
+        !ZRStringEncode(text.Get(), kZRStringEncodingUTF16, false, &value))
+        Failed(context);
+}
+
 void ZRFieldGetRangeFormattedTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRStringRef& value)
 {
     const ZRTextRangeTarget& range = RangeOf(target);

@@ -11,6 +11,7 @@
 #include "controls/field.h"
 #include "exec/exec_context.h"
 #include "fields/line.h"
+#include "fields/list_labels.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "runtime/engine_names.h"
@@ -348,9 +349,29 @@ int32_t ZRField::GetFormattedHeight()
     return int32_t(std::clamp<int64_t>(height, INT32_MIN, INT32_MAX));
 }
 
-bool ZRField::CopyFormattedText(uint32_t cardId, uint32_t start, uint32_t end, ZRStringRef* out)
+namespace {
+
+// A list item's label as its text shows it: a tab for each level below the first, the bullet or the
+// number of its style (nothing for "skip"), and a tab.
+void AppendListLabel(const ZRParagraphList& paragraphs, size_t index, std::u16string& text)
 {
-    const bool shown = GetOpenCount() > 0 && GetTextCardId(cardId) == GetTextCardId(0);
+    const ZRParagraph& paragraph = *paragraphs[index];
+    const ZRListStyle style = paragraph.GetListStyle();
+    text.append(paragraph.GetListDepth(), u'\t');
+    if (style == kZRListStyleDisc || style == kZRListStyleCircle || style == kZRListStyleSquare) {
+        text.push_back(char16_t(ZRListBulletChar(style, true)));
+    } else if (style != kZRListStyleSkip) {
+        for (char c : ZRListFormatLabel(style, ZRParagraphComputeListNumber(paragraphs, index)))
+            text.push_back(char16_t(static_cast<unsigned char>(c)));
+    }
+    text.push_back(u'\t');
+}
+
+}  // namespace
+
+bool ZRField::CopyLabelledText(uint32_t cardId, uint32_t start, uint32_t end, bool lineBreaks, ZRStringRef* out)
+{
+    const bool shown = lineBreaks && GetOpenCount() > 0 && GetTextCardId(cardId) == GetTextCardId(0);
     if (shown && !LayoutAll(false))
         return false;
     ZRParagraphList* paragraphs = GetParagraphs(cardId);
@@ -360,7 +381,8 @@ bool ZRField::CopyFormattedText(uint32_t cardId, uint32_t start, uint32_t end, Z
     try {
         uint64_t base = 0;
         bool first = true;
-        for (const auto& paragraph : *paragraphs) {
+        for (size_t index = 0; index < paragraphs->size(); ++index) {
+            const auto& paragraph = (*paragraphs)[index];
             const std::u16string& units = paragraph->GetText();
             const uint64_t length = units.size();
             const uint64_t paragraphEnd = base + length;
@@ -375,6 +397,10 @@ bool ZRField::CopyFormattedText(uint32_t cardId, uint32_t start, uint32_t end, Z
             first = false;
             const int32_t from = int32_t(std::max<uint64_t>(start, base) - base);
             const int32_t to = int32_t(std::min<uint64_t>(end, paragraphEnd) - base);
+            const ZRListStyle listStyle = paragraph->GetListStyle();
+            const size_t depth = paragraph->GetListDepth();
+            if (listStyle != kZRListStyleNone && from == 0)
+                AppendListLabel(*paragraphs, index, text);
             static const std::vector<ZRLine> kNoLines;
             const std::vector<ZRLine>& lines = shown ? paragraph->GetLines() : kNoLines;
             if (lines.size() <= 1) {
@@ -390,8 +416,12 @@ bool ZRField::CopyFormattedText(uint32_t cardId, uint32_t start, uint32_t end, Z
                     const int32_t a = std::max(from, line.start), b = std::max(a, std::min(to, lineEnd));
                     const bool dropped = b == lineEnd && b > a && units[size_t(b - 1)] == 11;
                     text.append(units, size_t(a), size_t(b - a - (dropped ? 1 : 0)));
-                    if (l < lastLine || dropped)
+                    if (l < lastLine || dropped) {
                         text.push_back(u'\n');
+                        // Continuation lines of a list item line up after its label.
+                        if (listStyle != kZRListStyleNone)
+                            text.append(depth + 1, u'\t');
+                    }
                 }
             }
             base = paragraphEnd + 1;
@@ -402,4 +432,14 @@ bool ZRField::CopyFormattedText(uint32_t cardId, uint32_t start, uint32_t end, Z
     if (text.size() > UINT32_MAX)
         return ZRErrorThrowOutOfMemory();
     return ZRStringCreateWithChars(text.data(), uint32_t(text.size()), out);
+}
+
+bool ZRField::CopyFormattedText(uint32_t cardId, uint32_t start, uint32_t end, ZRStringRef* out)
+{
+    return CopyLabelledText(cardId, start, end, true, out);
+}
+
+bool ZRField::CopyPlainText(uint32_t cardId, uint32_t start, uint32_t end, ZRStringRef* out)
+{
+    return CopyLabelledText(cardId, start, end, false, out);
 }

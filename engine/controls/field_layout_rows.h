@@ -16,6 +16,9 @@ void ZRFieldGetFormattedWidthRow(ZRExecContext& context, const ZRKeyedObjectTarg
 void ZRFieldGetFormattedHeightRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, int32_t& value);
 void ZRFieldGetFormattedTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRStringRef& value);
 void ZRFieldGetUnicodeFormattedTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRDataRef& value);
+// The plainText: the text with list labels.
+void ZRFieldGetPlainTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRStringRef& value);
+void ZRFieldGetUnicodePlainTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRDataRef& value);
 // The heights of the pages the text on display falls into when printed a text area at a time, and
 // the characters each holds ("first,last" a line each); nothing while the field is closed.
 void ZRFieldGetPageHeightsRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, uint32_t& count,
@@ -27,6 +30,8 @@ void ZRFieldGetRangeTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& t
 void ZRFieldSetRangeTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRStringRef value);
 void ZRFieldGetRangeUnicodeTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRDataRef& value);
 void ZRFieldSetRangeUnicodeTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRDataRef value);
+void ZRFieldGetRangePlainTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRStringRef& value);
+void ZRFieldGetRangeUnicodePlainTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRDataRef& value);
 void ZRFieldGetRangeFormattedTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRStringRef& value);
 void ZRFieldGetRangeUnicodeFormattedTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target,
                                             ZRDataRef& value);

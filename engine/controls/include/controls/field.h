@@ -223,6 +223,9 @@ public:
     // The code units [start, end) of the card's text with a line feed at every line end of the
     // layout (a vertical tab ending a line is left out). *out is the caller's.
     bool CopyFormattedText(uint32_t cardId, uint32_t start, uint32_t end, ZRStringRef* out);
+    // The code units [start, end) of the card's text, with the label of every list item that begins
+    // in the range before its text (as formattedText has them too). *out is the caller's.
+    bool CopyPlainText(uint32_t cardId, uint32_t start, uint32_t end, ZRStringRef* out);
 
     // --- Embedded scrollbars (controls/field_scrollbars.cpp). Each is there while its flag is
     // set; the vertical one follows vScroll and the horizontal one hScroll, both ways.
@@ -365,6 +368,8 @@ public:
     bool CanEditText();
 
 private:
+    // The formatted (lineBreaks) or plain text of a range, list items led by their labels.
+    bool CopyLabelledText(uint32_t cardId, uint32_t start, uint32_t end, bool lineBreaks, ZRStringRef* out);
     // The lines of the paragraphs that meet the clip (card coordinates).
     void DrawLines(ZRContext& context, const ZRRectangle& clip);
     void RunAction(uint32_t action, ZRStringRef text);
