@@ -16,6 +16,9 @@ namespace {
 
 constexpr uint32_t kSlotFore = 0;
 constexpr uint32_t kSlotBack = 1;
+// The largest side a drawing surface takes: a larger image is drawn from the part to draw only, as
+// the whole would put the context in error and stop the rest of the window drawing.
+constexpr uint16_t kLargestDrawnSide = 32767;
 
 }  // namespace
 
@@ -66,14 +69,15 @@ void ZRImage::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, 
         // only the part to draw is copied.
         const ZRMutableImageRep* editing = GetEditingRep();
         const ZRImageBitmap* painted = editing != nullptr ? editing->GetBitmap() : nullptr;
-        const bool part = painted != nullptr && painted->width == rect.width && painted->height == rect.height;
-        ZRImageBitmap* bitmap = nullptr;
-        if (part) {
-            if (!ZRImageBitmapCopyRect(painted, uint32_t(area.x - rect.x), uint32_t(area.y - rect.y), area.width,
-                                       area.height, &bitmap))
+        const bool painting = painted != nullptr && painted->width == rect.width && painted->height == rect.height;
+        const bool part = painting || rect.width > kLargestDrawnSide || rect.height > kLargestDrawnSide;
+        ZRImageBitmap* whole = painting ? nullptr : CopyFrameAtRectSize();
+        ZRImageBitmap* bitmap = whole;
+        if (part && (painting || whole != nullptr)) {
+            if (!ZRImageBitmapCopyRect(painting ? painted : whole, uint32_t(area.x - rect.x), uint32_t(area.y - rect.y),
+                                       area.width, area.height, &bitmap))
                 bitmap = nullptr;
-        } else {
-            bitmap = CopyFrameAtRectSize();
+            ZRImageBitmapFree(whole);
         }
         if (bitmap != nullptr) {
             ZRGRaster raster{kZRGRasterFormatUnpremultiplied, bitmap->width, bitmap->height, bitmap->stride,
