@@ -264,6 +264,10 @@ bool ZRScriptHandler::Bind(ZRExecContext& ctxt, ZRScriptHandlerFrame& frame, ZRP
             ZRExecValue value;
             if (!actual->EvalExecValue(ctxt, value))
                 return false;
+            // A value of no particular kind may hold an array, which the formal's element reads
+            // find only by its kind.
+            if (value.m_type == kZRExecValueTypeValueRef && value.m_valueRef != nullptr) [[unlikely]]
+                ZRExecValueSetWithValueRef(value, value.m_valueRef);
             record->variable.MoveIntoClear(value);
             actual = actual->m_next;
         }

@@ -154,9 +154,8 @@ void ZRVariable::CopyExecValueAtKeyText(ZRExecContext& ctxt, const char* chars, 
     if (m_value.m_type != kZRExecValueTypeArrayRef || m_valueIsOwnName ||
         !ZRArrayFetchValueForNativeKey(m_value.m_arrayRef, ctxt.GetKeysCaseSensitive(), chars, length, &element))
         element = kZREmptyString;
-    out.m_bits = 0;
-    out.m_valueRef = ZRValueRetain(element);
-    out.m_type = kZRExecValueTypeValueRef;
+    // Typed by what the element holds: a variable that takes it must know an array as one.
+    ZRExecValueSetWithValueRef(out, ZRValueRetain(element));
 }
 
 bool ZRVariable::CopyValueAtPath(ZRExecContext& ctxt, ZRKeyPath path, ZRValueRef* out)
@@ -765,9 +764,7 @@ bool ZRContainer::EvalExecValue(ZRExecContext& ctxt, ZRExecValue& out)
     ZRValueRef element;
     if (!m_variable->CopyValueAtPath(ctxt, GetPath(), &element))
         return false;
-    out.m_bits = 0;
-    out.m_valueRef = element;
-    out.m_type = kZRExecValueTypeValueRef;
+    ZRExecValueSetWithValueRef(out, element);
     return true;
 }
 
