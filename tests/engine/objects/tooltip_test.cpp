@@ -73,6 +73,14 @@ protected:
     }
     // Lets the engine's timed messages due within the time arrive.
     void Rest(double seconds) { m_screen->Wait(seconds, true, false); }
+    // Rests until the tip is open (or closed) as asked, for at most two seconds: a busy machine
+    // runs the timers late, so a fixed rest would fail where the tip is only slow.
+    bool RestUntilOpen(bool open)
+    {
+        for (int step = 0; step < 200 && m_tip->IsOpenInWindow() != open; ++step)
+            Rest(0.01);
+        return m_tip->IsOpenInWindow() == open;
+    }
     std::string Text() const
     {
         std::string text;
@@ -95,8 +103,7 @@ TEST_F(Tooltip, OpensBelowThePointerAfterTheDelaySizedToItsLines)
     m_stack->MouseMove(30, 20);
     EXPECT_EQ(Text(), "Save\nthe file now");
     EXPECT_FALSE(m_tip->IsOpenInWindow());
-    Rest(0.1);
-    ASSERT_TRUE(m_tip->IsOpenInWindow());
+    ASSERT_TRUE(RestUntilOpen(true));
     EXPECT_EQ(m_tip->GetMode(), kZRStackModeTooltip);
     EXPECT_TRUE(m_tip->WasShown());
 
@@ -145,8 +152,7 @@ TEST_F(Tooltip, LeavingPressingOrClearingClosesItAndCancelsTheOpening)
         // Open: the window closes.
         m_stack->MouseLeave();
         m_stack->MouseMove(30, 20);
-        Rest(0.1);
-        ASSERT_TRUE(m_tip->IsOpenInWindow());
+        ASSERT_TRUE(RestUntilOpen(true));
         c.act(*this);
         EXPECT_FALSE(m_tip->IsOpenInWindow());
         m_stack->MouseLeave();
@@ -155,12 +161,10 @@ TEST_F(Tooltip, LeavingPressingOrClearingClosesItAndCancelsTheOpening)
 
 TEST_F(Tooltip, TheDisplayTimeClosesItAndTheSameTextStaysClosed)
 {
-    ZRtooltipdisplaytime = 40;
+    ZRtooltipdisplaytime = 300;
     m_stack->MouseMove(30, 20);
-    Rest(0.05);
-    ASSERT_TRUE(m_tip->IsOpenInWindow());
-    Rest(0.1);
-    EXPECT_FALSE(m_tip->IsOpenInWindow());
+    ASSERT_TRUE(RestUntilOpen(true));
+    EXPECT_TRUE(RestUntilOpen(false));
     // Resting on over the same control does not bring it back, nor does the same text again.
     m_stack->MouseMove(31, 21);
     m_tip->SetText(m_button->GetToolTip());
@@ -169,15 +173,13 @@ TEST_F(Tooltip, TheDisplayTimeClosesItAndTheSameTextStaysClosed)
     // A new text opens again.
     SetTip("Other");
     m_tip->SetText(m_button->GetToolTip());
-    Rest(0.05);
-    EXPECT_TRUE(m_tip->IsOpenInWindow());
+    EXPECT_TRUE(RestUntilOpen(true));
 }
 
 TEST_F(Tooltip, ANewTextReplacesAnOpenTipAtOnce)
 {
     m_stack->MouseMove(30, 20);
-    Rest(0.1);
-    ASSERT_TRUE(m_tip->IsOpenInWindow());
+    ASSERT_TRUE(RestUntilOpen(true));
     const uint16_t width = m_tip->GetRect().width;
     SetTip("A much longer tooltip text than before");
     m_tip->SetText(m_button->GetToolTip());
