@@ -2,6 +2,7 @@
 // belongs to the card and field rooms; here a container is sorted as text.
 #include "syntax/text_statements.h"
 
+#include "controls/field.h"
 #include "exec/chunk.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
@@ -378,6 +379,7 @@ void ZRSortStatement::Exec(ZRExecContext& ctxt)
     ctxt.SetLineAndColumn(m_line, m_column);
     uint32_t unit = m_unit;
     ZRObject* object = nullptr;
+    uint32_t part = 0;
     if (m_container != nullptr) {
         // A container naming no object (or a button, whose text is sorted) is sorted as text.
         ZRObjectTarget target;
@@ -387,6 +389,7 @@ void ZRSortStatement::Exec(ZRExecContext& ctxt)
         }
         ctxt.SetStatus(kZRExecStatusNormal);
         object = target.handle.Get();
+        part = target.part;
         if (object != nullptr && object->GetType() == kZRObjectTypeButton)
             object = nullptr;
         if (object != nullptr && object->GetType() > kZRObjectTypeGroup &&
@@ -406,6 +409,13 @@ void ZRSortStatement::Exec(ZRExecContext& ctxt)
     // A field named as a whole is sorted as its text; a part of an object's text cannot be.
     if (object != nullptr && (object->GetType() != kZRObjectTypeField || m_container->HasTextChunkTerms())) {
         ctxt.ThrowError(kErrorSortTarget);
+        return;
+    }
+    // A field's lines move with their styles (when lines are its paragraphs).
+    if (object != nullptr && unit != kUnitItems &&
+        ZRStringIsEqualToCString(ctxt.GetLineDelimiter(), "\n", kZRStringOptionExact)) {
+        if (!static_cast<ZRField*>(object)->SortLines(ctxt, part, m_direction, m_type, m_key))
+            ctxt.ThrowError(kErrorSortTarget);
         return;
     }
     // A variable, an element or a text chunk of one is found once, so that its terms and keys run

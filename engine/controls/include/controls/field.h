@@ -14,6 +14,7 @@
 #include "objects/object_handle.h"
 
 class ZRExecContext;
+class ZRExpression;
 class ZRScrollbar;
 struct ZRFieldExportDefaults;
 
@@ -133,6 +134,10 @@ public:
     // need only be there. A field with dontSearch finds nothing.
     virtual bool Find(ZRExecContext& context, uint32_t cardId, ZRFindMode mode, ZRStringRef text, bool continueFind,
                       bool firstWord);
+    // "sort lines" of the field's text on the card with the id (0: the current card): its lines
+    // take their sorted places with their styles (a last empty line stays last). False, with the
+    // context's status set or not, when the sort fails; nothing is pending then.
+    bool SortLines(ZRExecContext& context, uint32_t cardId, uint32_t direction, uint32_t type, ZRExpression* key);
     // Removes the found-text hilite of the field and forgets the found field.
     virtual void ClearFound();
     // Deletes the selected text (an undoable edit) and leaves the insertion point at its start;
