@@ -37,7 +37,8 @@ bool ZRParameter::Eval(ZRExecContext& ctxt, ZRValueRef* out)
 
 bool ZRParameter::EvalBoundExecValue(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    if (m_container != nullptr)
+    // A container's element read at binding (under the caller's case sensitivity) is its value.
+    if (m_container != nullptr && m_value.m_type == kZRExecValueTypeNone && m_value.m_valueRef == nullptr)
         return m_container->EvalExecValue(ctxt, out);
     if (m_value.m_type == kZRExecValueTypeNone && m_value.m_valueRef == nullptr) {
         ZRExecValueSetWithValueRef(out, ZRValueRetain(kZREmptyString));

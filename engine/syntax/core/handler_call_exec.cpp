@@ -199,7 +199,14 @@ bool ZRExecContextBindParameters(ZRExecContext& ctxt, ZRParameter* parameters, Z
         if (expression == nullptr)
             continue;
         if (containers != nullptr && parameter->EvalContainer(ctxt, containers[used])) {
-            parameter->m_container = &containers[used++];
+            ZRContainer& container = containers[used++];
+            parameter->m_container = &container;
+            ZRExecValueRelease(parameter->m_value);
+            // The handler binds its formals under its own settings: an element's key is matched
+            // here, as the caller matches it, when the caller's keys are case sensitive.
+            if (ctxt.GetKeysCaseSensitive() && container.GetPath().m_count != 0 &&
+                !container.EvalExecValue(ctxt, parameter->m_value))
+                return false;
             continue;
         }
         if (ctxt.HasError())
