@@ -14,6 +14,7 @@
 #include "exec/exec_context.h"
 #include "exec/script_error.h"
 #include "field_text_range.h"
+#include "fields/tab_align_list.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/string.h"
@@ -514,32 +515,13 @@ void SetColor(Context context, Target target, const void* value)
 void SetTabAlign(Context context, Target target, ZRStringRef value)
 {
     std::vector<uint32_t> codes;
-    const uint32_t length = ZRStringGetLength(value);
-    try {
-        uint32_t at = 0;
-        while (at < length) {
-            uint32_t comma = at;
-            while (comma < length && ZRStringGetCharAtIndex(value, comma) != u',')
-                ++comma;
-            uint32_t first = at, last = comma;
-            while (first < last && ZRStringGetCharAtIndex(value, first) == u' ')
-                ++first;
-            while (last > first && ZRStringGetCharAtIndex(value, last - 1) == u' ')
-                --last;
-            ZRAutoRef<ZRStringRef> word;
-            uint32_t code;
-            if (!ZRStringCopySubstring(value, ZRRange{first, last - first}, word.Out())) {
-                FailMemory(context);
-                return;
-            }
-            if (!ZRTabAlignFromName(word.Get(), &code)) {
-                context.SetStatus(kZRExecStatusError);
-                return;
-            }
-            codes.push_back(code);
-            at = comma + 1;
-        }
-    } catch (const std::bad_alloc&) {
+    switch (ZRTabAlignListFromText(value, codes)) {
+    case ZRTabAlignListStatus::kOk:
+        break;
+    case ZRTabAlignListStatus::kBadWord:
+        context.SetStatus(kZRExecStatusError);
+        return;
+    case ZRTabAlignListStatus::kNoMemory:
         FailMemory(context);
         return;
     }

@@ -12,6 +12,7 @@
 #include "exec/exec_context.h"
 #include "exec/script_error.h"
 #include "fields/paragraph_attrs.h"
+#include "fields/tab_align_list.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/string.h"
@@ -360,32 +361,8 @@ void GetTabAlign(Context context, Target target, ZRStringRef& out)
 void SetTabAlign(Context context, Target target, ZRStringRef value)
 {
     std::vector<uint32_t> codes;
-    const uint32_t length = ZRStringGetLength(value);
-    try {
-        for (uint32_t at = 0; at < length;) {
-            uint32_t comma = at;
-            while (comma < length && ZRStringGetCharAtIndex(value, comma) != u',')
-                ++comma;
-            uint32_t first = at, last = comma;
-            while (first < last && ZRStringGetCharAtIndex(value, first) == u' ')
-                ++first;
-            while (last > first && ZRStringGetCharAtIndex(value, last - 1) == u' ')
-                --last;
-            ZRAutoRef<ZRStringRef> word;
-            uint32_t code;
-            if (!ZRStringCopySubstring(value, ZRRange{first, last - first}, word.Out())) {
-                ZRErrorReset();
-                context.SetStatus(kZRExecStatusError);
-                return;
-            }
-            if (!ZRTabAlignFromName(word.Get(), &code)) {
-                context.SetStatus(kZRExecStatusError);
-                return;
-            }
-            codes.push_back(code);
-            at = comma + 1;
-        }
-    } catch (const std::bad_alloc&) {
+    if (ZRTabAlignListFromText(value, codes) != ZRTabAlignListStatus::kOk) {
+        ZRErrorReset();
         context.SetStatus(kZRExecStatusError);
         return;
     }

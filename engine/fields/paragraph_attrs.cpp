@@ -9,6 +9,7 @@
 #include <new>
 
 #include "fields/paragraph.h"
+#include "fields/tab_align_list.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/string.h"
@@ -192,6 +193,35 @@ bool ZRTabAlignFromName(ZRStringRef name, uint32_t* out)
             return true;
         }
     return false;
+}
+
+ZRTabAlignListStatus ZRTabAlignListFromText(ZRStringRef text, std::vector<uint32_t>& out)
+{
+    const uint32_t length = ZRStringGetLength(text);
+    try {
+        for (uint32_t at = 0; at < length;) {
+            uint32_t comma = at;
+            while (comma < length && ZRStringGetCharAtIndex(text, comma) != u',')
+                ++comma;
+            uint32_t first = at, last = comma;
+            while (first < last && ZRStringGetCharAtIndex(text, first) == u' ')
+                ++first;
+            while (last > first && ZRStringGetCharAtIndex(text, last - 1) == u' ')
+                --last;
+            ZRAutoRef<ZRStringRef> word;
+            uint32_t code;
+            if (!ZRStringCopySubstring(text, ZRRange{first, last - first}, word.Out()))
+                return ZRTabAlignListStatus::kNoMemory;
+            if (!ZRTabAlignFromName(word.Get(), &code))
+                return ZRTabAlignListStatus::kBadWord;
+            out.push_back(code);
+            at = comma + 1;
+        }
+    } catch (const std::bad_alloc&) {
+        ZRErrorThrowOutOfMemory();
+        return ZRTabAlignListStatus::kNoMemory;
+    }
+    return ZRTabAlignListStatus::kOk;
 }
 
 ZRParagraphAttrs* ZRParagraph::EnsureAttributes()
