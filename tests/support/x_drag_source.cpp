@@ -6,6 +6,8 @@
 
 #include <chrono>
 
+#include "support/x_selection_peer.h"
+
 namespace {
 
 std::string NameOf(Display* display, Atom atom)
@@ -74,13 +76,7 @@ void XDragSource::Run(uint32_t target, int x, int y, std::string action, std::st
         XNextEvent(display, &event);
         if (event.type == SelectionRequest) {
             const XSelectionRequestEvent& request = event.xselectionrequest;
-            XEvent reply{};
-            reply.xselection.type = SelectionNotify;
-            reply.xselection.requestor = request.requestor;
-            reply.xselection.selection = request.selection;
-            reply.xselection.target = request.target;
-            reply.xselection.time = request.time;
-            reply.xselection.property = request.property;
+            XEvent reply = SelectionReply(request);
             if (request.target == utf8) {
                 ++reads;
                 XChangeProperty(display, request.requestor, request.property, utf8, 8, PropModeReplace,

@@ -6,16 +6,11 @@
 
 #include <chrono>
 
+#include "support/x_selection_peer.h"
+
 XSilentOwner::XSilentOwner(const std::string& display, const char* selection)
 {
-    m_display = XOpenDisplay(display.c_str());
-    if (m_display == nullptr)
-        return;
-    const Window window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
-    const Atom atom = XInternAtom(m_display, selection, False);
-    XSetSelectionOwner(m_display, atom, window, CurrentTime);
-    m_owns = XGetSelectionOwner(m_display, atom) == window;
-    XSync(m_display, False);
+    m_display = OpenSelectionOwner(display.c_str(), selection, &m_owns);
 }
 
 XSilentOwner::~XSilentOwner()
@@ -27,14 +22,7 @@ XSilentOwner::~XSilentOwner()
 XTricklingOwner::XTricklingOwner(const std::string& display, const char* selection, double pieceSeconds,
                                  double endSeconds)
 {
-    m_display = XOpenDisplay(display.c_str());
-    if (m_display == nullptr)
-        return;
-    const Window window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
-    const Atom atom = XInternAtom(m_display, selection, False);
-    XSetSelectionOwner(m_display, atom, window, CurrentTime);
-    m_owns = XGetSelectionOwner(m_display, atom) == window;
-    XSync(m_display, False);
+    m_display = OpenSelectionOwner(display.c_str(), selection, &m_owns);
     if (m_owns)
         m_thread = std::thread(&XTricklingOwner::Run, this, pieceSeconds, endSeconds);
 }
@@ -69,13 +57,7 @@ void XTricklingOwner::Run(double pieceSeconds, double endSeconds)
             XNextEvent(display, &event);
             if (event.type == SelectionRequest) {
                 const XSelectionRequestEvent& request = event.xselectionrequest;
-                XEvent reply{};
-                reply.xselection.type = SelectionNotify;
-                reply.xselection.requestor = request.requestor;
-                reply.xselection.selection = request.selection;
-                reply.xselection.target = request.target;
-                reply.xselection.time = request.time;
-                reply.xselection.property = request.property;
+                XEvent reply = SelectionReply(request);
                 if (request.target == targets) {
                     const Atom list[] = {targets, utf8};
                     XChangeProperty(display, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
