@@ -112,7 +112,8 @@ void SetLayer(Context context, Target target, const void* value)
 }
 
 // The position among the objects of the same kind on the card, bottom first; with HyperCard
-// addressing among those of the card's own layer or of the backgrounds.
+// addressing among those of the layer the object sits in: the card's own when the card holds it,
+// else the backgrounds'. The addressing rule itself would count every field as a background's.
 void GetNumber(Context context, Target target, uint32_t& out)
 {
     ZRObject* object = Of(target);
@@ -120,10 +121,15 @@ void GetNumber(Context context, Target target, uint32_t& out)
     if (object->GetType() < kZRObjectTypeGroup)
         return;
     ZRStack* stack = dynamic_cast<ZRStack*>(object->GetStack().Get());
+    ZRObjectType layer = kZRObjectTypeNone;
+    if (stack != nullptr && stack->UsesHcAddressing()) {
+        ZRObject* parent = object->GetParent();
+        layer = parent != nullptr && parent->GetType() == kZRObjectTypeCard ? kZRObjectTypeCard
+                                                                            : kZRObjectTypeBackground;
+    }
     ZRCard* card = CardOf(context, target);
     uint32_t count = 0;
-    if (card != nullptr && card->CountChildren(object->GetType(), kZRObjectTypeNone, object, &count,
-                                               stack != nullptr && stack->UsesHcAddressing()))
+    if (card != nullptr && card->CountChildren(object->GetType(), layer, object, &count, false))
         out = count;
 }
 
