@@ -41,9 +41,29 @@ constexpr uint32_t kCommandDifference = 27;
 constexpr uint32_t kOptionRecursively = 24;
 constexpr uint32_t kOperatorAnd = 25;
 
+// True when the word just read may become a new variable: no keyword of expressions, and no call
+// of a function ("(" after it).
+bool MayDeclare(ZRScriptPoint& sp)
+{
+    const ZRKeywordRow* row = nullptr;
+    if (sp.LookupKeyword(kZRKeywordTableFactors, &row) != kZRParseNoMatch)
+        return false;
+    ZRScriptSymbol next;
+    if (ZRScriptPointPeekNextClass(sp, &next))
+        return next != kZRScriptSymbolOpenParenthesis;
+    // A token the text alone does not tell is read on a copy; any error it finds is reported when
+    // the statement reads it.
+    ZRScriptPoint after(sp);
+    ++ZRsuppresserrors;
+    const ZRParseStatus read = ZRScriptPointNext(after, &next);
+    --ZRsuppresserrors;
+    return read != kZRParseNormal || next != kZRScriptSymbolOpenParenthesis;
+}
+
 // Reads an identifier naming a variable, with its keys. With declare, a name that is neither a
-// variable nor a constant becomes a new variable where variables need no declaration. NoMatch
-// (backed up over the token) when there is no such variable; error when its keys fail.
+// variable, a constant nor a keyword becomes a new, empty variable where variables need no
+// declaration, as a destination of put or sort does. NoMatch (backed up over the token) when there
+// is no such variable; error when its keys fail.
 ZRParseStatus ReadVariable(ZRScriptPoint& sp, bool declare, ZRVarRef** out)
 {
     ZRScriptSymbol symbol;
@@ -58,7 +78,7 @@ ZRParseStatus ReadVariable(ZRScriptPoint& sp, bool declare, ZRVarRef** out)
     if (!ZRScriptPointGetTokenName(sp, &name))
         return kZRParseError;
     ZRParseStatus found = sp.FindVariable(name, out);
-    if (found == kZRParseNoMatch && declare && !ZRexplicitvariables) {
+    if (found == kZRParseNoMatch && declare && !ZRexplicitvariables && MayDeclare(sp)) {
         ZRExpression* constant = nullptr;
         found = sp.FindConstant(&constant);
         delete constant;
@@ -94,7 +114,7 @@ ZRCombineStatement::~ZRCombineStatement()
 ZRParseStatus ZRCombineStatement::Parse(ZRScriptPoint& sp)
 {
     SetPosition(sp);
-    if (ReadVariable(sp, false, &m_variable) != kZRParseNormal)
+    if (ReadVariable(sp, true, &m_variable) != kZRParseNormal)
         return ZRScriptPointFail(sp, kErrorVariable);
     if (!SkipWith(sp) && !ZRScriptPointSkipWord(sp, kZRKeywordTableStartStop, kZRTokenTypeOption, kStartStopUsing))
         return ZRScriptPointFail(sp, kErrorKeyword);
@@ -221,7 +241,7 @@ ZRParseStatus ZRDifferenceStatement::Parse(ZRScriptPoint& sp)
     // The first operand is a variable when it reads as one, else any expression.
     const ZRScriptPoint start(sp);
     ++ZRsuppresserrors;
-    const ZRParseStatus variable = ReadVariable(sp, false, &m_destination);
+    const ZRParseStatus variable = ReadVariable(sp, true, &m_destination);
     --ZRsuppresserrors;
     if (variable != kZRParseNormal) {
         sp.Assign(start);
