@@ -93,13 +93,16 @@ ZRParseStatus ZRAcceptStatement::Parse(ZRScriptPoint& sp)
 
 void ZRAcceptStatement::Exec(ZRExecContext& ctxt)
 {
-    uint32_t port;
-    if (!ctxt.EvalExprAsUInt(m_port, kErrorAccept, &port))
+    // Read as a number first: the unsigned conversion would make a negative port 0, and port 0
+    // asks the system to pick one.
+    double number;
+    if (!ctxt.EvalExprAsDouble(m_port, kErrorAccept, &number))
         return;
-    if (port > 65535) {
+    if (!(number >= 0 && number < 65535.5)) {
         ctxt.ThrowError(kErrorAccept);
         return;
     }
+    const auto port = uint32_t(number + 0.5);
     ZRAutoRef<ZRNameRef> message;
     if (!ctxt.EvalExprAsName(m_message, kErrorAccept, message.Out()))
         return;
