@@ -9,6 +9,7 @@
 #include "syntax/expression.h"
 #include "syntax/keyword_table.h"
 #include "syntax/script_point.h"
+#include "system/crypto.h"
 
 namespace {
 
@@ -151,7 +152,8 @@ void ZRDecryptStatement::Exec(ZRExecContext& ctxt)
         !ctxt.EvalExprAsString(m_secret, kErrorOperand, secret.Out()) ||
         (m_bits != nullptr && !ctxt.EvalExprAsUInt(m_bits, kErrorOperand, &bits)))
         return;
-    if (bits > 65535) {
+    // A size the ciphers cannot take is the script's mistake, not a cipher failure for the result.
+    if (!ZRCryptoIsKeySizeAllowed(bits)) {
         ctxt.ThrowError(kErrorOperand);
         return;
     }

@@ -395,6 +395,12 @@ std::string ZRCryptoSSLErrorString()
     return buffer;
 }
 
+bool ZRCryptoIsKeySizeAllowed(uint32_t bits)
+{
+    // A size under a byte would give a variable-length cipher no key at all, whatever the secret.
+    return bits == 0 || (bits >= 8 && bits <= kMaxKeyBits);
+}
+
 bool ZRCryptoEncryptWithCipher(bool decrypt, const std::string& cipherName, const std::string& data,
                                const std::string& secret, bool passwordMode, const std::string* salt,
                                const std::string* vector, uint32_t bits, std::string* out, ZRCryptoFailure* failure)
@@ -403,8 +409,7 @@ bool ZRCryptoEncryptWithCipher(bool decrypt, const std::string& cipherName, cons
         failure->text = "ssl library not found";
         return false;
     }
-    // A size under a byte would give a variable-length cipher no key at all, whatever the secret.
-    if (bits > kMaxKeyBits || (bits != 0 && bits < 8))
+    if (!ZRCryptoIsKeySizeAllowed(bits))
         return false;
     ErrorQueueScope errors;
     const void* cipher = ssl.EVP_get_cipherbyname(cipherName.c_str());

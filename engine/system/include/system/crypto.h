@@ -32,6 +32,9 @@ struct ZRCryptoFailure {
     bool outOfMemory = false;
 };
 
+// Whether a key size in bits is one the ciphers take: 0 (the cipher's own) or 8 to 2048.
+bool ZRCryptoIsKeySizeAllowed(uint32_t bits);
+
 // Encrypts (or decrypts) data with the named cipher. Password mode derives key and vector from
 // the password and an 8-byte salt (the given one, cut or zero-padded, else random; a decrypted
 // "Salted__" header gives it) with MD5 and one round, and encrypted output starts with
