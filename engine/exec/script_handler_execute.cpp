@@ -212,6 +212,20 @@ bool ZRScriptHandler::DeclareLocal(ZRNameRef name, ZRValueRef initialValue, uint
     return true;
 }
 
+bool ZRScriptHandler::DeclareIt(ZRValueRef initialValue)
+{
+    if (m_itIndex == kNoIt || m_itIsParameter)
+        return true;
+    if (m_frame != nullptr) {
+        ZRVariable* variable = GetRunningLocal(m_itIndex, false);
+        return variable != nullptr &&
+               ZRVariableSetValue(variable, initialValue != kZRNull ? initialValue : ZRValueRef(kZREmptyString));
+    }
+    ZRScriptHandlerLocalInfo& it = m_locals[m_itIndex];
+    ZRValueRelease(std::exchange(it.initialValue, ZRRetain(initialValue)));
+    return true;
+}
+
 ZRVariable* ZRScriptHandler::MakeRunningLocal(uint32_t index) const
 {
     auto& frame = *static_cast<ZRScriptHandlerFrame*>(m_frame);

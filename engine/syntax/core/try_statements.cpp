@@ -365,6 +365,8 @@ ZRParseStatus ZRConstantStatement::Parse(ZRScriptPoint& sp)
         uint32_t index = 0;
         if (handler != nullptr && m_isConstant)
             declared = handler->AddConstant(name.Get(), value.Get());
+        else if (handler != nullptr && isIt)
+            declared = handler->DeclareIt(value.Get()) ? kZRParseNormal : kZRParseError;
         else if (handler != nullptr)
             declared = handler->DeclareLocal(name.Get(), value.Get(), &index) ? kZRParseNormal : kZRParseError;
         else if (sp.GetHandlerList() != nullptr && m_isConstant)

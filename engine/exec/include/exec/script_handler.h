@@ -128,6 +128,10 @@ public:
     // Records a local declaration (initialValue retained; see ZRScriptHandlerLocalInfo) and gives
     // its index; while a call runs, its variable is made at once. False with out-of-memory pending.
     bool DeclareLocal(ZRNameRef name, ZRValueRef initialValue, uint32_t* index);
+    // A "local" naming the handler's own "it": gives it that first value (retained; null for none)
+    // in every call, or at once in the call in progress, where a second "it" would be one no name
+    // reaches. A formal named "it" keeps what the caller passed. False with out-of-memory pending.
+    bool DeclareIt(ZRValueRef initialValue);
     // DeclareLocal, and a new reference node to the local. Normal, or error with out-of-memory
     // pending.
     ZRParseStatus NewVariable(ZRNameRef name, ZRValueRef initialValue, ZRVarRef** out);
