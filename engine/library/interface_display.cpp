@@ -32,6 +32,7 @@ namespace {
 constexpr ZRScriptErrorCode kErrorUnlockEffect = 613;
 constexpr ZRScriptErrorCode kErrorHideEffect = 245;
 constexpr ZRScriptErrorCode kErrorShowEffect = 543;
+constexpr ZRScriptErrorCode kErrorBeepAborted = 624;
 constexpr ZRScriptErrorCode kErrorEffectAborted = 240;
 
 ZRStack* DefaultStack()
@@ -182,12 +183,19 @@ void ZRInterfaceExecMoveObjectToPoints(ZRExecContext& ctxt, ZRObject* object, co
     MoveObject(ctxt, object, path, 2, duration, unit, wait, messages);
 }
 
-void ZRInterfaceExecBeep(ZRExecContext&, uint32_t count)
+void ZRInterfaceExecBeep(ZRExecContext& ctxt, uint32_t count)
 {
+    // Beeps sounded back to back run together into one.
+    constexpr double kBeepGapSeconds = 0.5;
     if (ZRscreen == nullptr)
         return;
-    for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i > 0 && ZRscreen->Wait(kBeepGapSeconds, false, false)) {
+            ctxt.ThrowError(kErrorBeepAborted);
+            return;
+        }
         ZRscreen->Beep();
+    }
 }
 
 void ZRInterfaceExecHideObject(ZRExecContext& ctxt, const ZRObjectTarget& object)
