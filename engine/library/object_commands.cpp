@@ -20,6 +20,7 @@
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/string_mutation.h"
+#include "foundation/string_search.h"
 #include "library/object_resolvers.h"
 #include "objects/card.h"
 #include "objects/default_stack.h"
@@ -117,6 +118,51 @@ void ZRInterfaceExecDeleteObjectChunks(ZRExecContext& ctxt, ZRObjectChunkTarget*
         const ZRRange left = ZRRangeLeftAfterRemovals(removed, ZRRange{target.text.start, target.text.GetLength()});
         if (!DeleteTextRange(ctxt, object, target.object.part, left.offset, left.offset + left.length))
             return;
+    }
+}
+
+void ZRInterfaceExecReplaceInField(ZRExecContext& ctxt, ZRStringRef pattern, ZRStringRef replacement,
+                                   const ZRObjectChunkTarget& target, bool preserving)
+{
+    auto* field = dynamic_cast<ZRField*>(target.object.GetObject());
+    if (field == nullptr)
+        return;
+    const uint32_t part = target.object.part;
+    ZRAutoRef<ZRStringRef> base;
+    uint32_t start = 0, end;
+    if (target.kind == kZRChunkTermNone) {
+        if (!field->CopyText(part, base.Out())) {
+            ZRErrorReset();
+            ctxt.SetStatus(kZRExecStatusError);
+            return;
+        }
+        end = ZRStringGetLength(base.Get());
+    } else {
+        if (!ctxt.ConvertToString(target.text.text, base.Out()))
+            return;
+        start = target.text.start;
+        end = std::min(target.text.finish, ZRStringGetLength(base.Get()));
+    }
+    // Matches are found in the text as it was; each edit shifts the later ones by delta.
+    const int64_t growth = int64_t(ZRStringGetLength(replacement));
+    int64_t delta = 0;
+    ZRRange match;
+    while (start < end &&
+           ZRStringFind(base.Get(), ZRRange{start, end - start}, pattern, ctxt.GetStringOptions(), &match) &&
+           match.length > 0) {
+        const uint32_t from = uint32_t(int64_t(match.offset) + delta);
+        // Text inserted takes the style of the character before it: preserving, the replacement
+        // goes in behind the match's first character, which then goes.
+        const bool behindFirst = preserving && !ZRStringIsEmpty(replacement);
+        if (!(behindFirst ? field->SetTextRange(part, from + 1, from + match.length, replacement) &&
+                                field->SetTextRange(part, from, from + 1, kZREmptyString)
+                          : field->SetTextRange(part, from, from + match.length, replacement))) {
+            ZRErrorReset();
+            ctxt.SetStatus(kZRExecStatusError);
+            return;
+        }
+        delta += growth - int64_t(match.length);
+        start = match.offset + match.length;
     }
 }
 

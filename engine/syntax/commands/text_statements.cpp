@@ -12,6 +12,7 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "library/arrays.h"
+#include "library/object_commands.h"
 #include "library/sorting.h"
 #include "objects/default_stack.h"
 #include "objects/object_target.h"
@@ -148,7 +149,19 @@ void ZRReplaceStatement::Exec(ZRExecContext& ctxt)
         return;
     if (m_styleMode != 0) {
         // Styled replacement is the field's; only fields take it.
-        ctxt.ThrowError(kErrorReplaceNotField);
+        ZRObjectChunkTarget target;
+        if (m_container->IsVariableChunk() || m_container->IsVariableTextChunk()) {
+            ctxt.ThrowError(kErrorReplaceNotField);
+            return;
+        }
+        if (!m_container->EvalObjectChunk(ctxt, false, false, target))
+            return;
+        ZRObject* object = target.object.GetObject();
+        if (object == nullptr || object->GetType() != kZRObjectTypeField) {
+            ctxt.ThrowError(kErrorReplaceNotField);
+            return;
+        }
+        ZRInterfaceExecReplaceInField(ctxt, pattern.Get(), replacement.Get(), target, m_styleMode == 2);
         return;
     }
     // A variable, an element or a text chunk of one is found once, so that its terms and keys run

@@ -25,6 +25,13 @@ void ZRInterfaceExecDeleteObjects(ZRExecContext& ctxt, const ZRObjectTarget* obj
 // whatever the others removed before it.
 void ZRInterfaceExecDeleteObjectChunks(ZRExecContext& ctxt, ZRObjectChunkTarget* targets, uint32_t count);
 
+// "replace" with a style word in a field: every occurrence of the pattern (under the context's
+// string options) within the marked range, or the whole text, is replaced in place, so the text
+// around each keeps its paragraphs and styles. Preserving, a replacement takes the style of the
+// first character it replaces; replacing, the style of the text before it.
+void ZRInterfaceExecReplaceInField(ZRExecContext& ctxt, ZRStringRef pattern, ZRStringRef replacement,
+                                   const ZRObjectChunkTarget& target, bool preserving);
+
 // "delete" with no target: the selected text of the active field, if it has one. Nothing else
 // can be selected without windows.
 void ZRInterfaceExecDeleteSelection(ZRExecContext& ctxt);
