@@ -171,6 +171,21 @@ void ZRRuntimeEvalTarget(ZRExecContext& ctxt, ZRStringRef& r)
         Fail(ctxt);
 }
 
+void ZRRuntimeEvalTargetText(ZRExecContext& ctxt, ZRStringRef& r)
+{
+    ZRObject* target = ZRtarget.Get();
+    if (target == nullptr || target->GetType() != kZRObjectTypeField) {
+        ZRRuntimeEvalTarget(ctxt, r);
+        return;
+    }
+    ZRAutoRef<ZRStringRef> text;
+    if (!target->GetStringProp(ctxt, ZRtargetpart, kZRPropertyText, false, text.Out())) {
+        Fail(ctxt);
+        return;
+    }
+    r = text.Take();
+}
+
 bool ZRRuntimeFormatScriptObjectList(const std::vector<ZRScriptRingEntry>& ring, ZRStringRef* out)
 {
     ZRAutoRef<ZRListRef> list;

@@ -1,6 +1,5 @@
 // The parse and evaluation halves of "commandArguments", "target" and "value"; the bodies are the
-// run-time library's. Controls with text of their own (fields) are not part of the engine yet,
-// so the bare "target" gives the target's name as "the target" does.
+// run-time library's.
 #include "syntax/runtime_functions.h"
 
 #include "exec/chunk.h"
@@ -92,7 +91,10 @@ ZRParseStatus ZRTargetFunction::Parse(ZRScriptPoint& sp, bool afterThe)
 void ZRTargetFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
     ZRStringRef name = nullptr;
-    ZRRuntimeEvalTarget(ctxt, name);
+    if (m_text)
+        ZRRuntimeEvalTargetText(ctxt, name);
+    else
+        ZRRuntimeEvalTarget(ctxt, name);
     if (!ctxt.HasError())
         ZRExecValueSetWithValueRef(out, name);
 }

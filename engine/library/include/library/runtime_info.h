@@ -57,6 +57,8 @@ void ZRRuntimeEvalParams(ZRExecContext& ctxt, ZRStringRef& r);
 void ZRRuntimeEvalPendingMessages(ZRExecContext& ctxt, ZRStringRef& r);
 // The name of the target of the current message; empty when there is none.
 void ZRRuntimeEvalTarget(ZRExecContext& ctxt, ZRStringRef& r);
+// The bare "target": a field's text (on the target's card), any other target's name.
+void ZRRuntimeEvalTargetText(ZRExecContext& ctxt, ZRStringRef& r);
 // The long ids of the live entries of the ring, one per line. False with out-of-memory pending.
 bool ZRRuntimeFormatScriptObjectList(const std::vector<ZRScriptRingEntry>& ring, ZRStringRef* out);
 void ZRRuntimeEvalFrontScripts(ZRExecContext& ctxt, ZRStringRef& r);
