@@ -15,6 +15,8 @@
 #include "controls/control.h"
 #include "controls/field.h"
 #include "controls/image.h"
+#include "images/image_bitmap.h"
+#include "images/image_compressed.h"
 #include "library/object_resolvers.h"
 #include "library/object_commands.h"
 #include "mode/object_pickle.h"
@@ -33,6 +35,22 @@ namespace {
 constexpr ZRScriptErrorCode kErrorNoPickle = 1;
 constexpr ZRScriptErrorCode kErrorWrongContainer = 124;
 constexpr ZRScriptErrorCode kErrorCannotCopy = 126;
+
+// The picture other programs paste: an image file's own bytes as they are, anything else (painted
+// pixels kept run-length, a drawing) as its current frame in a PNG.
+void AddPicture(ZRClipboard& board, const ZRImage& image)
+{
+    ZRAutoRef<ZRDataRef> picture;
+    if (image.CopyText(picture.Out()) && ZRDataGetLength(picture.Get()) != 0 && board.AddImage(picture.Get()))
+        return;
+    ZRImageBitmap* pixels = image.CopyFrameAtRectSize();
+    if (pixels == nullptr)
+        return;
+    picture.Reset();
+    if (ZRImageBitmapEncodePNG(pixels, picture.Out()))
+        board.AddImage(picture.Get());
+    ZRImageBitmapFree(pixels);
+}
 
 // Puts one pickle of the objects on the clipboard. False with the context in error when no pickle
 // could be made, or the result set when it could not be stored.
@@ -61,12 +79,8 @@ bool StoreObjects(ZRExecContext& ctxt, const ZRObjectTarget* objects, uint32_t c
     }
     bool stored = board.AddObjects(data.Get());
     if (stored && count == 1 && objects[0].GetObject() != nullptr &&
-        objects[0].GetObject()->GetType() == kZRObjectTypeImage) {
-        ZRAutoRef<ZRDataRef> picture;
-        if (static_cast<ZRImage*>(objects[0].GetObject())->CopyText(picture.Out()) &&
-            ZRDataGetLength(picture.Get()) != 0)
-            board.AddImage(picture.Get());
-    }
+        objects[0].GetObject()->GetType() == kZRObjectTypeImage)
+        AddPicture(board, *static_cast<ZRImage*>(objects[0].GetObject()));
     const bool pushed = board.Unlock();
     ZRErrorReset();
     if (!stored || !pushed) {
