@@ -34,8 +34,6 @@ constexpr uint32_t kStateInputIgnored = 0x2;
 constexpr uint32_t kStateTyped = 0x20000;
 constexpr uint32_t kStateSignalling = 0x4000000;
 
-constexpr uint32_t kFlagOwnTabStops = 0x4000000;
-
 constexpr uint16_t kShift = 1;
 constexpr uint16_t kControl = 2;
 constexpr uint16_t kAlt = 4;
@@ -405,7 +403,8 @@ void ZRField::RunAction(uint32_t action, ZRStringRef text)
         parameter.SetValue(text);
         if (SendMessage(ZREngineName<"tabKey">(), &parameter) == kZRExecStatusNormal || !self.IsValid())
             break;
-        if (GetFlag(kFlagOwnTabStops) && !GetFlag(kZRFieldFlagLockText)) {
+        // The record's tab-stop flag is only brought up to date on save, so ask the stops.
+        if (!m_tabStops.empty() && !GetFlag(kZRFieldFlagLockText)) {
             ZRAutoRef<ZRStringRef> tab;
             if (ZRStringCreateWithCString("\t", tab.Out()))
                 InsertText(tab.Get());
