@@ -321,6 +321,8 @@ void ZRField::SelectAtPoint(int32_t x, int32_t y, uint32_t unit)
             auto found = std::find(m_hilitedLines.begin(), m_hilitedLines.end(), line);
             if (found != m_hilitedLines.end())
                 m_hilitedLines.erase(found);
+            else if (!multiple)
+                m_hilitedLines.assign(1, line);
             else
                 m_hilitedLines.insert(std::upper_bound(m_hilitedLines.begin(), m_hilitedLines.end(), line), line);
             g_anchorStart = g_anchorEnd = line;
