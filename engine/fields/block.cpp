@@ -460,11 +460,12 @@ ZRIOStatus ZRBlock::Save(ZRIOHandle* handle, uint32_t version, const ZRParagraph
         status = ZRIOWriteUInt32(uint32_t(index), handle);
         return status == kZRIOStatusNormal ? ZRIOWriteUInt32(uint32_t(size), handle) : status;
     }
-    // Older files keep 16-bit ranges: a run beyond them cannot be written there.
-    if (index > INT16_MAX || size > INT16_MAX)
+    // Older files keep 16-bit ranges, read back unsigned: a run beyond them cannot be written there
+    // (the file version chosen for the stack says so first).
+    if (index > UINT16_MAX || size > UINT16_MAX)
         return kZRIOStatusError;
-    status = ZRIOWriteInt16(int16_t(index), handle);
-    return status == kZRIOStatusNormal ? ZRIOWriteInt16(int16_t(size), handle) : status;
+    status = ZRIOWriteUInt16(uint16_t(index), handle);
+    return status == kZRIOStatusNormal ? ZRIOWriteUInt16(uint16_t(size), handle) : status;
 }
 
 ZRIOStatus ZRBlock::Load(ZRIOHandle* handle, uint32_t version, bool extended)

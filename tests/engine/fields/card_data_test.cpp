@@ -176,6 +176,40 @@ TEST_F(CardDataTest, TextTooLongForAnOldCountFailsTheSave)
     }
 }
 
+// Before 8100 a run's range takes all 16 bits: from 7000 the ranges count UTF-16 bytes, so a run
+// from character 17000 (34000 bytes) is written for 7000, and a run from 40000 (80000 bytes) is
+// what asks for 8100.
+TEST_F(CardDataTest, RunRangesBefore8100TakeSixteenBits)
+{
+    for (int32_t boldFrom : {17000, 32767, 40000}) {
+        SCOPED_TRACE(boldFrom);
+        const int32_t length = boldFrom + 10;
+        ZRCardData data(0);
+        ZRParagraphList paragraphs;
+        paragraphs.push_back(std::make_unique<ZRParagraph>(std::u16string(size_t(length), u'a')));
+        std::vector<ZRBlock>& blocks = paragraphs.back()->GetBlocks();
+        blocks.clear();
+        blocks.emplace_back(0, boldFrom);
+        ZRBlock bold(boldFrom, 10);
+        bold.SetTextStyle(1);
+        blocks.push_back(std::move(bold));
+        const uint32_t needed = paragraphs.back()->GetMinimumFileVersion();
+        data.SetParagraphs(std::move(paragraphs));
+        EXPECT_EQ(needed >= 8100, 2 * boldFrom > 65535);
+        for (uint32_t version : {7000u, 8100u}) {
+            if (version < needed)
+                continue;
+            SCOPED_TRACE(version);
+            ZRCardData loaded;
+            ASSERT_EQ(Load(Save(data, 0, version), version, &loaded), kZRIOStatusNormal);
+            const std::vector<ZRBlock>& back = loaded.GetParagraphs(nullptr)[0]->GetBlocks();
+            ASSERT_EQ(back.size(), 2u);
+            EXPECT_EQ(back[1].GetIndex(), boldFrom);
+            EXPECT_EQ(back[1].GetSize(), 10);
+        }
+    }
+}
+
 TEST_F(CardDataTest, MetadataMakesAnExtendedRunFrom5500)
 {
     ZRCardData data(0);
