@@ -174,13 +174,20 @@ void AddArcPiece(ZRGPathRef path, FirstAction first, ZRGPoint centre, ZRGSize ra
 }
 
 // An elliptical arc as cubic pieces of at most a quarter turn; angles in radians. A zero sweep
-// appends nothing, not even the first action.
+// appends nothing, not even the first action, and so does an angle that is not finite: such a
+// sweep never runs down. A sweep of more than two turns keeps one whole turn and the rest, which
+// covers the same ellipse and ends at the same point: a huge sweep would otherwise add pieces
+// without end once subtracting a quarter turn no longer changes it.
 void AddArcPieces(ZRGPathRef path, FirstAction first, ZRGPoint centre, ZRGSize radii, float start, float sweep,
                   float rotation)
 {
+    if (!std::isfinite(start) || !std::isfinite(sweep))
+        return;
     float angle = std::fmod(start, kTwoPi);
     float cosine = std::cos(rotation), sine = std::sin(rotation);
     float remaining = sweep;
+    if (std::fabs(sweep) > 2 * kTwoPi)
+        remaining = std::copysign(kTwoPi + std::fmod(std::fabs(sweep), kTwoPi), sweep);
     while (remaining != 0 && path->valid) {
         float piece = remaining > 0 ? std::min(remaining, kHalfPi) : -std::min(-remaining, kHalfPi);
         AddArcPiece(path, first, centre, radii, angle, piece, cosine, sine);

@@ -2,6 +2,7 @@
 // the shapes, subpaths and in-place edits.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,45 @@ TEST(CanvasPath, ShapesFromPointsAndArcs)
     EXPECT_EQ(g.find(" L "), std::string::npos);
     ZRCanvasPathMakeWithArcWithRadiiAsList(a.Get(), Numbers({1}).Get(), 0, 90, bad.Out());
     EXPECT_EQ(Catch().type, kZRCanvasRadiiListFormatErrorTypeInfo);
+}
+
+// Module code can hand any angles over: a sweep of many turns draws the whole ellipse once more
+// and ends where it would have, and an angle that is no number draws nothing, in bounded work.
+TEST(CanvasPath, ArcsOfManyTurnsOrNoNumberStayBounded)
+{
+    ZRAutoRef<ZRCanvasPointRef> centre = Point(0, 0);
+    // pieces: the cubic pieces drawn (-1: at most two turns' worth); ends: the last point rounded.
+    struct Case {
+        float start, end;
+        int pieces;
+        const char* ends;
+    };
+    const Case cases[] = {
+        {0, 450, 5, " 0 10"}, {0, 3600045, 5, " 7 7"}, {0, -1e12f, -1, nullptr},
+        {0, NAN, 0, nullptr}, {NAN, 90, 0, nullptr},   {0, INFINITY, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " to " << c.end);
+        ZRAutoRef<ZRCanvasPathRef> arc;
+        ZRCanvasPathMakeWithArcWithRadius(centre.Get(), 10, c.start, c.end, arc.Out());
+        ASSERT_TRUE(NothingPending());
+        ASSERT_TRUE(arc);
+        std::string elements = Elements(arc.Get());
+        int pieces = 0;
+        for (size_t at = elements.find('C'); at != std::string::npos; at = elements.find('C', at + 1))
+            ++pieces;
+        if (c.pieces < 0)
+            EXPECT_LE(pieces, 8) << elements.size();
+        else
+            EXPECT_EQ(pieces, c.pieces);
+        if (c.ends != nullptr) {
+            size_t y = elements.rfind(' '), x = elements.rfind(' ', y - 1);
+            char rounded[32];
+            std::snprintf(rounded, sizeof rounded, " %g %g", std::round(std::stod(elements.substr(x + 1))) + 0.0,
+                          std::round(std::stod(elements.substr(y + 1))) + 0.0);
+            EXPECT_EQ(std::string(rounded), c.ends) << elements;
+        }
+    }
 }
 
 }  // namespace
