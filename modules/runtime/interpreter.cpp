@@ -28,6 +28,19 @@ namespace {
 ZRScriptWidgetBeforeCallback widgetBefore = nullptr;
 ZRScriptWidgetAfterCallback widgetAfter = nullptr;
 
+// How deep module code may go. Calls between module handlers take frames from the heap, so endless
+// recursion would take all memory; a run begun from inside another (a native calling a handler
+// value back, as a sort's compare handler does) takes machine stack, which would overflow.
+constexpr uint32_t kMaxFrameDepth = 100000;
+constexpr uint32_t kMaxNestedRuns = 64;
+// Module code runs on the main thread only.
+uint32_t runsUnderway = 0;
+
+bool ThrowRecursionLimit()
+{
+    return ZRErrorThrowGeneric(ZRSTR("recursion limit reached"));
+}
+
 struct Frame {
     Frame* caller;
     ZRScriptInstanceRef instance;
@@ -39,6 +52,7 @@ struct Frame {
     uint32_t resultRegister;
     uint32_t* argumentRegisters;  // the caller's, kept when the callee has out or inout parameters
     uint32_t registerCount;
+    uint32_t depth;  // 1 for the entry frame of a run
     ZRValueRef registers[1];
 };
 
@@ -218,6 +232,7 @@ bool PushEntryFrame(Context& context, ZRScriptInstanceRef instance, ZRScriptHand
     if (!AllocateFrame(context, instance, module, handler, &frame))
         return false;
     frame->caller = nullptr;
+    frame->depth = 1;
     frame->returnOffset = UINT32_MAX;
     frame->resultRegister = 0;
     if (context.outsideCount != frame->parameterCount) {
@@ -251,6 +266,10 @@ bool PushFrame(Context& context, ZRScriptInstanceRef instance, ZRScriptModuleRef
                uint32_t argumentCount)
 {
     Frame* caller = context.frame;
+    if (caller->depth >= kMaxFrameDepth) {
+        ThrowRecursionLimit();
+        return Fail(context);
+    }
     ZRScriptModuleRef previous = ZRScriptSwapCurrentModule(module);
     Frame* frame;
     if (!AllocateFrame(context, instance, module, handler, &frame)) {
@@ -258,6 +277,7 @@ bool PushFrame(Context& context, ZRScriptInstanceRef instance, ZRScriptModuleRef
         return false;
     }
     frame->caller = caller;
+    frame->depth = caller->depth + 1;
     frame->returnOffset = context.next;
     frame->resultRegister = resultRegister;
     bool pushed = true;
@@ -757,6 +777,8 @@ void Unwind(Context& context)
 bool ZRScriptExecuteHandler(ZRScriptInstanceRef instance, ZRScriptDefinition* handler, ZRValueRef* arguments,
                             uint32_t count, ZRValueRef* outResult)
 {
+    if (runsUnderway >= kMaxNestedRuns)
+        return ThrowRecursionLimit();
     ZRScriptModuleRef module = instance->module;
     bool widget = module->record.moduleKind == kZRScriptModuleKindWidget && widgetBefore != nullptr;
     void* answer = widget ? widgetBefore(instance, instance->host, arguments, count) : nullptr;
@@ -766,9 +788,11 @@ bool ZRScriptExecuteHandler(ZRScriptInstanceRef instance, ZRScriptDefinition* ha
     context.outsideArguments = arguments;
     context.outsideCount = count;
     context.outsideResult = outResult;
+    ++runsUnderway;
     if (PushEntryFrame(context, instance, ZRScriptAs<ZRScriptHandlerDefinition>(handler)))
         while (!context.error && context.frame != nullptr)
             Step(context);
+    --runsUnderway;
 
     if (widget && widgetAfter != nullptr)
         widgetAfter(instance, instance->host, answer);

@@ -7,6 +7,7 @@
 #include "foundation/c_types.h"
 #include "foundation/error.h"
 #include "foundation/foreign.h"
+#include "foundation/handler.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
 #include "foundation/proper_list.h"
@@ -170,6 +171,69 @@ end handler
             EXPECT_EQ(message, c.message);
         }
         (void)out;
+    }
+}
+
+// Calls the handler value back from native code, as a sort calls its compare handler.
+extern "C" [[gnu::used]] ZRValueRef wexmoral_test_call_back(ZRValueRef handler)
+{
+    ZRValueRef result = nullptr;
+    if (!ZRHandlerInvoke(reinterpret_cast<ZRHandlerRef>(handler), nullptr, 0, &result))
+        return nullptr;
+    return result != nullptr ? result : ZRValueRetain(kZRNull);
+}
+
+// Recursion runs out of neither memory nor machine stack: calls between handlers stop at a depth
+// that no sound module reaches, and so do runs begun again from natives.
+TEST(Interpreter, RecursionStopsAtALimit)
+{
+    ScopedModule module(Module("test.run.deep", R"(
+variable mLeft as uint
+handler Deep(in pLeft as uint) returns any public
+  local left as uint
+  assign left, pLeft
+  invoke RepeatCounted, t0, left
+  jumpiffalse t0, done
+  invoke Deep, t1, left
+  return t1
+done:
+  return left
+end handler
+handler Nest(in pLeft as uint) returns any public
+  store pLeft, mLeft
+  invoke Again, t0
+  return t0
+end handler
+handler Again() returns any public
+  fetch t1, mLeft
+  invoke RepeatCounted, t0, t1
+  jumpiffalse t0, done
+  store t1, mLeft
+  fetch t2, Again
+  invoke CallBack, t3, t2
+  return t3
+done:
+  return t1
+end handler
+foreign handler CallBack(in pHandler as any) returns any binds "c:wexmoral_test_call_back"
+)"));
+    ZRScriptInstanceRef instance = module.Instance();
+    ASSERT_NE(instance, nullptr);
+    struct Case {
+        const char* handler;
+        int32_t depth;
+        bool reached;
+    };
+    const Case cases[] = {
+        {"Deep", 50000, true}, {"Deep", 200000, false}, {"Nest", 40, true}, {"Nest", 100, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.handler << " " << c.depth);
+        ZRAutoRef<ZRNumberRef> depth(Number(c.depth));
+        ZRAutoRef<ZRValueRef> result;
+        EXPECT_EQ(CallHandler(instance, c.handler, {depth.Get()}, result.Out()), c.reached);
+        std::string message;
+        TakeErrorTypeName(&message);
+        EXPECT_EQ(message, c.reached ? "" : "recursion limit reached");
     }
 }
 
