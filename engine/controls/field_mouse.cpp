@@ -434,10 +434,8 @@ void ZRField::SetHilitedLines(const uint32_t* lines, uint32_t count)
         if (lines[i] >= 1 && lines[i] <= last)
             m_hilitedLines.push_back(lines[i]);
     std::sort(m_hilitedLines.begin(), m_hilitedLines.end());
+    // multipleHilites limits what the mouse hilites; a script hilites every line it names.
     m_hilitedLines.erase(std::unique(m_hilitedLines.begin(), m_hilitedLines.end()), m_hilitedLines.end());
-    // Without multipleHilites one line at most.
-    if (!GetFlag(kFlagMultipleHilites) && m_hilitedLines.size() > 1)
-        m_hilitedLines.resize(1);
     Redraw();
 }
 

@@ -240,9 +240,10 @@ TEST_F(FieldMouse, ListFieldsHiliteLines)
     const uint32_t lines[] = {4, 9, 1, 4, 0};
     m_field->SetHilitedLines(lines, 5);
     EXPECT_EQ(m_field->GetHilitedLines(), (Lines{1, 4}));
+    // multipleHilites limits the mouse, not a script.
     m_field->SetFlag(false, 0x1000000);
     m_field->SetHilitedLines(lines, 5);
-    EXPECT_EQ(m_field->GetHilitedLines(), (Lines{1}));
+    EXPECT_EQ(m_field->GetHilitedLines(), (Lines{1, 4}));
 }
 
 TEST_F(FieldMouse, WordsAndLinksUnderAPoint)

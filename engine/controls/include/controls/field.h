@@ -288,8 +288,8 @@ public:
     bool LinkAt(uint32_t index, uint32_t* start, uint32_t* end, ZRStringRef* target);
     // The number (from 1) of the line holding the index.
     uint32_t LineOfIndex(uint32_t index);
-    // The hilited lines of a list field, ascending; setting keeps the lines the text has (one at
-    // most without multipleHilites).
+    // The hilited lines of a list field, ascending; setting keeps the lines the text has, however
+    // many (multipleHilites only limits the mouse).
     const std::vector<uint32_t>& GetHilitedLines() const { return m_hilitedLines; }
     void SetHilitedLines(const uint32_t* lines, uint32_t count);
     bool IsLineHilited(uint32_t line) const;
