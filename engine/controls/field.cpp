@@ -588,15 +588,6 @@ void SetFlagRow(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
     FieldOf(target)->SetFlag(value, Flag);
 }
 
-// A field with vGrid or listBehavior never wraps: dontWrap stays on.
-void SetDontWrapRow(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
-{
-    ZRField* field = FieldOf(target);
-    if (!value && (field->GetFlag(kZRFieldFlagVGrid) || field->GetFlag(kZRFieldFlagListBehavior)))
-        return;
-    field->SetFlag(value, kZRFieldFlagDontWrap);
-}
-
 void SetSharedTextRow(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
 {
     FieldOf(target)->SetSharedText(value);
@@ -619,19 +610,6 @@ constinit const ZRPropertyInfo kRows[] = {
      GetFlagRow<kZRFieldFlagDontSearch>,
      SetFlagRow<kZRFieldFlagDontSearch>},
     {kZRPropertySharedText, false, kZRPropertyTypeBool, {}, GetFlagRow<kZRFieldFlagSharedText>, SetSharedTextRow},
-    {kZRPropertyDontWrap, false, kZRPropertyTypeBool, {}, GetFlagRow<kZRFieldFlagDontWrap>, SetDontWrapRow},
-    {kZRPropertyFixedLineHeight,
-     false,
-     kZRPropertyTypeBool,
-     {},
-     GetFlagRow<kZRFieldFlagFixedLineHeight>,
-     SetFlagRow<kZRFieldFlagFixedLineHeight>},
-    {kZRPropertyLockText,
-     false,
-     kZRPropertyTypeBool,
-     {},
-     GetFlagRow<kZRFieldFlagLockText>,
-     SetFlagRow<kZRFieldFlagLockText>},
     {kZRPropertyAutoTab,
      false,
      kZRPropertyTypeBool,

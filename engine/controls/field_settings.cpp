@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "controls/field.h"
+#include "controls/scrollbar.h"
+#include "field_cursor_hold.h"
 #include "exec/exec_context.h"
 #include "exec/script_error.h"
 #include "fields/paragraph_attrs.h"
@@ -94,6 +96,29 @@ void SetLayoutFlag(Context, Target target, bool value)
         field.SetFlag(true, kZRFieldFlagDontWrap);
     if (Flag == kZRFieldFlagListBehavior && value)
         field.SetFlag(true, kZRFieldFlagLockText);
+    Relayout(field);
+}
+
+// A field with vGrid or listBehavior never wraps: dontWrap stays on, whatever was asked.
+void SetDontWrap(Context context, Target target, bool value)
+{
+    const ZRField& field = *Of(target);
+    SetLayoutFlag<kZRFieldFlagDontWrap>(
+        context, target, value || field.GetFlag(kZRFieldFlagVGrid) || field.GetFlag(kZRFieldFlagListBehavior));
+}
+
+// A locked field holds no text cursor, and its scrollbars take no focus by Tab. A list field is
+// locked whatever its bit says, so setting the bit there always lays it out again.
+void SetLockText(Context, Target target, bool value)
+{
+    ZRField& field = *Of(target);
+    if (field.GetFlag(kZRFieldFlagLockText) == value && !field.GetFlag(kZRFieldFlagListBehavior))
+        return;
+    field.SetFlag(value, kZRFieldFlagLockText);
+    ZRFieldReleaseCursorHold(&field);
+    for (ZRScrollbar* scrollbar : {field.GetHScrollbar(), field.GetVScrollbar()})
+        if (scrollbar != nullptr)
+            scrollbar->SetFlag(false, kZRObjectFlagTraversalOn);
     Relayout(field);
 }
 
@@ -399,6 +424,10 @@ constexpr ZRPropertyInfo Row(ZRPropertyCode code, ZRPropertyType type, ZRPropert
 
 constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyShowLines, kZRPropertyTypeBool, GetFlag<kFlagShowLines>, SetLayoutFlag<kFlagShowLines>),
+    Row(kZRPropertyDontWrap, kZRPropertyTypeBool, GetFlag<kZRFieldFlagDontWrap>, SetDontWrap),
+    Row(kZRPropertyFixedLineHeight, kZRPropertyTypeBool, GetFlag<kZRFieldFlagFixedLineHeight>,
+        SetLayoutFlag<kZRFieldFlagFixedLineHeight>),
+    Row(kZRPropertyLockText, kZRPropertyTypeBool, GetFlag<kZRFieldFlagLockText>, SetLockText),
     Row(kZRPropertyHGrid, kZRPropertyTypeBool, GetFlag<kZRFieldFlagHGrid>, SetLayoutFlag<kZRFieldFlagHGrid>),
     Row(kZRPropertyVGrid, kZRPropertyTypeBool, GetFlag<kZRFieldFlagVGrid>, SetLayoutFlag<kZRFieldFlagVGrid>),
     Row(kZRPropertyListBehavior, kZRPropertyTypeBool, GetFlag<kZRFieldFlagListBehavior>,
