@@ -169,6 +169,9 @@ void ZRVisualStatement::ReadNameText(ZRExecContext& ctxt, ZRStringRef text)
         ZRErrorReset();
         return;
     }
+    // The text's words find the script's variables but make none: each run would leave its words
+    // behind as script locals.
+    sp.SetDeclaresVariables(false);
     const uint32_t direction = m_direction, speed = m_speed;
     ZRExpression* name = m_name;
     m_name = nullptr;

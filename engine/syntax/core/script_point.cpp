@@ -530,6 +530,7 @@ public:
         p.m_line = line;
         p.m_column = column;
         p.m_escapes = false;
+        p.m_declaresVariables = true;
         p.m_lastSymbol = kZRScriptSymbolOther;
         Decode(p);
     }
@@ -630,6 +631,7 @@ ZRScriptPoint::ZRScriptPoint(const ZRScriptPoint& other)
       m_line(other.m_line),
       m_column(other.m_column),
       m_escapes(other.m_escapes),
+      m_declaresVariables(other.m_declaresVariables),
       m_lastSymbol(other.m_lastSymbol),
       m_codepoint(other.m_codepoint),
       m_width(other.m_width)
@@ -719,6 +721,7 @@ void ZRScriptPoint::Assign(const ZRScriptPoint& other)
     m_line = other.m_line;
     m_column = other.m_column;
     m_escapes = other.m_escapes;
+    m_declaresVariables = other.m_declaresVariables;
     m_lastSymbol = other.m_lastSymbol;
     m_codepoint = other.m_codepoint;
     m_width = other.m_width;

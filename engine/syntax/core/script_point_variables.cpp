@@ -8,9 +8,12 @@
 namespace {
 
 // Declares the name where the point reads: a local of the handler, else a script local that gets
-// its value at once. A null initial value makes a variable reading as its own name.
+// its value at once. A null initial value makes a variable reading as its own name. No match where
+// the point declares nothing.
 ZRParseStatus Declare(ZRScriptPoint& sp, ZRNameRef name, ZRValueRef initialValue, ZRVarRef** out)
 {
+    if (!sp.DeclaresVariables())
+        return kZRParseNoMatch;
     if (ZRScriptHandler* handler = sp.GetHandler())
         return handler->NewVariable(name, initialValue, out);
     if (ZRScriptHandlerList* list = sp.GetHandlerList())

@@ -171,6 +171,11 @@ public:
     // that sets it puts back what it found, so that a list inside another keeps the outer one's.
     void SetEscapes(bool escapes) { m_escapes = escapes; }
     bool GetEscapes() const { return m_escapes; }
+    // While clear, a name that is no variable is never declared one: it reads as its own word.
+    // Text read again at run time (a visual effect's name) clears it, so that its words do not
+    // become lasting variables of the object's script.
+    void SetDeclaresVariables(bool declares) { m_declaresVariables = declares; }
+    bool DeclaresVariables() const { return m_declaresVariables; }
 
 private:
     friend class ZRScriptReader;  // the reading steps, in script_point.cpp
@@ -216,6 +221,7 @@ private:
     uint16_t m_line = 0;
     uint16_t m_column = 0;
     bool m_escapes = false;
+    bool m_declaresVariables = true;
     ZRScriptSymbol m_lastSymbol = kZRScriptSymbolOther;
     char32_t m_codepoint = 0;  // at the position, a surrogate pair decoded
     uint8_t m_width = 1;       // units of m_codepoint
