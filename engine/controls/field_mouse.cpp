@@ -694,7 +694,8 @@ template <bool Click, uint32_t Unit, ZRFieldRangePart Part>
 void AtPoint(ZRExecContext& context, ZRStringRef& r)
 {
     r = nullptr;
-    auto* field = dynamic_cast<ZRField*>((Click ? ZRclickfield : ZRmousecontrol).Get());
+    // Under the mouse only while it is over a control of a stack's window.
+    auto* field = dynamic_cast<ZRField*>(Click ? ZRclickfield.Get() : ZRInterfaceGetMouseControl());
     const ZRPoint point = Click ? ZRfieldclickloc : ZRPoint{ZRmousex, ZRmousey};
     uint32_t start, end;
     const uint32_t unit = Unit == kUnitParagraph ? uint32_t(kUnitChar) : Unit;

@@ -350,13 +350,24 @@ bool ZRInterfaceResolveSelectedObject(ZRExecContext& ctxt, ZRObjectTarget& out)
     return object != nullptr ? Found(out, object, 0) : Fail(ctxt, out, kZRErrorNoSuchObject);
 }
 
+ZRControl* ZRInterfaceGetMouseControl()
+{
+    ZRStack* stack = AsStack(ZRmousestack.Get());
+    ZRCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
+    return card != nullptr ? card->GetMouseControl() : nullptr;
+}
+
 bool ZRInterfaceResolveMouseControl(ZRExecContext& ctxt, ZRObjectTarget& out)
 {
     if (!ZRmousestack.IsValid())
         return Fail(ctxt, out, kZRErrorNoSuchObject);
-    // No control answers a hit test yet: nothing is under the mouse.
-    out.Clear();
-    return true;
+    ZRControl* control = ZRInterfaceGetMouseControl();
+    if (control == nullptr) {
+        out.Clear();
+        return true;
+    }
+    ZRCard* card = AsStack(ZRmousestack.Get())->GetCurrentCard();
+    return Found(out, control, card->GetId());
 }
 
 bool ZRInterfaceResolveFocusedObject(ZRExecContext& ctxt, ZRObjectTarget& out)

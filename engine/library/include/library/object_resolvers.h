@@ -15,6 +15,7 @@
 #include "objects/object_type.h"
 #include "exec/chunk.h"
 
+class ZRControl;
 class ZRExecContext;
 class ZRObject;
 class ZRStack;
@@ -55,9 +56,11 @@ bool ZRInterfaceResolveSelectedField(ZRExecContext& ctxt, ZRObjectTarget& out);
 bool ZRInterfaceResolveSelectedImage(ZRExecContext& ctxt, ZRObjectTarget& out);
 // The primary selected object; 92 when nothing is selected.
 bool ZRInterfaceResolveSelectedObject(ZRExecContext& ctxt, ZRObjectTarget& out);
-// The control under the mouse on the mouse stack's current card, else that card; 92 only
-// without a mouse stack.
+// The control under the mouse on the mouse stack's current card (none when the mouse is over no
+// control); 92 only without a mouse stack.
 bool ZRInterfaceResolveMouseControl(ZRExecContext& ctxt, ZRObjectTarget& out);
+// The control under the mouse on the mouse stack's current card; null without one.
+ZRControl* ZRInterfaceGetMouseControl();
 // The focused control of the default stack's current card, else that card; 92 without a card.
 bool ZRInterfaceResolveFocusedObject(ZRExecContext& ctxt, ZRObjectTarget& out);
 // The group in use as menubar, else the default menubar; 87 when neither exists.
