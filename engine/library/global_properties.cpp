@@ -241,23 +241,6 @@ void SetStoredRectangle(ZRExecContext&, Target, ZRRectangle value)
 {
     RectangleSlot<Code>::value = value;
 }
-template <ZRPropertyCode Code>
-struct NameSlot {
-    static inline ZRNameRef value = nullptr;
-};
-template <ZRPropertyCode Code>
-void GetStoredName(ZRExecContext&, Target, ZRNameRef& value)
-{
-    value = NameSlot<Code>::value != nullptr ? static_cast<ZRNameRef>(ZRValueRetain(NameSlot<Code>::value)) : nullptr;
-}
-template <ZRPropertyCode Code>
-void SetStoredName(ZRExecContext&, Target, ZRNameRef value)
-{
-    ZRValueRetain(value);
-    if (NameSlot<Code>::value != nullptr)
-        ZRValueRelease(NameSlot<Code>::value);
-    NameSlot<Code>::value = value;
-}
 
 // --- Fixed answers of compatibility settings.
 template <bool Value>
@@ -1117,7 +1100,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyLockMessages, kZRPropertyTypeBool, GetFlag<&ZRlockmessages>, SetFlag<&ZRlockmessages>),
     Row(kZRPropertyLockMoves, kZRPropertyTypeBool, ZRInterfaceGetLockMoves, ZRInterfaceSetLockMoves),
     Row(kZRPropertyLockRecent, kZRPropertyTypeBool, GetFlag<&ZRlockrecent>, SetFlag<&ZRlockrecent>),
-    Row(kZRPropertyDefaultMenubar, kZRPropertyTypeName, GetStoredName<kZRPropertyDefaultMenubar>, SetStoredName<kZRPropertyDefaultMenubar>),
+    Row(kZRPropertyDefaultMenubar, kZRPropertyTypeName, ZRInterfaceGetDefaultMenubar, ZRInterfaceSetDefaultMenubar),
     Row(kZRPropertyStackFileVersion, kZRPropertyTypeCustom, GetStackFileVersion, SetStackFileVersion, &kZRPropertyCustomStackFileVersion),
     Row(kZRPropertyDefaultStack, kZRPropertyTypeString, ZRInterfaceGetDefaultStack, ZRInterfaceSetDefaultStack),
     Row(kZRPropertyDefaultCursor, kZRPropertyTypeUInt32, ZRInterfaceGetDefaultCursor, ZRInterfaceSetDefaultCursor),

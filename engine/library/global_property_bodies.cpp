@@ -14,10 +14,12 @@
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
+#include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "foundation/text_to_number.h"
 #include "foundation/value.h"
+#include "library/object_resolvers.h"
 #include "mode/stack_factory.h"
 #include "objects/card.h"
 #include "objects/default_stack.h"
@@ -32,6 +34,7 @@ namespace {
 
 constexpr ZRScriptErrorCode kErrorMapping = 907;
 constexpr ZRScriptErrorCode kErrorNoStack = 454;
+constexpr ZRScriptErrorCode kErrorNoMenubarGroup = 455;
 constexpr ZRScriptErrorCode kErrorPrinterOutput = 438;
 constexpr uint32_t kResetTemplateButton = 5;
 constexpr uint32_t kResetTemplateCard = 6;
@@ -146,6 +149,38 @@ void ZRInterfaceSetDefaultStack(ZRExecContext& ctxt, const ZRKeyedObjectTarget&,
     }
     ZRdefaultstack.Assign(found);
     ZRstaticdefaultstack.Assign(found);
+}
+
+void ZRInterfaceGetDefaultMenubar(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRNameRef& value)
+{
+    value = nullptr;
+    ZRObject* group = ZRdefaultmenubar.Get();
+    ZRAutoRef<ZRStringRef> name;
+    if (group != nullptr && !(group->GetName(kZRPropertyLongName, name.Out()) && ZRNameCreate(name.Get(), &value))) {
+        value = nullptr;
+        FailQuietly(ctxt);
+    }
+}
+
+void ZRInterfaceSetDefaultMenubar(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRNameRef value)
+{
+    ZRStringRef text = value != nullptr ? ZRNameGetString(value) : kZREmptyString;
+    auto* stack = dynamic_cast<ZRStack*>(ZRdefaultstack.Get());
+    ZRObject* group = stack != nullptr ? stack->FindObject(kZRObjectTypeGroup, text) : nullptr;
+    ZRErrorReset();
+    if (group == nullptr) {
+        ZRObjectTarget named;
+        if (ZRInterfaceResolveObjectFromText(ctxt, text, named) && named.GetObject() != nullptr &&
+            named.GetObject()->GetType() == kZRObjectTypeGroup)
+            group = named.GetObject();
+    }
+    if (group == nullptr) {
+        ctxt.ThrowError(kErrorNoMenubarGroup, text);
+        return;
+    }
+    ZRdefaultmenubar.Assign(group);
+    if (ZRscreen != nullptr)
+        ZRscreen->UpdateMenubar();
 }
 
 void ZRInterfaceGetLockMoves(ZRExecContext&, const ZRKeyedObjectTarget&, bool& value)

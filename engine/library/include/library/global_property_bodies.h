@@ -23,6 +23,11 @@ void ZRRuntimeGetLibraries(ZRExecContext& ctxt, const ZRKeyedObjectTarget& targe
 // "defaultstack": the default stack's short name; setting names a stack (454 when none).
 void ZRInterfaceGetDefaultStack(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef& value);
 void ZRInterfaceSetDefaultStack(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value);
+// "defaultMenubar": the long name of the group in use when no stack names a menubar, empty for
+// none. Set: a group of the default stack (or its family, or any stack) by name or number, else
+// an object reference written as text; 455 when neither is a group.
+void ZRInterfaceGetDefaultMenubar(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRNameRef& value);
+void ZRInterfaceSetDefaultMenubar(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRNameRef value);
 // "lockmoves": the screen's lock of moves (false without a screen).
 void ZRInterfaceGetLockMoves(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, bool& value);
 void ZRInterfaceSetLockMoves(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, bool value);
