@@ -390,6 +390,10 @@ bool ZRField::SetTextRange(uint32_t cardId, uint32_t start, uint32_t end, ZRStri
             if (tail == nullptr)
                 return false;
             head.InsertChars(firstOffset, firstText.data(), firstText.size());
+            // Every paragraph a line end starts takes the form of the one it was cut from.
+            for (size_t i = 1; i < pieces.size(); ++i)
+                if (!pieces[i]->CopyAttributes(*tail))
+                    ZRErrorReset();
             ZRParagraph& lastPiece = *pieces.back();
             lastPiece.JoinNext(*tail);
             paragraphs.insert(paragraphs.begin() + ptrdiff_t(first + 1), std::make_move_iterator(pieces.begin() + 1),

@@ -171,8 +171,9 @@ bool ZRField::ReplaceWithParagraphs(uint32_t cardId, uint32_t start, uint32_t fi
     ZRParagraph& head = *paragraphs[first];
     head.DeleteRange(firstOffset, head.GetLength(), kZRParagraphDeleteKeepNone);
     paragraphs.erase(paragraphs.begin() + ptrdiff_t(first + 1), paragraphs.begin() + ptrdiff_t(last + 1));
-    pieces.back()->JoinNext(*tail);
-    head.JoinNext(*pieces.front());
+    // Styled paragraphs bring their own attributes; the halves they go between keep theirs.
+    pieces.back()->JoinNext(*tail, true);
+    head.JoinNext(*pieces.front(), true);
     if (pieces.size() > 1) {
         pieces.back()->MergeBlocks();
         paragraphs.insert(paragraphs.begin() + ptrdiff_t(first + 1), std::make_move_iterator(pieces.begin() + 1),

@@ -216,6 +216,10 @@ std::unique_ptr<ZRParagraph> ZRParagraph::Split(int32_t index)
     }
     tail->m_owner = m_owner;
     tail->m_textDirection = m_textDirection;
+    // The new paragraph goes on in the same form; a number of its own would restart the list.
+    if (!tail->CopyAttributes(*this))
+        return nullptr;
+    tail->SetListIndex(0);
     const int32_t dropped = index < GetLength() && m_text[size_t(index)] == u'\n' ? 1 : 0;
     const size_t held = GetBlockAt(index, false);
     try {
@@ -239,10 +243,13 @@ std::unique_ptr<ZRParagraph> ZRParagraph::Split(int32_t index)
     return tail;
 }
 
-void ZRParagraph::JoinNext(ZRParagraph& next)
+void ZRParagraph::JoinNext(ZRParagraph& next, bool keepOwnAttributes)
 {
     ++m_revision;
     const int32_t offset = GetLength();
+    // Joined into an empty paragraph, the text that arrives keeps its form.
+    if (offset == 0 && !keepOwnAttributes && !CopyAttributes(next))
+        ZRErrorReset();
     EnsureBlocks();
     next.EnsureBlocks();
     m_text += next.m_text;

@@ -83,10 +83,12 @@ public:
     // Removes [start, end); mode says what style the point keeps. Nothing when end passes the text.
     void DeleteRange(int32_t start, int32_t end, ZRParagraphDeleteMode mode);
     // Cuts the paragraph at the index; the new paragraph (same owner) takes the text and runs after
-    // it. Null when memory runs out (out-of-memory pending; nothing changed).
+    // it, and a copy of the attributes without the list index. Null when memory runs out
+    // (out-of-memory pending; nothing changed).
     std::unique_ptr<ZRParagraph> Split(int32_t index);
-    // Appends the next paragraph's text and runs; empty runs left at the seam go.
-    void JoinNext(ZRParagraph& next);
+    // Appends the next paragraph's text and runs; empty runs left at the seam go. An empty
+    // paragraph takes the next one's attributes with its text, unless it keeps its own.
+    void JoinNext(ZRParagraph& next, bool keepOwnAttributes = false);
     // Joins neighbouring runs of the same style; true when any joined.
     bool MergeBlocks();
     // Removes runs of size 0 from the run at from on (when there are several runs); true when any
