@@ -18,6 +18,7 @@
 #include "objects/stack_list.h"
 #include "objects/undo_list.h"
 #include "runtime/engine_names.h"
+#include "runtime/font.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
 
@@ -366,6 +367,22 @@ bool ZRButton::MouseDown(uint16_t button)
     return true;
 }
 
+bool ZRButton::IntersectsRect(const ZRRectangle& test)
+{
+    if (!IsTabStrip() || EffectiveTool() == kToolPointer)
+        return ZRControl::IntersectsRect(test);
+    if (!GetFlag(kZRObjectFlagVisible) && !GetShowInvisibles())
+        return false;
+    // What lies under the panel below the tabs stays within reach.
+    ZRFont* font = nullptr;
+    if (!CopyFont(&font))
+        return ZRControl::IntersectsRect(test);
+    ZRRectangle strip = GetRect();
+    strip.height = uint16_t(std::min<int32_t>(strip.height, int32_t(ZRFontGetAscent(font)) + 8));
+    ZRFontRelease(font);
+    return !ZRRectangleIsEmpty(ZRRectangleIntersect(strip, test));
+}
+
 bool ZRButton::MouseMove(int16_t x, int16_t y)
 {
     if (GetState(kZRObjectStateMenuOpen)) {
@@ -420,6 +437,8 @@ bool ZRButton::MouseMove(int16_t x, int16_t y)
         UpdateIcon();
         Redraw();
     }
+    if (IsTabStrip() && !GetState(kZRControlStatePressed) && !IntersectsRect(ZRRectangle{x, y, 1, 1}))
+        return false;
     return ZRControl::MouseMove(x, y);
 }
 

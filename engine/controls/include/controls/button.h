@@ -163,6 +163,8 @@ public:
     bool MouseMove(int16_t x, int16_t y) override;
     void MouseLeave() override;
     bool MouseUp(uint16_t button, bool release) override;
+    // A tab strip is met only on its row of tabs, except under the pointer tool.
+    bool IntersectsRect(const ZRRectangle& test) override;
     bool KeyUp(ZRStringRef text, uint32_t key) override;
     // A double press inside a combobox's entry field is the field's (it selects a word there).
     bool MouseDoubleDown(uint16_t button) override;
