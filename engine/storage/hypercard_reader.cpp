@@ -523,6 +523,9 @@ bool ReadResourceFork(const View& fork, BlockContext& ctx)
     uint16_t namesAt, typesLessOne;
     if (!map.U16(26, &namesAt) || !map.U16(28, &typesLessOne))
         return false;
+    // Resources never share their bytes: references that claim more than the data area holds
+    // would copy the same bytes over and over, so they mark a damaged fork.
+    uint64_t claimed = 0;
     uint32_t types = uint32_t(typesLessOne) + 1;
     if (typesLessOne == 0xFFFF)
         types = 0;
@@ -547,6 +550,10 @@ bool ReadResourceFork(const View& fork, BlockContext& ctx)
             if (!data.U32(at, &length) || !data.Has(at + 4, length))
                 return false;
             View bytes = data.Sub(at + 4, length);
+            const bool kept = std::memcmp(type, "ICON", 4) == 0 || std::memcmp(type, "CURS", 4) == 0 ||
+                              std::memcmp(type, "snd ", 4) == 0;
+            if (kept && (claimed += 4 + uint64_t(length)) > data.Length())
+                return false;
             if (std::memcmp(type, "ICON", 4) == 0) {
                 if (bytes.Length() < 128)
                     return false;

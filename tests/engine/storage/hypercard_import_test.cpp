@@ -539,12 +539,20 @@ TEST_F(HyperCardImportTest, DamagedFilesFailCleanly)
     Bytes resources = ResourcesFork();
     Bytes lyingResource = resources;
     Put32(lyingResource, 8, 0x7FFFFFF0);
+    // Two sounds whose references name the same bytes: a small fork could so claim any number of
+    // copies of its largest sound.
+    Bytes sharedSound =
+        ResourceFork({{"snd ", 1, "", Snd(60, 22050, Bytes(64, 0x80))}, {"snd ", 2, "", Snd(60, 22050, {})}});
+    const size_t map =
+        size_t(sharedSound[4]) << 24 | size_t(sharedSound[5]) << 16 | size_t(sharedSound[6]) << 8 | sharedSound[7];
+    Put32(sharedSound, map + 30 + 8 + 12 + 4, 0);
     const Bytes cases[] = {blockTooLong,
                            partTooLong,
                            zeroPageEntries,
                            farMask,
                            hugePicture,
                            MacBinary("s", data, lyingResource),
+                           MacBinary("s", data, sharedSound),
                            Bytes{'n', 'o', 'n', 'e'}};
     for (const Bytes& file : cases) {
         SCOPED_TRACE(&file - cases);
