@@ -544,7 +544,8 @@ TEST_F(ControlTest, Declarations)
     ZRStatement* local = Parse("local x = empty, y, it");
     ASSERT_NE(local, nullptr);
     delete local;
-    ASSERT_EQ(m_handler.GetLocalCount(), 3u);
+    // "it" names the handler's own it, never a second local.
+    ASSERT_EQ(m_handler.GetLocalCount(), 2u);
     ZRStringRef value = ZRStringRef(m_handler.GetLocal(0).initialValue);
     uint32_t length = 0;
     const char* chars = ZRStringGetNativeCharPtrAndLength(value, &length);
