@@ -427,7 +427,9 @@ bool Compress(jpeg_compress_struct* info, ErrorManager* errors, Destination* des
     jpeg_set_defaults(info);
     jpeg_set_quality(info, int(ZRjpegquality), TRUE);
     if (metadata != nullptr && (metadata->flags & 1) != 0) {
-        const uint16_t density = uint16_t(int64_t(metadata->density) & 0xFFFF);
+        // Only the low 16 bits of the whole number count; a value no integer holds counts as 0.
+        const double whole = std::trunc(metadata->density);
+        const uint16_t density = std::fabs(whole) < 9.0e18 ? uint16_t(int64_t(whole) & 0xFFFF) : 0;
         if (density != 0) {
             info->density_unit = 1;
             info->X_density = density;

@@ -206,14 +206,16 @@ bool PNGLoader::LoadFrames(ZRImageFrame** outFrames, uint32_t* outCount)
     return true;
 }
 
-// Density and gamma chunks common to both writers.
+// Density and gamma chunks common to both writers. A density whose pixels per metre a PNG number
+// cannot hold (2^31 - 1 at most) is left out rather than stored cut to its low bits.
 void SetWriteChunks(png_structp png, png_infop info, const ZRImageMetadata* metadata)
 {
     png_set_gAMA(png, info, 1.0 / ScreenGamma());
-    if (metadata != nullptr && (metadata->flags & 1) != 0 && metadata->density > 0) {
-        const png_uint_32 perMetre = png_uint_32(metadata->density / 0.0254);
-        png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
-    }
+    if (metadata == nullptr || (metadata->flags & 1) == 0 || !(metadata->density > 0))
+        return;
+    const double perMetre = std::trunc(metadata->density / 0.0254);
+    if (perMetre <= double(PNG_UINT_31_MAX))
+        png_set_pHYs(png, info, png_uint_32(perMetre), png_uint_32(perMetre), PNG_RESOLUTION_METER);
 }
 
 bool WriteTrueColor(png_structp png, png_infop info, const ZRImageBitmap* bitmap, const ZRImageMetadata* metadata,
