@@ -243,12 +243,14 @@ bool GIFLoader::LoadFrames(ZRImageFrame** outFrames, uint32_t* outCount)
         const Image& image = images[i];
         const Rect& rect = image.rect;
         const GraphicsControlBlock& control = image.control;
-        if (control.DisposalMode == DISPOSE_PREVIOUS && rect.Inside(canvas)) {
+        if (control.DisposalMode == DISPOSE_PREVIOUS) {
             if (saved != nullptr && !(previousDisposal == DISPOSE_PREVIOUS && previous == rect)) {
                 ZRImageBitmapFree(saved);
                 saved = nullptr;
             }
-            if (saved == nullptr &&
+            // An image outside the canvas is not drawn, so there is nothing to restore after it:
+            // an area kept from an earlier image must not be put back in its place.
+            if (saved == nullptr && rect.Inside(canvas) &&
                 !ZRImageBitmapCopyRect(canvas, uint32_t(rect.left), uint32_t(rect.top), rect.width, rect.height,
                                        &saved))
                 ok = false;

@@ -31,6 +31,12 @@ TEST(GIFImage, ComposesFramesByDisposal)
          {{kRed, kRed}, {kGreen, kRed}, {kRed, kBlue}}},
         {"frames outside the canvas are not drawn", {{0, 0, 1, 1, 1, 0, kNone, {1}}, {1, 0, 2, 1, 0, 0, kNone, {2, 2}}},
          {{kRed, 0}, {kRed, 0}}},
+        {"restoring after a frame outside the canvas puts back nothing",
+         {{0, 0, 2, 1, 1, 0, kNone, {1, 2}},
+          {0, 0, 1, 1, 3, 0, kNone, {3}},
+          {1, 0, 2, 1, 3, 0, kNone, {1, 1}},
+          {0, 0, 2, 1, 0, 0, 0, {0, 0}}},
+         {{kRed, kGreen}, {kBlue, kGreen}, {kRed, kGreen}, {kRed, kGreen}}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
