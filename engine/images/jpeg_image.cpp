@@ -25,6 +25,9 @@
 namespace {
 
 constexpr size_t kBufferSize = 4096;
+// Each scan of a progressive file passes over the whole image, so a small file of many tiny scans
+// can hold the decoder for minutes. Encoders write about ten; far more is refused.
+constexpr int kMaxScans = 100;
 
 struct ErrorManager {
     jpeg_error_mgr base;
@@ -37,6 +40,12 @@ struct ErrorManager {
 }
 
 void SilentMessage(j_common_ptr) {}
+
+void StopAtTooManyScans(j_common_ptr info)
+{
+    if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans)
+        ErrorExit(info);
+}
 
 void InstallErrorManager(ErrorManager* errors)
 {
@@ -281,6 +290,7 @@ private:
 
     jpeg_decompress_struct m_info;
     ErrorManager m_errors;
+    jpeg_progress_mgr m_progress = {};
     bool m_created = false;
     Source* m_source = nullptr;
     uint32_t m_orientation = 0;
@@ -300,6 +310,8 @@ bool JPEGLoader::LoadHeader(Header* header)
         return false;
     jpeg_create_decompress(&m_info);
     m_created = true;
+    m_progress.progress_monitor = StopAtTooManyScans;
+    m_info.progress = &m_progress;
     m_source->stream = Stream();
     m_source->base.init_source = InitSource;
     m_source->base.fill_input_buffer = FillInputBuffer;

@@ -26,6 +26,7 @@ struct LibjpegFile {
     std::vector<Bytes> app1;
     std::vector<Bytes> app2;
     uint8_t value = 0x80;  // every sample
+    bool progressive = false;
 };
 
 Bytes WriteWithLibjpeg(const LibjpegFile& file)
@@ -46,6 +47,8 @@ Bytes WriteWithLibjpeg(const LibjpegFile& file)
     info.write_Adobe_marker = file.adobe;
     info.density_unit = uint8_t(file.densityUnit);
     info.X_density = info.Y_density = file.density;
+    if (file.progressive)
+        jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     for (const Bytes& marker : file.app1)
         jpeg_write_marker(&info, JPEG_APP0 + 1, marker.data(), unsigned(marker.size()));
@@ -285,6 +288,38 @@ TEST(JPEGImage, DamagedFilesFailCleanly)
         SCOPED_TRACE(cut);
         EXPECT_FALSE(Decode(Bytes(good.begin(), good.begin() + cut)).frames);
     }
+}
+
+// The file with its last scan (from its start-of-scan marker to the end-of-image marker) written
+// again and again before the end.
+Bytes RepeatLastScan(const Bytes& file, uint32_t times)
+{
+    size_t last = 0;
+    for (size_t i = 0; i + 1 < file.size(); ++i)
+        if (file[i] == 0xFF && file[i + 1] == 0xDA)
+            last = i;
+    Bytes repeated(file.begin(), file.end() - 2);
+    const Bytes scan(file.begin() + std::ptrdiff_t(last), file.end() - 2);
+    for (uint32_t i = 0; i < times; ++i)
+        repeated.insert(repeated.end(), scan.begin(), scan.end());
+    repeated.insert(repeated.end(), {0xFF, 0xD9});
+    return repeated;
+}
+
+// Each scan of a progressive file passes over the whole image, so a small file of many tiny scans
+// would take minutes to decode: past a bound that no encoder comes near the file is refused.
+TEST(JPEGImage, ProgressiveFilesOfTooManyScansAreRefused)
+{
+    LibjpegFile progressive;
+    progressive.width = progressive.height = 64;
+    progressive.progressive = true;
+    const Bytes file = WriteWithLibjpeg(progressive);
+    const Decoded plain = Decode(file);
+    ASSERT_TRUE(plain.frames);
+    const Decoded few = Decode(RepeatLastScan(file, 10));
+    ASSERT_TRUE(few.frames);
+    EXPECT_EQ(Pixels(few.bitmaps[0].get()), Pixels(plain.bitmaps[0].get()));
+    EXPECT_FALSE(Decode(RepeatLastScan(file, 100)).frames);
 }
 
 TEST(JPEGImage, WriterReportsARefusingStream)
