@@ -248,18 +248,36 @@ bool ZRWidgetEventManager::Release(ZRWidgetBase* widget, uint16_t button)
     Dispatch(widget, "OnMouseUp");
     Dispatch(widget, "OnClick");
     m_clickButton = 0;
+    // While the press held the pointer only the pressed widget heard enter and leave; the one the
+    // pointer was let go over hears its enter now, so its later leave is not the first it hears.
+    ZRWidgetBase* over = Of(m_mouseOver);
+    ZRWidget* still = widget->GetHost();
+    if (over != nullptr && over != widget && still != nullptr && over->GetHost() == still && still->IsInRunMode()) {
+        ZRAutoRef<ZRValueRef> hold(ZRValueRetain(over->GetValue()));
+        Enter(over);
+    }
     return true;
 }
 
 void ZRWidgetEventManager::Cancel(ZRWidgetBase* widget)
 {
     ZRAutoRef<ZRValueRef> keep(ZRValueRetain(widget->GetValue()));
-    m_clickButton = 0;
-    m_buttons = 0;
-    SetMouseFocus(nullptr);
+    EndPress(widget->GetHost());
     ZRWidget* host = widget->GetHost();
     if (host != nullptr && host->IsInRunMode())
         Dispatch(widget, "OnMouseCancel");
+}
+
+void ZRWidgetEventManager::EndPress(ZRWidget* host)
+{
+    m_clickButton = 0;
+    m_buttons = 0;
+    SetMouseFocus(nullptr);
+    // The release that would clear it may never reach the control (the card lets go of it when
+    // the pointer leaves), and a pressed state left set refuses the next press under the pointer
+    // tool and claims every move there.
+    if (host != nullptr)
+        host->SetState(false, kZRControlStatePressed);
 }
 
 bool ZRWidgetEventManager::MouseDown(ZRWidget* control, uint16_t button)
@@ -451,9 +469,7 @@ void ZRWidgetEventManager::WidgetUnplaced(ZRWidgetBase* child)
 {
     ZRWidgetBase* focus = Of(m_mouseFocus);
     if (focus != nullptr && focus->IsInside(child)) {
-        m_clickButton = 0;
-        m_buttons = 0;
-        SetMouseFocus(nullptr);
+        EndPress(child->GetHost());
         ZRWidget* host = child->GetHost();
         if (host != nullptr && host->IsInRunMode())
             Dispatch(child, "OnMouseCancel");

@@ -134,6 +134,55 @@ handler OnClick() returns nothing public
 end handler
 )";
 
+
+// A child that takes every pointer event itself.
+const std::string kProbe = std::string("module test.probe kind 3\n") + kCommon + R"(
+handler OnMouseDown() returns nothing public
+  assignconst t1, "down"
+  invoke Note, t0, t1
+  return
+end handler
+handler OnClick() returns nothing public
+  assignconst t1, "click"
+  invoke Note, t0, t1
+  return
+end handler
+handler OnMouseCancel() returns nothing public
+  assignconst t1, "cancel"
+  invoke Note, t0, t1
+  return
+end handler
+)";
+
+// An owner with two probes side by side: (10, 10, 30, 30) and (50, 10, 30, 30).
+const std::string kPair = std::string("module test.pair kind 3\n") + kCommon + R"(
+handler Place(in pLeft as number, in pRight as number) returns nothing
+  assignconst t1, "test.probe"
+  invoke EvalANewWidget, t0, t1, t2
+  assignconst t3, 10
+  assignconst t4, 40
+  list t5, pLeft, t3, pRight, t4
+  invoke CanvasRectangleMakeWithList, t0, t5, t6
+  invoke SetRectangleOfWidget, t0, t6, t2
+  invoke ExecPlaceWidget, t0, t2
+  return
+end handler
+handler OnCreate() returns nothing public
+  assignconst t1, 10
+  assignconst t2, 40
+  invoke Place, t0, t1, t2
+  assignconst t1, 50
+  assignconst t2, 80
+  invoke Place, t0, t1, t2
+  return
+end handler
+handler OnMouseCancel() returns nothing public
+  assignconst t1, "cancel"
+  invoke Note, t0, t1
+  return
+end handler
+)";
+
 ZRAutoRef<ZRDataRef> Container(const std::string& text)
 {
     ZRScriptAssembler assembler(false);
@@ -159,7 +208,7 @@ protected:
         StackFileTest::SetUp();
         ASSERT_TRUE(ZRExtensionsInitialize());
         ZRExecContext ctxt(nullptr, nullptr, nullptr);
-        for (const std::string* text : {&kChild, &kOwner}) {
+        for (const std::string* text : {&kChild, &kOwner, &kProbe, &kPair}) {
             ZRExtensionLoadFromData(ctxt, Container(*text).Get(), nullptr);
             ASSERT_FALSE(ZRErrorIsPending());
         }
@@ -357,8 +406,9 @@ TEST_F(WidgetTest, PointerEventsPassToTheOwner)
     widget.MouseMove(170, 170);  // off the child, still on the owner
     EXPECT_TRUE(widget.MouseUp(1, false));
     EXPECT_EQ(Property(child, "history"), " enter leave up");
-    // Enter and leave go up the chain; the child handles its own release.
-    EXPECT_EQ(Property(root, "history"), " create enter down leave click");
+    // Enter and leave go up the chain; the child handles its own release, and the owner, under the
+    // pointer when it is let go, hears its enter then.
+    EXPECT_EQ(Property(root, "history"), " create enter down leave click enter");
     EXPECT_EQ(Property(root, "clicks"), "1");
 
     widget.MouseMove(120, 120);
@@ -382,6 +432,59 @@ TEST_F(WidgetTest, PointerEventsPassToTheOwner)
     ZRtool = 1;
     EXPECT_EQ(Property(root, "history"), before);
     widget.MouseLeave();
+}
+
+
+// A press is held by the widget it began on: a release over its sibling ends it there, and the
+// sibling hears its enter then, so that its leave later is not unmatched. A second button, a
+// child unplaced during the press and a press cancelled by the pointer leaving the control end
+// it too, without leaving the control pressed for the tools that edit it.
+TEST_F(WidgetTest, APressEndsOnTheWidgetThatTookIt)
+{
+    ZRWidgetEventManagerDestroy();
+    ZRWidget widget;
+    widget.SetRect(ZRRectangle{100, 100, 100, 60});
+    ASSERT_TRUE(widget.Bind(ZRNAME("test.pair"), nullptr));
+    ZRWidgetBase* root = ZRWidgetFromValue(widget.GetRootWidget());
+    ASSERT_EQ(root->GetChildren().size(), 2u);
+    ZRAutoRef<ZRValueRef> a(ZRValueRetain(root->GetChildren()[0])), b(ZRValueRetain(root->GetChildren()[1]));
+    ZRtool = 1;  // browse
+    ZReventtime = 1000;
+
+    widget.MouseMove(120, 120);  // on A
+    widget.MouseDown(1);
+    widget.MouseMove(160, 120);  // on B
+    widget.MouseUp(1, false);
+    widget.MouseMove(195, 150);  // on the owner alone
+    EXPECT_EQ(Property(a.Get(), "history"), " enter down leave up click");
+    EXPECT_EQ(Property(b.Get(), "history"), " enter leave");
+
+    // The second button is no new press: B hears no down, and the click is A's.
+    widget.MouseMove(120, 120);
+    widget.MouseDown(1);
+    widget.MouseMove(160, 120);
+    widget.MouseDown(3);
+    widget.MouseUp(1, false);
+    widget.MouseUp(3, false);
+    EXPECT_EQ(Property(a.Get(), "history"), " enter down leave up click enter down leave up click");
+    EXPECT_EQ(Property(b.Get(), "history"), " enter leave enter");
+
+    widget.MouseDown(1);
+    ASSERT_TRUE(root->UnplaceChild(b.Get()));
+    widget.MouseUp(1, false);
+    EXPECT_EQ(Property(b.Get(), "history"), " enter leave enter down cancel");
+    EXPECT_FALSE(widget.GetState(kZRControlStatePressed));
+
+    widget.MouseMove(120, 120);
+    widget.MouseDown(1);
+    widget.MouseLeave();
+    EXPECT_EQ(Property(a.Get(), "history"),
+              " enter down leave up click enter down leave up click enter down cancel leave");
+    EXPECT_FALSE(widget.GetState(kZRControlStatePressed));
+    // Under the pointer tool a move far off is not the widget's, and its press is taken.
+    ZRtool = 16;
+    EXPECT_FALSE(widget.MouseMove(500, 500));
+    ZRtool = 1;
 }
 
 }  // namespace

@@ -69,6 +69,7 @@ private:
     bool Press(ZRWidgetBase* widget, uint16_t button);
     bool Release(ZRWidgetBase* widget, uint16_t button);
     void Cancel(ZRWidgetBase* widget);
+    void EndPress(ZRWidget* host);
     bool Belongs(ZRWidgetBase* widget, ZRWidget* control) const;
     void SetMouseOver(ZRWidgetBase* widget);
     void SetMouseFocus(ZRWidgetBase* widget);
