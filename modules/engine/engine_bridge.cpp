@@ -38,6 +38,8 @@
 #include "syntax/keyword_table.h"
 #include "syntax/property_code.h"
 #include "system/system.h"
+#include "widget/widget_object.h"
+#include "widgets/widget.h"
 #include "widgets/extension.h"
 #include "widgets/module_values.h"
 
@@ -445,6 +447,14 @@ bool ZREngineScriptObjectCreate(ZRObject* object, uint32_t partId, ZRValueRef* o
 
 ZRObject* ZREngineCurrentTarget()
 {
+    // A widget's code acts on its own control, whose script hears the message before its card.
+    if (ZRcurrentwidget != nullptr) {
+        ZRWidgetBase* widget = ZRWidgetFromValue(ZRcurrentwidget);
+        ZRObject* host = widget != nullptr ? widget->GetHost() : nullptr;
+        if (host == nullptr)
+            ThrowReason("no default stack");
+        return host;
+    }
     auto* stack = dynamic_cast<ZRStack*>(DefaultStack());
     ZRObject* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
     if (card == nullptr)
@@ -633,6 +643,23 @@ ZRValueRef ZREngineExecSendWithArguments(bool isFunction, ZRStringRef message, Z
 ZRValueRef ZREngineExecSend(bool isFunction, ZRStringRef message)
 {
     return ZREngineExecSendWithArguments(isFunction, message, nullptr);
+}
+
+void ZREngineExecPostWithArguments(ZRStringRef message, ZRProperListRef arguments)
+{
+    // A child widget's post goes straight to its owner widget, which has no object to queue for.
+    ZRWidgetBase* widget = ZRWidgetFromValue(ZRcurrentwidget);
+    if (widget != nullptr && !widget->IsRoot()) {
+        ZRWidgetPostToOwner(message, arguments);
+        return;
+    }
+    if (ZRObject* target = ZREngineCurrentTarget())
+        Post(message, target, arguments);
+}
+
+void ZREngineExecPost(ZRStringRef message)
+{
+    ZREngineExecPostWithArguments(message, nullptr);
 }
 
 void ZREngineEvalCaller(ZRValueRef* out)

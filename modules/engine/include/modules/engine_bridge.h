@@ -24,8 +24,8 @@ ZRTypeInfoRef ZREngineScriptObjectTypeInfo();
 // A script object naming the object (nothing for null) seen on the card with that id (0: none).
 // *out holds a reference.
 bool ZREngineScriptObjectCreate(ZRObject* object, uint32_t partId, ZRValueRef* out);
-// The object module code acts on: the current card of the default stack. Null, with "no default
-// stack" raised, when there is none.
+// The object module code acts on: the current widget's control, else the current card of the
+// default stack. Null, with "no default stack" raised, when there is none.
 ZRObject* ZREngineCurrentTarget();
 // Script access is refused while the lock is above zero; the calls pair up and nest.
 void ZREngineLockScriptAccess();

@@ -154,6 +154,9 @@ extern ZRValueRef ZRcurrentwidget;
 // The calls the runtime makes around every run of widget code (installed when a control binds).
 void* ZRWidgetEnterCallback(ZRScriptInstanceRef instance, void* host, ZRValueRef* arguments, uint32_t count);
 void ZRWidgetLeaveCallback(ZRScriptInstanceRef instance, void* host, void* previous);
+// The current widget's message to its owner widget, as the handler "On" + message (nothing for a
+// widget without an owner); the owner reads the poster as its target meanwhile.
+extern "C" void ZRWidgetPostToOwner(ZRStringRef message, ZRProperListRef arguments);
 
 // A float rectangle as an engine rectangle: edges rounded outwards, sizes within 0..65535, the
 // origin within the 16-bit range.
