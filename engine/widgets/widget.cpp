@@ -11,6 +11,7 @@
 #include "foundation/name.h"
 #include "foundation/value.h"
 #include "graphics/context.h"
+#include "library/drag_and_drop.h"
 #include "modules/script_instance.h"
 #include "objects/object_visitor.h"
 #include "render/context.h"
@@ -290,7 +291,9 @@ bool ZRWidget::MouseMove(int16_t x, int16_t y)
     uint32_t tool = GetEffectiveTool();
     if (GetFlag(kZRObjectFlagDisabled) && tool == kToolBrowse)
         return false;
-    if (tool != kToolBrowse)
+    // A drag and drop over the widget is the control's business ("dragMove" to its script), not
+    // the module's pointer.
+    if (tool != kToolBrowse || ZRDragAndDropIsRunning())
         return ZRControl::MouseMove(x, y);
     if (m_root == nullptr)
         return false;
@@ -299,7 +302,7 @@ bool ZRWidget::MouseMove(int16_t x, int16_t y)
 
 void ZRWidget::MouseLeave()
 {
-    if (GetEffectiveTool() != kToolBrowse) {
+    if (GetEffectiveTool() != kToolBrowse || ZRDragAndDropIsRunning()) {
         ZRControl::MouseLeave();
         return;
     }
