@@ -420,6 +420,14 @@ void ZRWidgetEventManager::ControlGone(ZRWidget* control)
 
 void ZRWidgetEventManager::ToolChanged(ZRWidget* control, uint32_t tool)
 {
+    // Under an editing tool the release goes to the control's editing, never to the module: the
+    // press ends now, or the next press in browse would be taken for its second button.
+    ZRWidgetBase* focus = Of(m_mouseFocus);
+    if (Belongs(focus, control) && !control->IsInRunMode()) {
+        ZRAutoRef<ZRValueRef> keep(ZRValueRetain(focus->GetValue()));
+        EndPress(control);
+        Dispatch(focus, "OnMouseCancel");
+    }
     if (ZRWidgetBase* root = Of(control->GetRootWidget()))
         root->ToolChanged(tool);
 }

@@ -437,8 +437,9 @@ TEST_F(WidgetTest, PointerEventsPassToTheOwner)
 
 // A press is held by the widget it began on: a release over its sibling ends it there, and the
 // sibling hears its enter then, so that its leave later is not unmatched. A second button, a
-// child unplaced during the press and a press cancelled by the pointer leaving the control end
-// it too, without leaving the control pressed for the tools that edit it.
+// child unplaced during the press, a press cancelled by the pointer leaving the control and a
+// change to an editing tool end it too, without leaving the control pressed for the tools that
+// edit it.
 TEST_F(WidgetTest, APressEndsOnTheWidgetThatTookIt)
 {
     ZRWidgetEventManagerDestroy();
@@ -481,10 +482,23 @@ TEST_F(WidgetTest, APressEndsOnTheWidgetThatTookIt)
     EXPECT_EQ(Property(a.Get(), "history"),
               " enter down leave up click enter down leave up click enter down cancel leave");
     EXPECT_FALSE(widget.GetState(kZRControlStatePressed));
-    // Under the pointer tool a move far off is not the widget's, and its press is taken.
+    // Under the pointer tool a move far off is not the widget's.
     ZRtool = 16;
     EXPECT_FALSE(widget.MouseMove(500, 500));
     ZRtool = 1;
+
+    // A change to the pointer tool during a press ends it; back in browse a press is a press.
+    widget.MouseMove(120, 120);
+    widget.MouseDown(1);
+    ZRtool = 16;
+    widget.LayerToolChanged();
+    widget.MouseUp(1, false);
+    ZRtool = 1;
+    widget.LayerToolChanged();
+    widget.MouseDown(1);
+    widget.MouseUp(1, false);
+    EXPECT_EQ(Property(a.Get(), "history"), " enter down leave up click enter down leave up click enter down cancel "
+                                            "leave enter down cancel down up click");
 }
 
 }  // namespace
