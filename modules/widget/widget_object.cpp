@@ -547,11 +547,9 @@ bool ZRWidgetBase::SetFrame(const ZRGRectangle& frame)
 {
     if (m_root) {
         // A root widget's frame is its host's rectangle.
-        ZRWidget* host = GetHost();
-        if (host != nullptr) {
-            host->SetRect(ZRWidgetRectToEngineRect(frame));
-            host->RedrawIfOpen();
-        }
+        // As a script sets it: the old area redrawn too, and the control told of its geometry.
+        if (ZRWidget* host = GetHost())
+            host->SetRectangleCore(false, ZRWidgetRectToEngineRect(frame));
         return true;
     }
     if (m_frame.origin.x == frame.origin.x && m_frame.origin.y == frame.origin.y &&

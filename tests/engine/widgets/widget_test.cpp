@@ -181,6 +181,11 @@ handler OnMouseCancel() returns nothing public
   invoke Note, t0, t1
   return
 end handler
+handler OnGeometryChanged() returns nothing public
+  assignconst t1, "geometry"
+  invoke Note, t0, t1
+  return
+end handler
 )";
 
 ZRAutoRef<ZRDataRef> Container(const std::string& text)
@@ -499,6 +504,22 @@ TEST_F(WidgetTest, APressEndsOnTheWidgetThatTookIt)
     widget.MouseUp(1, false);
     EXPECT_EQ(Property(a.Get(), "history"), " enter down leave up click enter down leave up click enter down cancel "
                                             "leave enter down cancel down up click");
+}
+
+// A root widget's frame is its control's rectangle: setting it moves the control as a script
+// would, and the module hears of the new geometry.
+TEST_F(WidgetTest, ARootWidgetsFrameIsItsControlsRectangle)
+{
+    ZRWidget widget;
+    widget.SetRect(ZRRectangle{100, 100, 100, 60});
+    ASSERT_TRUE(widget.Bind(ZRNAME("test.pair"), nullptr));
+    ZRWidgetBase* root = ZRWidgetFromValue(widget.GetRootWidget());
+    ASSERT_TRUE(root->SetFrame(ZRGRectangle{{20.5f, 30}, {40, 50}}));
+    const ZRRectangle& rect = widget.GetRect();
+    EXPECT_EQ((std::vector<int>{rect.x, rect.y, rect.width, rect.height}), (std::vector<int>{20, 30, 41, 50}));
+    EXPECT_EQ(Property(widget.GetRootWidget(), "history"), " geometry");
+    ASSERT_TRUE(root->SetFrame(ZRGRectangle{{20.5f, 30}, {40, 50}}));
+    EXPECT_EQ(Property(widget.GetRootWidget(), "history"), " geometry");
 }
 
 }  // namespace
