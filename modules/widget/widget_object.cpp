@@ -9,6 +9,7 @@
 #include <new>
 
 #include "canvas/canvas.h"
+#include "exec/exec_context.h"
 #include "exec/message_path.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -562,10 +563,10 @@ bool ZRWidgetBase::SetFrame(const ZRGRectangle& frame)
 bool ZRWidgetBase::SetDisabled(bool disabled)
 {
     if (m_root) {
-        ZRWidget* host = GetHost();
-        if (host != nullptr && host->GetFlag(kZRObjectFlagDisabled) != disabled) {
-            host->ChangeFlag(disabled, kZRObjectFlagDisabled);
-            host->Relayout();
+        // As a script sets it: redrawn, and a control disabled loses the focus.
+        if (ZRWidget* host = GetHost()) {
+            ZRExecContext context(host, nullptr, nullptr);
+            host->SetDisabledProperty(context, 0, disabled);
         }
         return true;
     }

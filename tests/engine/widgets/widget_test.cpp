@@ -506,8 +506,8 @@ TEST_F(WidgetTest, APressEndsOnTheWidgetThatTookIt)
                                             "leave enter down cancel down up click");
 }
 
-// A root widget's frame is its control's rectangle: setting it moves the control as a script
-// would, and the module hears of the new geometry.
+// A root widget's frame and disabled state are its control's: setting them changes the control
+// as a script would, and the module hears of the new geometry.
 TEST_F(WidgetTest, ARootWidgetsFrameIsItsControlsRectangle)
 {
     ZRWidget widget;
@@ -520,6 +520,12 @@ TEST_F(WidgetTest, ARootWidgetsFrameIsItsControlsRectangle)
     EXPECT_EQ(Property(widget.GetRootWidget(), "history"), " geometry");
     ASSERT_TRUE(root->SetFrame(ZRGRectangle{{20.5f, 30}, {40, 50}}));
     EXPECT_EQ(Property(widget.GetRootWidget(), "history"), " geometry");
+
+    // Its disabled state is the control's too: disabled, it gives up the focus.
+    widget.SetState(true, kZRObjectStateFocused);
+    ASSERT_TRUE(root->SetDisabled(true));
+    EXPECT_TRUE(widget.GetFlag(kZRObjectFlagDisabled));
+    EXPECT_FALSE(widget.GetState(kZRObjectStateFocused));
 }
 
 }  // namespace
