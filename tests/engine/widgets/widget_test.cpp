@@ -48,6 +48,7 @@ import type number from __builtin__
 import type string from __builtin__
 import type list from __builtin__
 import handler EvalNumberPlusNumber from com.quorvane.arithmetic
+import handler EvalNumberFormattedAsString from com.quorvane.arithmetic
 import handler EvalConcatenateWithSpace from com.quorvane.string
 import handler FetchElementOf from com.quorvane.list
 import handler CanvasRectangleMakeWithList from com.quorvane.canvas
@@ -149,6 +150,13 @@ handler OnClick() returns nothing public
 end handler
 handler OnMouseCancel() returns nothing public
   assignconst t1, "cancel"
+  invoke Note, t0, t1
+  return
+end handler
+handler OnMouseScroll(in pX as number, in pY as number) returns nothing public
+  invoke EvalNumberFormattedAsString, t0, pX, t1
+  invoke Note, t0, t1
+  invoke EvalNumberFormattedAsString, t0, pY, t1
   invoke Note, t0, t1
   return
 end handler
@@ -526,6 +534,23 @@ TEST_F(WidgetTest, ARootWidgetsFrameIsItsControlsRectangle)
     ASSERT_TRUE(root->SetDisabled(true));
     EXPECT_TRUE(widget.GetFlag(kZRObjectFlagDisabled));
     EXPECT_FALSE(widget.GetState(kZRObjectStateFocused));
+}
+
+// The wheel's four keys scroll the widget under the pointer by one step, down and right positive,
+// and stay unhandled, so the control's script still hears them.
+TEST_F(WidgetTest, TheWheelScrollsTheWidgetUnderThePointer)
+{
+    ZRWidgetEventManagerDestroy();
+    ZRWidget widget;
+    widget.SetRect(ZRRectangle{100, 100, 100, 60});
+    ASSERT_TRUE(widget.Bind(ZRNAME("test.pair"), nullptr));
+    ZRAutoRef<ZRValueRef> a(ZRValueRetain(ZRWidgetFromValue(widget.GetRootWidget())->GetChildren()[0]));
+    ZRtool = 1;  // browse
+    widget.MouseMove(120, 120);
+    for (uint32_t key : {65308u, 65309u, 65310u, 65311u, uint32_t('a')})
+        EXPECT_FALSE(widget.KeyDown(kZREmptyString, key)) << key;
+    EXPECT_EQ(Property(a.Get(), "history"), " enter 0 1 0 -1 1 0 -1 0");
+    widget.MouseLeave();
 }
 
 }  // namespace
