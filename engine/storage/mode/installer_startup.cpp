@@ -33,6 +33,8 @@
 namespace {
 
 constexpr uint32_t kStartupFailed = 2;
+// The exit status of a run without a user interface whose main stack script does not compile.
+constexpr int32_t kStartupScriptFailedExitCode = 1;
 // A total size (which counts its own four bytes) of this or less marks a damaged program.
 constexpr uint32_t kDamagedProjectSize = 16;
 constexpr uint32_t kSideFileFlag = 0x80000000;
@@ -317,6 +319,16 @@ uint32_t ZRModeStartup(ZRDispatcher* dispatcher)
     }
     ZRErrorReset();
     dispatcher->SendStartup();
+    // Without a user interface a main stack whose script does not compile can do none of its
+    // work: the run ends there, its error already on standard error, and fails.
+    if (ZRnoui && !ZRquit) {
+        ZRObject* stack = mainStack.Get();
+        if (stack != nullptr && !stack->ParseScript(true, false)) {
+            ZRexitcode = kStartupScriptFailedExitCode;
+            ZRquit = true;
+            return 0;
+        }
+    }
     if (!ZRquit) {
         if (ZRObject* stack = mainStack.Get())
             stack->Open();
