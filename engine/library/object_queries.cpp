@@ -92,9 +92,15 @@ bool ZRInterfaceEvalSelectedImage(ZRExecContext& ctxt, ZRStringRef* out)
     return NumberedReference(ctxt, ZRactiveimage, "image", out);
 }
 
-bool ZRInterfaceEvalMouseControl(ZRExecContext&, ZRStringRef* out)
+bool ZRInterfaceEvalMouseControl(ZRExecContext& ctxt, ZRStringRef* out)
 {
-    return SetEmpty(out);
+    ZRControl* control = ZRInterfaceGetMouseControl();
+    if (control == nullptr)
+        return SetEmpty(out);
+    uint32_t layer;
+    if (!control->GetUnsignedProp(ctxt, 0, kZRPropertyLayer, false, &layer))
+        return false;
+    return ZRStringFormat(out, "control %d", int32_t(layer)) || Failed(ctxt);
 }
 
 bool ZRInterfaceEvalClickStack(ZRExecContext& ctxt, ZRStringRef* out)
