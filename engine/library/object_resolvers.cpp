@@ -943,14 +943,17 @@ bool ZRInterfaceCountObjects(ZRExecContext&, const ZRObjectTarget& container, ui
 {
     *out = 0;
     ZRObject* object = container.GetObject();
-    if (kind == kZRChunkTermMarked) {
+    // Cards of a group are the cards of its stack that hold it, as marked cards are.
+    const bool cardsOfGroup = kind == kZRChunkTermCard && AsGroup(object) != nullptr;
+    if (kind == kZRChunkTermMarked || cardsOfGroup) {
         ZRObjectTarget context = container;
         ZRInterfaceResolveCardContainer(context);
         ZRStack* stack = ContainerStack(context);
         if (stack == nullptr)
             return true;
         const bool wasMarked = stack->GetState(kZRStackStateMarkedFilter);
-        stack->SetMarkedFilter();
+        if (!cardsOfGroup)
+            stack->SetMarkedFilter();
         stack->CountChildren(kZRObjectTypeCard, nullptr, out);
         if (!wasMarked)
             stack->ClearMarkedFilter();
