@@ -19,6 +19,7 @@
 #include "objects/property_custom_types.h"
 #include "objects/property_table.h"
 #include "objects/property_vocabularies.h"
+#include "objects/selected_list.h"
 #include "objects/stack.h"
 #include "objects/text_style.h"
 
@@ -284,12 +285,17 @@ void GetSelected(Context, Target target, bool& out)
 {
     out = Of(target)->GetState(kZRObjectStateSelected);
 }
-void SetSelected(Context, Target target, bool on)
+// Through the engine's selection, so that what the property sets is what the selection commands
+// and the selectedObjects see.
+void SetSelected(Context context, Target target, bool on)
 {
     ZRObject* object = Of(target);
     if (on == object->GetState(kZRObjectStateSelected))
         return;
-    on ? object->Select() : object->Deselect();
+    if (!on)
+        ZRselected.Remove(object, true);
+    else if (!ZRselected.Add(object, true))
+        ZRObjectPropertyFailMemory(context);
 }
 
 void SetTraversalOn(Context, Target target, bool on)
