@@ -383,14 +383,15 @@ ZRExecStatus HandleUpward(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef 
     // compiled or empty. Their part is their public handler alone, so they are walked in a loop
     // rather than each through its own HandleMessage. A message passed on anywhere below comes
     // back passed when nobody above handles it, and on an error every object walked is named, the
-    // innermost last, as the error object the way their own calls would have named them.
+    // innermost last, as the error object the way their own calls would have named them. On a
+    // dynamic path each object answers for itself: a stack may send the message elsewhere.
     ZRObject* walked[kMaxWalked];
     size_t count = 0;
     bool passed = false;
     ZRExecStatus status = kZRExecStatusNotHandled;
     const uint64_t epoch = record != nullptr ? ZRObject::GetPathEpoch() : 0;
     for (;;) {
-        if (count == kMaxWalked || !object->IsPlainOnPath()) {
+        if (count == kMaxWalked || ZRdynamicpath || !object->IsPlainOnPath()) [[unlikely]] {
             status = object->HandleMessage(kind, message, parameters, count > 0 ? walked[count - 1] : sender);
             break;
         }

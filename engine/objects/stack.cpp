@@ -487,6 +487,22 @@ ZRExecStatus ZRStack::HandleMessage(ZRScriptHandlerType kind, ZRNameRef message,
                                     ZRObject* sender)
 {
     EnsureWindowForExternals(this, message);
+    if (ZRdynamicpath) [[unlikely]] {
+        // Passed on from a stack that does not hold the dynamic card, the message goes on along
+        // that card's path instead. Once it reaches the card's stack the two paths are one, so the
+        // stacks above do not send it round that card again. A stack that a message starts at (a
+        // front script) handles it as always.
+        ZRObject* card = ZRdynamiccard.Get();
+        if (card == nullptr || card->GetParent() == this) {
+            ZRdynamicpath = false;
+        } else if (sender != nullptr) {
+            ZRdynamicpath = false;
+            ZRExecStatus status = card->HandleMessage(kind, message, parameters, this);
+            if (status == kZRExecStatusError && !ZRerrorobject.IsValid())
+                ZRerrorobject.Assign(this);
+            return status;
+        }
+    }
     if (m_externalHandlers == nullptr)
         return ZRObject::HandleMessage(kind, message, parameters, sender);
     auto passOrNotHandled = [](ZRExecStatus status) {

@@ -325,10 +325,14 @@ bool ZRStack::OpenWithMode(const ZRRectangle& rect, uint32_t mode, ZRStack* pare
     SizeCardLayer();
     ZRRedrawUnlockScreen();
 
+    // A window above toplevel runs apart from the script that opens it. A toplevel open is part of
+    // that script: what the open and its handlers set (the dynamic-path card among it) stays set.
+    const bool apart = mode > kZRStackModeToplevel;
     ZRInterfaceState savedState;
-    savedState.Save();
-    if (mode > kZRStackModeToplevel)
+    if (apart) {
+        savedState.Save();
         ZRResetInterfaceState(true);
+    }
 
     if (!GetFlag(kZRStackFlagFormatForPrinting) && !GetState(kZRStackStateMovedByUser) && ZRscreen != nullptr) {
         ZRRectangle own = GetRect();
@@ -367,7 +371,8 @@ bool ZRStack::OpenWithMode(const ZRRectangle& rect, uint32_t mode, ZRStack* pare
         return true;
     };
     auto finish = [&](bool result) {
-        savedState.Restore();
+        if (apart)
+            savedState.Restore();
         if (restoreLockMessages)
             ZRlockmessages = savedLockMessages;
         return result;
