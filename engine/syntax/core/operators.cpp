@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -53,15 +54,21 @@ struct ArithmeticOperator {
     ZRScriptErrorCode rightError;
     ZRScriptErrorCode mixedError;  // 0: commutative, a number with an array swaps them
     void (*number)(ZRExecContext&, double, double, double&);
+    // The plain operation, for operators whose body takes any finite result as it is and looks
+    // further only at one that is not; null for the others.
+    double (*plain)(double, double);
 };
 
-constexpr ArithmeticOperator kPlus{kZROperatorPlus, 394, 395, 0, ZRNumericEvalAddNumbers};
-constexpr ArithmeticOperator kMinus{kZROperatorMinus, 312, 313, 314, ZRNumericEvalSubtractNumbers};
-constexpr ArithmeticOperator kTimes{kZROperatorTimes, 594, 595, 0, ZRNumericEvalMultiplyNumbers};
-constexpr ArithmeticOperator kOver{kZROperatorOver, 375, 376, 377, ZRNumericEvalDivideNumberByNumber};
-constexpr ArithmeticOperator kDiv{kZROperatorDiv, 155, 156, 157, ZRNumericEvalDivNumberByNumber};
-constexpr ArithmeticOperator kMod{kZROperatorMod, 318, 319, 320, ZRNumericEvalModNumberByNumber};
-constexpr ArithmeticOperator kWrap{kZROperatorWrap, 643, 644, 645, ZRNumericEvalWrapNumberByNumber};
+constexpr ArithmeticOperator kPlus{kZROperatorPlus, 394, 395, 0, ZRNumericEvalAddNumbers,
+                                   [](double a, double b) { return a + b; }};
+constexpr ArithmeticOperator kMinus{kZROperatorMinus, 312, 313, 314, ZRNumericEvalSubtractNumbers,
+                                    [](double a, double b) { return a - b; }};
+constexpr ArithmeticOperator kTimes{kZROperatorTimes, 594, 595, 0, ZRNumericEvalMultiplyNumbers,
+                                    [](double a, double b) { return a * b; }};
+constexpr ArithmeticOperator kOver{kZROperatorOver, 375, 376, 377, ZRNumericEvalDivideNumberByNumber, nullptr};
+constexpr ArithmeticOperator kDiv{kZROperatorDiv, 155, 156, 157, ZRNumericEvalDivNumberByNumber, nullptr};
+constexpr ArithmeticOperator kMod{kZROperatorMod, 318, 319, 320, ZRNumericEvalModNumberByNumber, nullptr};
+constexpr ArithmeticOperator kWrap{kZROperatorWrap, 643, 644, 645, ZRNumericEvalWrapNumberByNumber, nullptr};
 
 // Whether an operand is a variable reference itself (not a chunk of one), which an operator then
 // reads without a virtual call.
@@ -151,6 +158,14 @@ inline void EvalOperand(ZRExecContext& ctxt, ZRExpression* operand, ZROperandKin
     }
     if (left.m_type == kZRExecValueTypeDouble && right.m_type == kZRExecValueTypeDouble) [[likely]] {
         double r;
+        // A finite result stands, with nothing to check and no call.
+        if (op.plain != nullptr) {
+            r = op.plain(left.m_double, right.m_double);
+            if (std::isfinite(r)) [[likely]] {
+                ZRExecValueSetDouble(out, r);
+                return;
+            }
+        }
         op.number(ctxt, left.m_double, right.m_double, r);
         if (!ctxt.HasError())
             ZRExecValueSetDouble(out, r);
@@ -383,7 +398,8 @@ void EvalOrder(ZRExecContext& ctxt, ZROrderOperator& node, Test test, ZRExecValu
         if (!evaluated)
             return;
         if (UnboxedReal(left, &number)) {
-            SetBool(ctxt, test(ZROperatorsCompareNumbers(number, constant)), out);
+            // The evaluation succeeded and the comparison cannot fail.
+            ZRExecValueSetBool(out, test(ZROperatorsCompareNumbers(number, constant)));
             return;
         }
         if (!ctxt.EvalExpr(node.m_right, kCompareRightError, right)) {
