@@ -258,8 +258,9 @@ void ZRExecContextInvokeHandler(ZRExecContext& ctxt, ZRHandlerCall& call, uint16
     }
 }
 
-// Flattened: binding and invoking run in the call node's one frame.
-[[gnu::flatten]] void ZRHandlerCall::Call(ZRExecContext& ctxt, uint16_t line, uint16_t column, bool isFunction)
+// Inline into both call nodes, flattened there: binding and invoking run in the node's own frame,
+// with the kind of call known.
+[[gnu::always_inline]] inline void ZRHandlerCall::Call(ZRExecContext& ctxt, uint16_t line, uint16_t column, bool isFunction)
 {
     // The lookup in the running script's list is made once per node: the node is rebuilt with its
     // script, and a script runs no handler while it is replaced.
@@ -306,7 +307,7 @@ void ZRExecContextInvokeHandler(ZRExecContext& ctxt, ZRHandlerCall& call, uint16
     }
 }
 
-void ZRCommandCall::Exec(ZRExecContext& ctxt)
+[[gnu::flatten]] void ZRCommandCall::Exec(ZRExecContext& ctxt)
 {
     m_call.Call(ctxt, m_line, m_column, false);
     if (ctxt.HasError())
@@ -329,7 +330,7 @@ void ZRCommandCall::Exec(ZRExecContext& ctxt)
     }
 }
 
-void ZRFunctionCall::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+[[gnu::flatten]] void ZRFunctionCall::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
     m_call.Call(ctxt, m_line, m_column, true);
     if (ctxt.HasError())

@@ -31,7 +31,7 @@ struct ZRHandlerCall {
     // providers whether they claim the name (then no private lookup will be made).
     void NoteParameters();
     // The whole call: binds the parameters, invokes the handler and drops the bound values; the
-    // outcome is the context's status.
+    // outcome is the context's status. Inline in the call nodes' bodies, its only callers.
     void Call(ZRExecContext& ctxt, uint16_t line, uint16_t column, bool isFunction);
 
     ZRNameRef m_name = nullptr;           // owned
