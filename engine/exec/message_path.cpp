@@ -657,8 +657,9 @@ ZRExecStatus ZRObject::HandleMessage(ZRScriptHandlerType kind, ZRNameRef message
 ZRExecStatus ZRObject::PassToOwner(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters, bool passing,
                                    ZRExecStatus status)
 {
-    ZRObject* parent = m_parent.Get();
-    if (passing && parent != nullptr && IsPassOrNotHandled(status)) {
+    // The owner is looked at only for a message that goes on: most were handled here.
+    ZRObject* parent = passing && IsPassOrNotHandled(status) ? m_parent.Get() : nullptr;
+    if (parent != nullptr) {
         ZRExecStatus above = HandleUpward(parent, kind, message, parameters, this);
         status = status == kZRExecStatusPass && IsPassOrNotHandled(above) ? kZRExecStatusPass : above;
     }
