@@ -380,7 +380,7 @@ bool UnboxedReal(const ZRExecValue& value, double* out)
 template <typename Test>
 void EvalOrder(ZRExecContext& ctxt, ZROrderOperator& node, Test test, ZRExecValue& out)
 {
-    ZRExecValue left, right;
+    ZRExecValue left;
     double number;
     ZROperandKinds& kinds = node.m_operands;
     if (kinds.right == ZROperandKinds::kUnknown) [[unlikely]] {
@@ -402,6 +402,7 @@ void EvalOrder(ZRExecContext& ctxt, ZROrderOperator& node, Test test, ZRExecValu
             ZRExecValueSetBool(out, test(ZROperatorsCompareNumbers(number, constant)));
             return;
         }
+        ZRExecValue right;
         if (!ctxt.EvalExpr(node.m_right, kCompareRightError, right)) {
             ZRExecValueRelease(left);
             return;
@@ -413,6 +414,7 @@ void EvalOrder(ZRExecContext& ctxt, ZROrderOperator& node, Test test, ZRExecValu
         SetBool(ctxt, test(order), out);
         return;
     }
+    ZRExecValue right;
     if (!EvalBothAsTheyCome(ctxt, node, left, right))
         return;
     int32_t order = 0;
