@@ -306,8 +306,12 @@ void ZRWidget::MouseLeave()
         ZRControl::MouseLeave();
         return;
     }
+    const ZRObjectHandle self(this);
     if (m_root != nullptr)
         ZRWidgetEventManagerGet().MouseLeave(this);
+    // Its script hears "mouseLeave" as any control's does.
+    if (self.IsValid())
+        ZRControl::MouseLeave();
 }
 
 void ZRWidget::StartDrag()

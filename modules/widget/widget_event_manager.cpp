@@ -136,18 +136,17 @@ void ZRWidgetEventManager::Notify(ZRWidgetBase* widget, const char* event)
     m_target = saved;
 }
 
+// The mouse control is the card's business, as for every control: it sends the control's script
+// "mouseEnter" as it takes the control and "mouseLeave" as it lets go, which it could not do for a
+// control the manager had already let go of.
 void ZRWidgetEventManager::Enter(ZRWidgetBase* widget)
 {
     Notify(widget, "OnMouseEnter");
-    if (widget->IsRoot() && widget->GetHost() != nullptr)
-        ZRmousecontrol = ZRObjectHandle(widget->GetHost());
 }
 
 void ZRWidgetEventManager::Leave(ZRWidgetBase* widget)
 {
     Notify(widget, "OnMouseLeave");
-    if (widget->IsRoot() && ZRmousecontrol.Get() != nullptr && ZRmousecontrol.Get() == widget->GetHost())
-        ZRmousecontrol.Clear();
 }
 
 // --- Pointer ---
@@ -319,8 +318,6 @@ void ZRWidgetEventManager::MouseLeave(ZRWidget* control)
         ZRAutoRef<ZRValueRef> keep(ZRValueRetain(over->GetValue()));
         SetMouseOver(nullptr);
         Notify(over, "OnMouseLeave");
-        if (ZRmousecontrol.Get() == control)
-            ZRmousecontrol.Clear();
     }
 }
 
