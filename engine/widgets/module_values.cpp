@@ -441,11 +441,11 @@ bool ZRExtensionCatchErrorIntoContext(ZRExecContext& ctxt)
     if (!ZRErrorCatch(&caught))
         return false;
     ZRAutoRef<ZRErrorRef> error(caught);
+    // An error thrown outside any module source (a native's, a conversion's) has no levels; its
+    // domain and message are still all a script can learn of it.
+    ctxt.ThrowError(kErrorModuleDomain, ZRErrorGetDomain(error.Get()));
+    ctxt.ThrowError(kErrorModuleMessage, ZRErrorGetMessage(error.Get()));
     for (uint32_t level = 0; level < ZRErrorGetDepth(error.Get()); ++level) {
-        if (level == 0) {
-            ctxt.ThrowError(kErrorModuleDomain, ZRErrorGetDomain(error.Get()));
-            ctxt.ThrowError(kErrorModuleMessage, ZRErrorGetMessage(error.Get()));
-        }
         ctxt.ThrowError(kErrorModuleTarget, ZRErrorGetTargetAtLevel(error.Get(), level));
         ctxt.ThrowErrorWithNumber(kErrorModuleRow, ZRErrorGetRowAtLevel(error.Get(), level));
         ctxt.ThrowErrorWithNumber(kErrorModuleColumn, ZRErrorGetColumnAtLevel(error.Get(), level));

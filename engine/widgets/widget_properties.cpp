@@ -193,12 +193,15 @@ bool ZRWidget::SetModuleProperty(ZRExecContext& context, ZRNameRef setName, ZRNa
     if (type != nullptr && !ZRExecContextConvertToModuleType(context, type, &raw)) {
         ZRValueRelease(raw);
         ZRScriptErrorCode code = ConversionError(type);
+        // A type error says all that the conversion's own "cannot convert value" would.
+        if (code != 0) {
+            ZRErrorReset();
+            context.ThrowError(code);
+            return false;
+        }
         ZRExtensionCatchErrorIntoContext(context);
         ZRErrorReset();
-        if (code != 0)
-            context.ThrowError(code);
-        else
-            context.SetStatus(kZRExecStatusError);
+        context.SetStatus(kZRExecStatusError);
         return false;
     }
     bool stored;

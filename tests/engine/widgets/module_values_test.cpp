@@ -312,17 +312,11 @@ TEST_F(ModuleValues, NumbersBecomeTextAsTheContextFormatsThem)
     ZRValueRelease(value);
 }
 
-TEST_F(ModuleValues, ModuleErrorsBecomeExecutionErrors)
+// The execution errors as "code:hint" lines, sorted.
+std::vector<std::string> ExecutionErrorCodes()
 {
-    ZRAutoRef<ZRStringRef> reason(reinterpret_cast<ZRStringRef>(String("gave up")));
-    ASSERT_FALSE(ZRErrorThrowGeneric(reason.Get()));
-    ZRAutoRef<ZRValueRef> inner(String("inner.src")), outer(String("outer.src"));
-    ASSERT_TRUE(ZRErrorUnwind(ZRErrorPeek(), inner.Get(), 7, 3));
-    ASSERT_TRUE(ZRErrorUnwind(ZRErrorPeek(), outer.Get(), 12, 1));
-    EXPECT_FALSE(ZRExtensionCatchErrorIntoContext(m_ctxt));
-    EXPECT_FALSE(ZRErrorIsPending());
     ZRAutoRef<ZRStringRef> text;
-    ASSERT_TRUE(ZRexecerrors.CopyText(text.Out()));
+    EXPECT_TRUE(ZRexecerrors.CopyText(text.Out()));
     std::vector<std::string> codes;
     std::string all = Utf8(text.Get());
     for (size_t start = 0; start < all.size();) {
@@ -334,8 +328,29 @@ TEST_F(ModuleValues, ModuleErrorsBecomeExecutionErrors)
         start = end + 1;
     }
     std::sort(codes.begin(), codes.end());
-    EXPECT_EQ(codes, (std::vector<std::string>{"863:runtime", "864:gave up", "865:inner.src", "865:outer.src", "866:12",
-                                               "866:7", "897:1", "897:3"}));
+    return codes;
+}
+
+TEST_F(ModuleValues, ModuleErrorsBecomeExecutionErrors)
+{
+    ZRAutoRef<ZRStringRef> reason(reinterpret_cast<ZRStringRef>(String("gave up")));
+    ASSERT_FALSE(ZRErrorThrowGeneric(reason.Get()));
+    ZRAutoRef<ZRValueRef> inner(String("inner.src")), outer(String("outer.src"));
+    ASSERT_TRUE(ZRErrorUnwind(ZRErrorPeek(), inner.Get(), 7, 3));
+    ASSERT_TRUE(ZRErrorUnwind(ZRErrorPeek(), outer.Get(), 12, 1));
+    EXPECT_FALSE(ZRExtensionCatchErrorIntoContext(m_ctxt));
+    EXPECT_FALSE(ZRErrorIsPending());
+    EXPECT_EQ(ExecutionErrorCodes(), (std::vector<std::string>{"863:runtime", "864:gave up", "865:inner.src",
+                                                               "865:outer.src", "866:12", "866:7", "897:1", "897:3"}));
+}
+
+TEST_F(ModuleValues, ModuleErrorWithoutSourceKeepsItsMessage)
+{
+    ZRAutoRef<ZRStringRef> reason(reinterpret_cast<ZRStringRef>(String("no such file")));
+    ASSERT_FALSE(ZRErrorThrowGeneric(reason.Get()));
+    EXPECT_FALSE(ZRExtensionCatchErrorIntoContext(m_ctxt));
+    EXPECT_FALSE(ZRErrorIsPending());
+    EXPECT_EQ(ExecutionErrorCodes(), (std::vector<std::string>{"863:runtime", "864:no such file"}));
 }
 
 }  // namespace
