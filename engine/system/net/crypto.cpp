@@ -244,6 +244,14 @@ std::string WithReason(const std::string& text)
     return reason.empty() ? text : text + " (SSL error: " + reason + ")";
 }
 
+// A cipher failure in the library's words, or in general words when it gives none: a failure
+// must never reach the script without a text.
+std::string CipherFailureText()
+{
+    std::string text = WithReason("");
+    return text.empty() ? "error: SSL operation failed" : text;
+}
+
 // Whether the cipher's mode seals its output with a tag that decrypting must be given: the
 // "Salted__" format has no room for one, so such output could never be decrypted again.
 bool NeedsATag(const void* cipher)
@@ -429,7 +437,7 @@ bool ZRCryptoEncryptWithCipher(bool decrypt, const std::string& cipherName, cons
     const int encrypt = decrypt ? 0 : 1;
     if (ssl.EVP_CipherInit(context, cipher, nullptr, nullptr, encrypt) != 1 ||
         (bits != 0 && ssl.EVP_CIPHER_CTX_set_key_length(context, int(bits / 8)) != 1)) {
-        failure->text = WithReason("");
+        failure->text = CipherFailureText();
         return false;
     }
     const int keyLength = ssl.EVP_CIPHER_CTX_key_length(context);
@@ -445,7 +453,7 @@ bool ZRCryptoEncryptWithCipher(bool decrypt, const std::string& cipherName, cons
         if (haveSalt)
             memcpy(saltBytes, salt->data(), std::min<size_t>(salt->size(), 8));
         else if (!decrypt && ssl.RAND_bytes(saltBytes, 8) != 1) {
-            failure->text = WithReason("");
+            failure->text = CipherFailureText();
             return false;
         }
         if (decrypt && inputLength >= 16 && memcmp(input, "Salted__", 8) == 0) {
@@ -457,7 +465,7 @@ bool ZRCryptoEncryptWithCipher(bool decrypt, const std::string& cipherName, cons
         if (keyLength > int(sizeof key) ||
             ssl.EVP_BytesToKey(cipher, ssl.EVP_md5(), saltBytes, reinterpret_cast<const unsigned char*>(secret.data()),
                                int(secret.size()), 1, key, iv) <= 0) {
-            failure->text = WithReason("");
+            failure->text = CipherFailureText();
             return false;
         }
     } else {
@@ -474,7 +482,7 @@ bool ZRCryptoEncryptWithCipher(bool decrypt, const std::string& cipherName, cons
     if (ssl.EVP_CIPHER_CTX_reset(context) != 1 || ssl.EVP_CipherInit(context, cipher, nullptr, nullptr, encrypt) != 1 ||
         (bits != 0 && ssl.EVP_CIPHER_CTX_set_key_length(context, int(bits / 8)) != 1) ||
         ssl.EVP_CipherInit(context, nullptr, key, iv, encrypt) != 1) {
-        failure->text = WithReason("");
+        failure->text = CipherFailureText();
         return false;
     }
     const int block = ssl.EVP_CIPHER_CTX_block_size(context);
@@ -492,11 +500,11 @@ bool ZRCryptoEncryptWithCipher(bool decrypt, const std::string& cipherName, cons
         if (inputLength > 0 &&
             ssl.EVP_CipherUpdate(context, bytes, &written, reinterpret_cast<const unsigned char*>(input),
                                  int(inputLength)) != 1) {
-            failure->text = WithReason("");
+            failure->text = CipherFailureText();
             return false;
         }
         if (ssl.EVP_CipherFinal(context, bytes + written, &last) != 1) {
-            failure->text = WithReason("");
+            failure->text = CipherFailureText();
             return false;
         }
         out->resize(start + size_t(written) + size_t(last));
