@@ -412,6 +412,13 @@ void ZRInterfaceExecType(ZRExecContext& ctxt, ZRStringRef text, uint16_t modifie
             i += count;
             bool hasText;
             const uint32_t key = ZRInterfaceKeyCodeForCharacter(codepoint, &hasText);
+            // A control character carries itself as text, as the key that types it does (a line
+            // feed stands for the return key, whose text is a carriage return), so that its
+            // release sends no "keyUp" either.
+            if (codepoint < 32) {
+                units[0] = codepoint == 10 ? u'\r' : char16_t(codepoint);
+                hasText = true;
+            }
             ZRAutoRef<ZRStringRef> keyText;
             if (!ZRStringCreateWithChars(units, hasText ? count : 0, keyText.Out())) {
                 ZRErrorReset();

@@ -314,8 +314,9 @@ TEST_F(SimulatedInput, TypeSendsKeysPacedByTheTypingRate)
     const double start = m_clock->Seconds();
     EXPECT_EQ(Run([](ZRExecContext& ctxt) { ZRInterfaceExecType(ctxt, ZRSTR("a\n"), 0); }), 0);
     EXPECT_NEAR(m_clock->Seconds() - start, 2 * ZRtypingrate / 1000.0, 0.001);
+    // The return key's release, as a real one's, carries its control character: no "keyUp".
     EXPECT_EQ(TakeLog(), "rawKeyDown card 97 ;keyDown card a ;rawKeyUp card 97 ;keyUp card a ;"
-                         "rawKeyDown card 65293 ;returnKey card  ;rawKeyUp card 65293 ;keyUp card  ;");
+                         "rawKeyDown card 65293 ;returnKey card  ;rawKeyUp card 65293 ;");
     EXPECT_TRUE(m_stack->GetState(kZRStackStateActivated));
     EXPECT_EQ(ZRfocusedstack.Get(), m_stack);
 }
