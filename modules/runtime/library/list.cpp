@@ -12,7 +12,15 @@ namespace {
 
 bool ResolveRange(ZRProperListRef list, int32_t first, int32_t last, ZRRange* out)
 {
-    return ZRLibraryResolveRange<ZRProperListRef>(ZRChunkResolveElementRange, list, first, last, out);
+    ZRRange resolved = {};
+    if (!ZRLibraryResolveRange<ZRProperListRef>(ZRChunkResolveElementRange, list, first, last, &resolved))
+        return false;
+    // The resolver takes a backward range wherever it starts; one starting past the end lies
+    // outside the list as much as any other index there.
+    if (resolved.offset > ZRProperListGetLength(list))
+        return ZRLibraryThrow(ZRLibraryError::kChunkIndexOutOfRange);
+    *out = resolved;
+    return true;
 }
 
 bool ResolveIndex(ZRProperListRef list, int32_t index, ZRLibraryIndexKind kind, ZRRange* out)

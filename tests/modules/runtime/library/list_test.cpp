@@ -66,7 +66,7 @@ TEST(List, FetchesResolveIndicesStrictly)
     };
     static constexpr RangeCase kRanges[] = {
         {1, 2, "ab", false}, {2, -1, "bc", false}, {3, 1, "", false},
-        {3, 2, "", true},    {0, 1, "", true},     {2, 4, "", true},
+        {3, 2, "", true},    {0, 1, "", true},     {2, 4, "", true},  {4, 1, "", false}, {5, 1, "", true},
     };
     for (const RangeCase& c : kRanges) {
         SCOPED_TRACE(testing::Message() << c.first << " to " << c.last);
@@ -108,6 +108,13 @@ TEST(List, ChangesFollowTheInoutRule)
         {"store x into last", "abc", [&](ZRProperListRef* t) { ZRListStoreLastElementOf(x.Get(), t); }, "abx"},
         {"store x into 4", "abc", [&](ZRProperListRef* t) { ZRListStoreElementOf(x.Get(), 4, t); }, nullptr},
         {"store x into 1 to 2", "abc", [&](ZRProperListRef* t) { ZRListStoreElementRangeOf(x.Get(), 1, 2, t); }, "xc"},
+        {"store x into 4 to 1", "abc", [&](ZRProperListRef* t) { ZRListStoreElementRangeOf(x.Get(), 4, 1, t); },
+         "abcx"},
+        {"store x into 5 to 0", "abc", [&](ZRProperListRef* t) { ZRListStoreElementRangeOf(x.Get(), 5, 0, t); },
+         nullptr},
+        {"splice xy into 5 to 1", "abc",
+         [&](ZRProperListRef* t) { ZRListSpliceIntoElementRangeOf(xy.Get(), 5, 1, t); }, nullptr},
+        {"delete 6 to 2", "abc", [&](ZRProperListRef* t) { ZRListExecDeleteElementRangeOf(6, 2, t); }, nullptr},
         {"splice xy into 2", "abc", [&](ZRProperListRef* t) { ZRListSpliceIntoElementOf(xy.Get(), 2, t); }, "axyc"},
         {"splice xy into 1 to 3", "abc", [&](ZRProperListRef* t) { ZRListSpliceIntoElementRangeOf(xy.Get(), 1, 3, t); },
          "xy"},
