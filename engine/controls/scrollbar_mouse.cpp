@@ -78,8 +78,12 @@ bool ZRScrollbar::MouseDown(uint16_t button)
     g_pressAlong = horizontal ? mouse.x : mouse.y;
     if (button == 1) {
         SendNumberMessage(ZREngineName<"mouseDown">(), 1);
-        if (!self.IsValid() || GetStyle() == kZRScrollbarStyleProgress)
+        if (!self.IsValid())
             return false;
+        // A progress bar takes the press without acting on it: its one "mouseDown" is the card's
+        // too, which must not hear a second one.
+        if (GetStyle() == kZRScrollbarStyleProgress)
+            return true;
         const ZRScrollbarPart part = FindPart(g_pressAlong, (ZRmodifierstate & kShift) != 0);
         ZRscrollbarpart = part;
         switch (part) {

@@ -366,10 +366,12 @@ TEST_F(ScrollbarMouseTest, AReleaseTheScrollbarMissedEndsTheRepeat)
     EXPECT_EQ(ZRscrollbarpart, 0);
     EXPECT_DOUBLE_EQ(m_bar->GetThumbPosition(), 51);
 
-    // A progress bar takes no press.
+    // A progress bar takes the press, so that the card sends no "mouseDown" of its own, but does
+    // not act on it.
     ZRbuttonstate = 1;
     m_bar->SetStyleProperty(kZRScrollbarStyleProgress);
     m_bar->MouseMove(8, 195);
-    EXPECT_FALSE(m_bar->MouseDown(1));
+    EXPECT_TRUE(m_bar->MouseDown(1));
     EXPECT_DOUBLE_EQ(m_bar->GetThumbPosition(), 51);
+    EXPECT_EQ(ZRscrollbarpart, 0);
 }
