@@ -83,9 +83,13 @@ bool ZRField::HiliteLineAtPoint(int16_t x, int16_t y)
 
 void ZRField::HiliteLineAndScroll(uint32_t line)
 {
-    SetHilitedLines(&line, 1);
+    SetHilitedLines(&line, 1, true);
+}
+
+void ZRField::ScrollLineIntoView(uint32_t line)
+{
     const int32_t height = GetFixedLineHeight() != 0 ? GetFixedLineHeight() : GetEffectiveTextHeight();
-    if (GetHilitedLines().empty() || height <= 0)
+    if (height <= 0)
         return;
     // Keep the line inside the text area, scrolling by whole lines.
     const int32_t top = int32_t(line - 1) * height;

@@ -426,16 +426,20 @@ bool ZRField::IsLineHilited(uint32_t line) const
     return std::binary_search(m_hilitedLines.begin(), m_hilitedLines.end(), line);
 }
 
-void ZRField::SetHilitedLines(const uint32_t* lines, uint32_t count)
+void ZRField::SetHilitedLines(const uint32_t* lines, uint32_t count, bool scroll)
 {
     m_hilitedLines.clear();
     const uint32_t last = LineOfIndex(UINT32_MAX);
     for (uint32_t i = 0; i < count; ++i)
         if (lines[i] >= 1 && lines[i] <= last)
             m_hilitedLines.push_back(lines[i]);
+    // The first line named, not the topmost, is the one shown.
+    const uint32_t shown = count > 0 && lines[0] >= 1 && lines[0] <= last ? lines[0] : 0;
     std::sort(m_hilitedLines.begin(), m_hilitedLines.end());
     // multipleHilites limits what the mouse hilites; a script hilites every line it names.
     m_hilitedLines.erase(std::unique(m_hilitedLines.begin(), m_hilitedLines.end()), m_hilitedLines.end());
+    if (scroll && shown != 0)
+        ScrollLineIntoView(shown);
     Redraw();
 }
 

@@ -289,7 +289,7 @@ void GetHilitedLines(Context context, Target target, uint32_t& count, int32_t*& 
     count = uint32_t(lines.size());
 }
 
-// Only a list field that is open takes hilites.
+// Only a list field that is open takes hilites; the first line named is scrolled into view.
 void SetHilitedLines(Context context, Target target, uint32_t count, const int32_t* values)
 {
     ZRField& field = *Of(target);
@@ -304,7 +304,7 @@ void SetHilitedLines(Context context, Target target, uint32_t count, const int32
         context.SetStatus(kZRExecStatusError);
         return;
     }
-    field.SetHilitedLines(lines.data(), uint32_t(lines.size()));
+    field.SetHilitedLines(lines.data(), uint32_t(lines.size()), true);
 }
 
 // The field's own tab stops, as stops or as widths (the first stop, then the distance from each

@@ -289,9 +289,10 @@ public:
     // The number (from 1) of the line holding the index.
     uint32_t LineOfIndex(uint32_t index);
     // The hilited lines of a list field, ascending; setting keeps the lines the text has, however
-    // many (multipleHilites only limits the mouse).
+    // many (multipleHilites only limits the mouse). With scroll, the first line named (when the
+    // text has it) is scrolled into view.
     const std::vector<uint32_t>& GetHilitedLines() const { return m_hilitedLines; }
-    void SetHilitedLines(const uint32_t* lines, uint32_t count);
+    void SetHilitedLines(const uint32_t* lines, uint32_t count, bool scroll = false);
     bool IsLineHilited(uint32_t line) const;
 
     // --- Fields of buttons (controls/field_button_setup.cpp).
@@ -304,6 +305,8 @@ public:
     bool HiliteLineAtPoint(int16_t x, int16_t y);
     // Hilites the one line and scrolls it into view.
     void HiliteLineAndScroll(uint32_t line);
+    // Scrolls by whole lines until the line lies inside the text area.
+    void ScrollLineIntoView(uint32_t line);
 
     // --- Drawing (controls/field_drawing.cpp): the frame, the background, the lines with the
     // selection's hilite, the insertion point of a focused field and the focus border.
