@@ -6,9 +6,11 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
+#include "foundation/name.h"
 #include "foundation/string.h"
 #include "images/image_bitmap.h"
 #include "images/image_compressed.h"
@@ -32,6 +34,29 @@ bool ReadHeader(const uint8_t* bytes, uint32_t length, uint32_t* outWidth, uint3
     ZRImageLoaderFree(loader);
     ZRIOHandleRelease(&stream);
     return ok;
+}
+
+// What a decoded file says of itself beside its pixels: its hot spot, and a name for an image
+// that has none. A file that says neither leaves the image as it is.
+void TakeFileDetails(ZRImage* image, const uint8_t* bytes, uint32_t length)
+{
+    ZRIOHandle* stream = ZRIOHandleCreateMemoryReader(bytes, length);
+    ZRImageLoader* loader = nullptr;
+    if (stream != nullptr && ZRImageLoaderCreate(stream, &loader)) {
+        int32_t x, y;
+        if (loader->GetHotSpot(&x, &y))
+            image->SetHotSpot(x, y);
+        ZRAutoRef<ZRStringRef> text;
+        ZRAutoRef<ZRNameRef> name;
+        if (ZRNameIsEmpty(image->GetName()) && loader->GetName(text.Out()) && !ZRStringIsEmpty(text.Get()) &&
+            ZRNameCreate(text.Get(), name.Out()))
+            image->SetName(name.Get());
+    }
+    ZRImageLoaderFree(loader);
+    ZRIOHandleRelease(&stream);
+    // The pixels are the image's already: details that cannot be read are only not taken.
+    if (ZRErrorIsPending())
+        ZRErrorReset();
 }
 
 bool IsEncodedCode(uint32_t code)
@@ -339,6 +364,8 @@ bool ZRImage::SetText(ZRDataRef data)
         rep->UnlockBitmapFrame(0, bitmap);
     }
     rep->Release();
+    if (ok)
+        TakeFileDetails(this, bytes, length);
     return ok;
 }
 
