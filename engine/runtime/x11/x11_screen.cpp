@@ -1291,7 +1291,8 @@ void ZRX11Screen::HandleConfigure(Entry& entry, const ZRHostMessage& message)
 void ZRX11Screen::HandleCloseRequest(ZRWindowRef window)
 {
     ZRStack* stack = StackOf(window);
-    if (stack == nullptr || !stack->IsOpenInWindow())
+    // A window behind a modal one is not closed from outside while the dialog waits.
+    if (stack == nullptr || !stack->IsOpenInWindow() || stack->GetState(kZRStackStateBlocked))
         return;
     ZRObjectHandle kept(stack);
     ZRExecStatus status = kZRExecStatusNotHandled;

@@ -303,7 +303,7 @@ TEST_F(X11Screen, AStackThePointerLeftDuringAnotherProgramsGrabIsLeft)
     EXPECT_EQ(m_log, "mouseEnter;mouseLeave;");
 }
 
-TEST_F(X11Screen, TheWindowManagersCloseRequestClosesUnlessAHandlerKeepsTheStack)
+TEST_F(X11Screen, TheWindowManagersCloseRequestClosesUnlessAHandlerKeepsTheStackOrADialogBlocksIt)
 {
     ZRStack* keeper = NewMainStack("Keeper", 1);
     AddHandler(keeper->GetCards(), kZRScriptHandlerTypeCommand, "closeStackRequest",
@@ -311,14 +311,20 @@ TEST_F(X11Screen, TheWindowManagersCloseRequestClosesUnlessAHandlerKeepsTheStack
     keeper->SetRect(ZRRectangle{10, 10, 100, 100});
     ASSERT_TRUE(keeper->OpenWithMode(keeper->GetRect(), kZRStackModeToplevel, nullptr, 0, 0));
     ZRStack* plain = OpenLoggedStack("Plain", ZRRectangle{200, 10, 100, 100}, {"closeStack"});
+    ZRStack* blocked = OpenLoggedStack("Blocked", ZRRectangle{400, 10, 100, 100}, {"closeStackRequest"});
     WaitShown(keeper);
     WaitShown(plain);
+    WaitShown(blocked);
+    // As behind a modal dialog: the request is not heard.
+    blocked->SetState(true, kZRStackStateBlocked);
+    m_x->RequestClose(XWindowOf(blocked));
     m_x->RequestClose(XWindowOf(keeper));
     m_x->RequestClose(XWindowOf(plain));
     ASSERT_TRUE(WaitFor([&] { return !plain->IsOpenInWindow(); }));
     EXPECT_EQ(m_log, "kept;closeStack;");
     EXPECT_TRUE(keeper->IsOpenInWindow());
     EXPECT_TRUE(m_x->IsShown(XWindowOf(keeper)));
+    EXPECT_TRUE(blocked->IsOpenInWindow());
 }
 
 TEST_F(X11Screen, AWindowMovedOrResizedOutsideTheEngineMovesAndResizesTheStack)
