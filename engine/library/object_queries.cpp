@@ -191,9 +191,9 @@ bool ZRInterfaceEvalThereIsNotAnObject(ZRExecContext& ctxt, ZRChunk& chunk)
 
 namespace {
 
-// Until controls answer for their pixels, every threshold compares the bounds.
-bool Overlaps(ZRExecContext& ctxt, const ZRObjectTarget& a, const ZRObjectTarget& b, uint32_t /* threshold */,
-              bool* out)
+// Until controls answer for their pixels, every threshold below 256 compares the bounds; no alpha
+// reaches 256, so that threshold never meets.
+bool Overlaps(ZRExecContext& ctxt, const ZRObjectTarget& a, const ZRObjectTarget& b, uint32_t threshold, bool* out)
 {
     ZRObject* first = a.GetObject();
     ZRObject* second = b.GetObject();
@@ -202,7 +202,7 @@ bool Overlaps(ZRExecContext& ctxt, const ZRObjectTarget& a, const ZRObjectTarget
         return false;
     }
     const ZRRectangle overlap = ZRRectangleIntersect(first->GetRect(), second->GetRect());
-    *out = overlap.width != 0 && overlap.height != 0;
+    *out = threshold < 256 && overlap.width != 0 && overlap.height != 0;
     return true;
 }
 
