@@ -260,7 +260,8 @@ void ZRExecContextInvokeHandler(ZRExecContext& ctxt, ZRHandlerCall& call, uint16
 
 // Inline into both call nodes, flattened there: binding and invoking run in the node's own frame,
 // with the kind of call known.
-[[gnu::always_inline]] inline void ZRHandlerCall::Call(ZRExecContext& ctxt, uint16_t line, uint16_t column, bool isFunction)
+[[gnu::always_inline]] inline void ZRHandlerCall::Call(ZRExecContext& ctxt, uint16_t line, uint16_t column,
+                                                       bool isFunction)
 {
     // The lookup in the running script's list is made once per node: the node is rebuilt with its
     // script, and a script runs no handler while it is replaced.

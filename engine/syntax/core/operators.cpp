@@ -59,12 +59,12 @@ struct ArithmeticOperator {
     double (*plain)(double, double);
 };
 
-constexpr ArithmeticOperator kPlus{kZROperatorPlus, 394, 395, 0, ZRNumericEvalAddNumbers,
-                                   [](double a, double b) { return a + b; }};
-constexpr ArithmeticOperator kMinus{kZROperatorMinus, 312, 313, 314, ZRNumericEvalSubtractNumbers,
-                                    [](double a, double b) { return a - b; }};
-constexpr ArithmeticOperator kTimes{kZROperatorTimes, 594, 595, 0, ZRNumericEvalMultiplyNumbers,
-                                    [](double a, double b) { return a * b; }};
+constexpr ArithmeticOperator kPlus{
+    kZROperatorPlus, 394, 395, 0, ZRNumericEvalAddNumbers, [](double a, double b) { return a + b; }};
+constexpr ArithmeticOperator kMinus{
+    kZROperatorMinus, 312, 313, 314, ZRNumericEvalSubtractNumbers, [](double a, double b) { return a - b; }};
+constexpr ArithmeticOperator kTimes{
+    kZROperatorTimes, 594, 595, 0, ZRNumericEvalMultiplyNumbers, [](double a, double b) { return a * b; }};
 constexpr ArithmeticOperator kOver{kZROperatorOver, 375, 376, 377, ZRNumericEvalDivideNumberByNumber, nullptr};
 constexpr ArithmeticOperator kDiv{kZROperatorDiv, 155, 156, 157, ZRNumericEvalDivNumberByNumber, nullptr};
 constexpr ArithmeticOperator kMod{kZROperatorMod, 318, 319, 320, ZRNumericEvalModNumberByNumber, nullptr};
