@@ -12,6 +12,7 @@
 #include "controls/button_menu_text.h"
 #include "controls/field.h"
 #include "foundation/string.h"
+#include "objects/text_style.h"
 #include "render/context.h"
 #include "runtime/font.h"
 #include "runtime/globals.h"
@@ -255,12 +256,17 @@ void ZRButton::DrawLabel(ZRContext& context, const ZRRectangle& r, const ZRContr
     const bool checkOrRadio = style == kZRButtonStyleCheckbox || style == kZRButtonStyleRadio;
     const uint16_t bw = GetBorderWidth();
     bool disabledLayer = false;
+    // Under the "Windows 95" look a disabled label is embossed: a light copy one pixel right and
+    // down, then the label itself in the dark bevel colour.
+    const bool embossed = GetFlag(kZRObjectFlagDisabled) && ZRlookandfeel == kLookWindows95;
     if (GetFlag(kZRObjectFlagDisabled)) {
         if (ZRlookandfeel == kLookMotif) {
             SetForeground(context, kSlotFore, false, false);
             context.SetOpacity(kDisabledOpacity);
             context.BeginLayer(false);
             disabledLayer = true;
+        } else if (ZRlookandfeel == kLookMacintosh) {
+            context.SetForeground(context.GetGrayColor());
         } else {
             SetForeground(context, kSlotTop, false, false);
         }
@@ -291,6 +297,9 @@ void ZRButton::DrawLabel(ZRContext& context, const ZRRectangle& r, const ZRContr
                               ZRlookandfeel != kLookMacintosh &&
                               (GetEffectiveTheme() == kThemeLegacy ||
                                (ZRscreen != nullptr && (ZRscreen->QueryModifiers() & kModifierAlt) != 0));
+    ZRNameRef fontName = nullptr;
+    uint16_t fontSize = 0, textStyle = 0;
+    GetFontAttributes(&fontName, &fontSize, &textStyle);
     context.Save();
     context.ClipToRect(GetRect());
     for (const ZRRange& range : lines) {
@@ -307,8 +316,21 @@ void ZRButton::DrawLabel(ZRContext& context, const ZRRectangle& r, const ZRContr
             if (IsMenu() && (m_menuMode == kZRButtonMenuOption || m_menuMode == kZRButtonMenuComboBox))
                 x -= 12;
         }
-        context.DrawTextSubstring(x + pressedOffset, int16_t(std::lround(baseline) + pressedOffset), label, range,
-                                  font.font, false, false, false);
+        // The text with its underline 1 pixel below the baseline and its strikeout half the ascent
+        // above it.
+        const auto drawLine = [&](float lineX, int32_t y) {
+            context.DrawTextSubstring(lineX, int16_t(y), label, range, font.font, false, false, false);
+            const int32_t left = int32_t(std::lround(lineX)), right = int32_t(std::lround(lineX + width));
+            if ((textStyle & kZRTextStyleUnderline) != 0)
+                Line(context, {P(left, y + 1), P(right, y + 1)});
+            if ((textStyle & kZRTextStyleStrikeout) != 0)
+                Line(context, {P(left, y - int32_t(ascent) / 2), P(right, y - int32_t(ascent) / 2)});
+        };
+        if (embossed) {
+            drawLine(x + 1, int32_t(std::lround(baseline)) + 1);
+            SetForeground(context, kSlotBottom, false, false);
+        }
+        drawLine(x + pressedOffset, int32_t(std::lround(baseline)) + pressedOffset);
         const uint32_t mnemonic = m_mnemonic - 1u;
         if (showMnemonic && mnemonic >= range.offset && mnemonic < range.offset + range.length) {
             const float before =
@@ -324,6 +346,8 @@ void ZRButton::DrawLabel(ZRContext& context, const ZRRectangle& r, const ZRContr
             context.DrawText(float(r.x + r.width - margins.right) - accelWidth, int16_t(std::lround(baseline)),
                              m_accelText.Get(), font.font, false, false, false);
         }
+        if (embossed)
+            SetForeground(context, kSlotTop, false, false);
         baseline += pitch;
     }
     context.Restore();

@@ -10,6 +10,7 @@
 #include "controls/vector_path.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "objects/text_style.h"
 #include "render/context.h"
 #include "runtime/font.h"
 #include "runtime/globals.h"
@@ -287,6 +288,18 @@ void ZRGraphic::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated
     context.SetQuality(0);
 }
 
+void ZRGraphic::DrawLabelLine(ZRContext& context, int32_t x, int32_t y, ZRStringRef text, ZRRange line, ZRFont* font,
+                              int32_t width, uint16_t style)
+{
+    context.DrawTextSubstring(float(x), int16_t(y), text, line, font, false, false, false);
+    if ((style & kZRTextStyleUnderline) != 0)
+        context.DrawLine(int16_t(x), int16_t(y + 1), int16_t(x + width), int16_t(y + 1));
+    if ((style & kZRTextStyleStrikeout) != 0) {
+        const int32_t middle = y - int32_t(ZRFontGetAscent(font)) / 2;
+        context.DrawLine(int16_t(x), int16_t(middle), int16_t(x + width), int16_t(middle));
+    }
+}
+
 void ZRGraphic::DrawLabel(ZRContext& context, const ZRRectangle& r)
 {
     ZRStringRef text =
@@ -316,6 +329,9 @@ void ZRGraphic::DrawLabel(ZRContext& context, const ZRRectangle& r)
     const size_t n = lines.size();
     double baseline = n == 1 ? cy + std::round((a - d) / 2) : cy - double(n) * pitch / 2 + l / 2 + a;
     const bool disabled = GetFlag(kZRObjectFlagDisabled) && ZRlookandfeel != kLookMotif;
+    ZRNameRef fontName = nullptr;
+    uint16_t fontSize = 0, style = 0;
+    GetFontAttributes(&fontName, &fontSize, &style);
     for (const ZRRange& line : lines) {
         const int32_t width = ZRFontMeasureTextSubstring(holder.font, text, line);
         int32_t x;
@@ -326,11 +342,10 @@ void ZRGraphic::DrawLabel(ZRContext& context, const ZRRectangle& r)
         else
             x = r.x + margins.left + bw - 2;
         if (disabled) {
-            context.DrawTextSubstring(float(x + 1), int16_t(baseline + 1), text, line, holder.font, false, false,
-                                      false);
+            DrawLabelLine(context, x + 1, int32_t(baseline) + 1, text, line, holder.font, width, style);
             SetForeground(context, kSlotBottom, false, false);
         }
-        context.DrawTextSubstring(float(x), int16_t(baseline), text, line, holder.font, false, false, false);
+        DrawLabelLine(context, x, int32_t(baseline), text, line, holder.font, width, style);
         baseline += pitch;
     }
 }

@@ -2,10 +2,12 @@
 // controls that belong to no stack, drawn into a small canvas without antialiasing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "controls/button.h"
 #include "controls/graphic.h"
 #include "controls/group.h"
 #include "controls/image.h"
@@ -16,6 +18,7 @@
 #include "graphics/context.h"
 #include "objects/deletion_pool.h"
 #include "objects/point_list.h"
+#include "objects/text_style.h"
 #include "render/bitmap_effects.h"
 #include "render/graphics_context.h"
 #include "runtime/font.h"
@@ -44,6 +47,19 @@ public:
         for (uint32_t y = 0; y < m_height; ++y)
             for (uint32_t x = 0; x < m_width; ++x)
                 if (Set(x, y)) {
+                    x0 = std::min<int32_t>(x0, x), y0 = std::min<int32_t>(y0, y);
+                    x1 = std::max<int32_t>(x1, x), y1 = std::max<int32_t>(y1, y);
+                }
+        return std::to_string(x0) + "," + std::to_string(y0) + "," + std::to_string(x1) + "," + std::to_string(y1);
+    }
+
+    // The same for the pixels of exactly one colour.
+    std::string Bounds(uint32_t color) const
+    {
+        int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
+        for (uint32_t y = 0; y < m_height; ++y)
+            for (uint32_t x = 0; x < m_width; ++x)
+                if (Set(x, y) && At(x, y) == color) {
                     x0 = std::min<int32_t>(x0, x), y0 = std::min<int32_t>(y0, y);
                     x1 = std::max<int32_t>(x1, x), y1 = std::max<int32_t>(y1, y);
                 }
@@ -517,4 +533,94 @@ TEST_F(ControlDrawing, EffectsRedrawnAloneStillHaveTheirSource)
     glow.Draw(above, ZRRectangle{0, 0, 40, 10});
     EXPECT_EQ(above.At(15, 8), 0x00FF00u);
     EXPECT_EQ(above.Bounds(), "8,8,21,9");
+}
+
+TEST_F(ControlDrawing, DisabledButtonLabelsFollowTheLook)
+{
+    // Light bevel red, dark bevel blue: under the "Windows 95" look the label is embossed (a light
+    // copy one pixel right and down under the dark one); under the "Macintosh" look it is grey.
+    const std::string none = std::to_string(INT32_MAX) + "," + std::to_string(INT32_MAX) + ",-1,-1";
+    for (uint16_t lookValue : {uint16_t(5), uint16_t(4)}) {
+        SCOPED_TRACE(lookValue);
+        LookAndFeel look(lookValue);
+        ZRButton button;
+        button.SetRect(ZRRectangle{0, 0, 60, 30});
+        button.SetFlag(false, kZRObjectFlagOpaque);
+        button.SetFlag(false, kZRObjectFlagShowBorder);
+        button.SetFlag(false, kZRObjectFlagThreeD);
+        button.SetFlag(true, kZRObjectFlagDisabled);
+        button.SetColor(4, kRed, nullptr);
+        button.SetColor(5, kBlue, nullptr);
+        button.SetTextSize(24);
+        ASSERT_TRUE(button.SetNameFromCString("HIH"));
+        Canvas canvas(60, 30);
+        button.Draw(*canvas, ZRRectangle{0, 0, 60, 30}, true, false);
+        ASSERT_NE(canvas.Bounds(), none);
+        const std::string light = canvas.Bounds(0xFF0000), dark = canvas.Bounds(0x0000FF);
+        if (lookValue == 4) {
+            EXPECT_EQ(light, none);
+            EXPECT_EQ(dark, none);
+            continue;
+        }
+        ASSERT_NE(light, none);
+        ASSERT_NE(dark, none);
+        int32_t l[4], d[4];
+        ASSERT_EQ(std::sscanf(light.c_str(), "%d,%d,%d,%d", &l[0], &l[1], &l[2], &l[3]), 4);
+        ASSERT_EQ(std::sscanf(dark.c_str(), "%d,%d,%d,%d", &d[0], &d[1], &d[2], &d[3]), 4);
+        EXPECT_EQ(l[2], d[2] + 1);
+        EXPECT_EQ(l[3], d[3] + 1);
+    }
+}
+
+TEST_F(ControlDrawing, LabelsShowTheirUnderlineAndStrikeout)
+{
+    // The label "i i i" has no long row of its own; a decoration runs under or through it all.
+    struct Case {
+        bool graphic;
+        ZRTextStyle decoration;
+        bool below;  // the long row lies below the letters
+    };
+    static constexpr Case kCases[] = {
+        {true, 0, false},
+        {true, kZRTextStyleUnderline, true},
+        {true, kZRTextStyleStrikeout, false},
+        {false, 0, false},
+        {false, kZRTextStyleUnderline, true},
+        {false, kZRTextStyleStrikeout, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.graphic << " " << c.decoration);
+        ZRGraphic graphic;
+        ZRButton button;
+        ZRControl& control = c.graphic ? static_cast<ZRControl&>(graphic) : static_cast<ZRControl&>(button);
+        graphic.SetLineSizeProperty(0);
+        graphic.SetFlag(false, kZRGraphicFlagFilled);
+        graphic.SetFlag(true, kZRGraphicFlagShowName);
+        control.SetRect(ZRRectangle{0, 0, 80, 30});
+        control.SetFlag(false, kZRObjectFlagOpaque);
+        control.SetFlag(false, kZRObjectFlagShowBorder);
+        control.SetFlag(false, kZRObjectFlagThreeD);
+        control.SetColor(0, kRed, nullptr);
+        control.SetTextSize(20);
+        control.SetTextStyle(ZRTextStyle(kZRTextStylePlain | c.decoration));
+        ASSERT_TRUE(control.SetNameFromCString("i i i"));
+        Canvas canvas(80, 30);
+        control.Draw(*canvas, ZRRectangle{0, 0, 80, 30}, true, false);
+        uint32_t longest = 0, longestRow = 0, lowest = 0;
+        for (uint32_t y = 0; y < 30; ++y) {
+            uint32_t count = 0;
+            for (uint32_t x = 0; x < 80; ++x)
+                count += canvas.At(x, y) == 0xFF0000 ? 1 : 0;
+            if (count > longest)
+                longest = count, longestRow = y;
+            if (count > 0)
+                lowest = y;
+        }
+        if (c.decoration == 0) {
+            EXPECT_LT(longest, 12u);
+            continue;
+        }
+        EXPECT_GE(longest, 20u);
+        EXPECT_EQ(longestRow == lowest, c.below);
+    }
 }

@@ -194,6 +194,10 @@ private:
     friend struct ZRGraphicProperties;
 
     void DrawLabel(ZRContext& context, const ZRRectangle& r);
+    // One line of the label at (x, baseline y), width pixels wide, underlined or struck out as the
+    // text style says.
+    static void DrawLabelLine(ZRContext& context, int32_t x, int32_t y, ZRStringRef text, ZRRange line, ZRFont* font,
+                              int32_t width, uint16_t style);
     // Ends drawing out: a polygon lets the mouse go.
     void EndDrawingOut();
     // Removes the fill (true) or stroke gradient, redrawing the handles of a tool on it.
