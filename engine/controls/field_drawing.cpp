@@ -4,6 +4,8 @@
 // Lines are drawn from the text origin down, and only those that meet the dirty rectangle.
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "controls/field.h"
 #include "controls/scrollbar.h"
@@ -306,12 +308,18 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
                     const float bandRight =
                         listBehavior ? float(int64_t(inner.x) + inner.width)
                                      : float(originX) + float(std::max<int32_t>(room, paragraph->GetWidth()));
-                    const float left = int64_t(selectionStart) < lineStart
-                                           ? bandLeft
-                                           : float(originX) + offset + paragraph->XOfIndex(l, from, false);
-                    const float right = int64_t(selectionEnd) > lineEnd
-                                            ? bandRight
-                                            : float(originX) + offset + paragraph->XOfIndex(l, to, false);
+                    // Each run shows its part of the selection where it stands: a right-to-left
+                    // run from right to left, runs of two directions side by side in pieces.
+                    const float lineX = float(originX) + offset;
+                    std::vector<std::pair<float, float>> spans = paragraph->GetSelectionSpans(l, from, to);
+                    for (auto& span : spans)
+                        span = {lineX + span.first, lineX + span.second};
+                    float textLeft = 0, textRight = 0;
+                    paragraph->GetLineTextEdges(l, &textLeft, &textRight);
+                    if (int64_t(selectionStart) < lineStart)
+                        spans.emplace_back(bandLeft, lineX + textLeft);
+                    if (int64_t(selectionEnd) > lineEnd)
+                        spans.emplace_back(lineX + textRight, bandRight);
                     // The first and last lines' bands take in the padding; a selection running
                     // through the paragraph fills its room above and below too, so that the band has
                     // no gaps. Under a grid line above the paragraph the band starts below it.
@@ -334,9 +342,10 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
                         context.Save();
                         context.SetClip(ZRRectangleIntersect(clip, inner));
                     }
-                    context.FillRect(Rect(int64_t(std::floor(left)), bandTop,
-                                          int64_t(std::ceil(right) - std::floor(left)), bandBottom - bandTop),
-                                     false);
+                    for (const auto& [left, right] : spans)
+                        context.FillRect(Rect(int64_t(std::floor(left)), bandTop,
+                                              int64_t(std::ceil(right) - std::floor(left)), bandBottom - bandTop),
+                                         false);
                     if (listBehavior)
                         context.Restore();
                 }

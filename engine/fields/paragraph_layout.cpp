@@ -935,6 +935,39 @@ bool ZRParagraph::GetRangeExtent(int32_t* start, int32_t* end, float* outLeft, f
     return true;
 }
 
+std::vector<std::pair<float, float>> ZRParagraph::GetSelectionSpans(size_t lineIndex, int32_t from, int32_t to) const
+{
+    std::vector<std::pair<float, float>> spans;
+    const std::vector<ZRLine>& lines = GetLines();
+    if (lineIndex >= lines.size() || from >= to)
+        return spans;
+    const ZRLine& line = lines[lineIndex];
+    const bool vGrid = m_layout->settings.vGrid;
+    for (size_t i = line.firstBlock; i <= line.lastBlock; ++i) {
+        const ZRBlock& block = m_blocks[i];
+        const int32_t start = std::max(from, block.GetIndex()), end = std::min(to, block.GetEnd());
+        if (start >= end)
+            continue;
+        const float origin = line.segments[m_layout->places[i].segment].GetTextStart(vGrid);
+        const float a = origin + BlockCursorX(*m_layout, m_blocks, line, i, start);
+        const float b = origin + BlockCursorX(*m_layout, m_blocks, line, i, end);
+        spans.emplace_back(std::min(a, b), std::max(a, b));
+    }
+    return spans;
+}
+
+void ZRParagraph::GetLineTextEdges(size_t lineIndex, float* outLeft, float* outRight) const
+{
+    const std::vector<ZRLine>& lines = GetLines();
+    *outLeft = *outRight = 0;
+    if (lineIndex >= lines.size() || lines[lineIndex].segments.empty())
+        return;
+    const ZRLine& line = lines[lineIndex];
+    const bool vGrid = m_layout->settings.vGrid;
+    *outLeft = line.segments.front().GetTextStart(vGrid);
+    *outRight = line.segments.back().GetTextEnd(vGrid);
+}
+
 void ZRParagraph::DrawLine(ZRContext& context, size_t lineIndex, float x, int16_t baseline) const
 {
     const std::vector<ZRLine>& lines = GetLines();

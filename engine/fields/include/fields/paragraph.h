@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fields/block.h"
@@ -258,6 +259,13 @@ public:
     // covers on the lines it meets; both 0, and false, without lines. Then both ends are reduced by
     // the length plus 1, for the next paragraph to go on with.
     bool GetRangeExtent(int32_t* start, int32_t* end, float* outLeft, float* outRight) const;
+    // The stretches of the line (line coordinates, left before right) that show the range [from,
+    // to): one for each run it meets, since a right-to-left run shows its start on the right and
+    // runs of two directions side by side show a range in pieces. Empty without lines.
+    std::vector<std::pair<float, float>> GetSelectionSpans(size_t line, int32_t from, int32_t to) const;
+    // The x of the line's text start and end (line coordinates): its first segment's text start and
+    // its last segment's text end; both 0 without lines.
+    void GetLineTextEdges(size_t line, float* outLeft, float* outRight) const;
 
     // Draws the line's runs in their fonts and the context's colours, the line's text starting at x
     // (its offset in the paragraph included) and its baseline at y.
