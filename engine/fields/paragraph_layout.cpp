@@ -974,8 +974,9 @@ void ZRParagraph::DrawLine(ZRContext& context, size_t lineIndex, float x, int16_
     if (lineIndex >= lines.size())
         return;
     const ZRLine& line = lines[lineIndex];
+    const bool vGrid = m_layout->settings.vGrid;
     for (const ZRSegment& segment : line.segments) {
-        const float start = x + segment.GetTextStart(m_layout->settings.vGrid);
+        const float start = x + segment.GetTextStart(vGrid);
         for (size_t i : segment.visualOrder) {
             const ZRBlock& block = m_blocks[i];
             int32_t end = block.GetEnd();
@@ -988,9 +989,20 @@ void ZRParagraph::DrawLine(ZRContext& context, size_t lineIndex, float x, int16_
             if (end <= block.GetIndex())
                 continue;
             const Place& place = m_layout->places[i];
+            // A table cell's text stops short of the next cell, inside its padding.
+            if (vGrid) {
+                const int32_t left = int32_t(std::floor(start + place.x));
+                const int32_t right = int32_t(std::floor(x)) + segment.right - 2 * segment.padding;
+                context.Save();
+                context.ClipToRect(ZRRectangle{int16_t(std::clamp(left, INT16_MIN + 0, INT16_MAX + 0)),
+                                               int16_t(std::max(baseline - 16384, INT16_MIN + 0)),
+                                               uint16_t(std::clamp(right - left, 0, UINT16_MAX + 0)), 32767});
+            }
             context.DrawTextSubstring(start + place.x, baseline, m_layout->text.Get(),
                                       ZRRange{uint32_t(block.GetIndex()), uint32_t(end - block.GetIndex())}, place.font,
                                       false, true, (block.GetLevel() & 1) != 0);
+            if (vGrid)
+                context.Restore();
         }
     }
 }
