@@ -34,6 +34,7 @@ constexpr uint32_t kStateInputIgnored = 0x2;
 constexpr uint32_t kStateTyped = 0x20000;
 constexpr uint32_t kStateSignalling = 0x4000000;
 
+constexpr uint32_t kCursorMovementVisual = 1;
 constexpr uint16_t kShift = 1;
 constexpr uint16_t kControl = 2;
 constexpr uint16_t kAlt = 4;
@@ -726,7 +727,16 @@ void ZRField::MoveInsertion(uint32_t action)
     const int32_t length = int32_t(units.size());
     uint32_t to = from;
     const bool vertical = action == kLineUp || action == kLineDown;
-    switch (action) {
+    // Visual movement goes to the insertion point next to this one on the screen; at an end of the
+    // line it moves on in the text as the run's direction says.
+    int32_t visualTo = -1;
+    if (m_cursorMovement == kCursorMovementVisual && laidOut && (action == kCharBack || action == kCharForward)) {
+        bool rightToLeft = false;
+        visualTo = paragraph.GetVisualNeighbour(spot.offset, action == kCharForward, &rightToLeft);
+        if (visualTo < 0 && rightToLeft)
+            action = action == kCharBack ? kCharForward : kCharBack;
+    }
+    switch (visualTo >= 0 ? uint32_t(kNothing) : action) {
     case kCharBack:
         to = spot.offset > 0 ? spot.base + ZRUnicodePreviousGraphemeBoundary(units.data(), uint32_t(spot.offset))
                              : (from > 0 ? from - 1 : 0);
@@ -913,6 +923,8 @@ void ZRField::MoveInsertion(uint32_t action)
     default:
         break;
     }
+    if (visualTo >= 0)
+        to = spot.base + uint32_t(visualTo);
     // The insertion point does not stop in a hidden paragraph: it goes on past it the way it moved
     // (the other way at an end of the text).
     if (to != from) {

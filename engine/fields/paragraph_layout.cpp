@@ -5,6 +5,7 @@
 // its own rather than being cut.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 
 #include "fields/paragraph.h"
@@ -884,6 +885,40 @@ int32_t ZRParagraph::IndexAtX(size_t lineIndex, float x, bool exact) const
     if (result == block.GetEnd() && chosen == line.lastBlock && lineIndex + 1 < lines.size() && result > line.start)
         result = int32_t(ZRUnicodePreviousGraphemeBoundary(m_text.data(), uint32_t(result)));
     return result;
+}
+
+int32_t ZRParagraph::GetVisualNeighbour(int32_t index, bool right, bool* outRightToLeft) const
+{
+    *outRightToLeft = false;
+    const std::vector<ZRLine>& lines = GetLines();
+    if (lines.empty())
+        return -1;
+    const size_t l = GetLineAt(index);
+    const ZRLine& line = lines[l];
+    for (size_t i = line.firstBlock; i <= line.lastBlock; ++i)
+        if (index >= m_blocks[i].GetIndex() && (index < m_blocks[i].GetEnd() || i == line.lastBlock)) {
+            *outRightToLeft = (m_blocks[i].GetLevel() & 1) != 0;
+            break;
+        }
+    // A wrapped line's end is the next line's start, where the insertion point shows.
+    const int32_t last = l + 1 < lines.size() ? line.start + line.length - 1 : line.start + line.length;
+    const float x = XOfIndex(l, index, false);
+    int32_t best = -1;
+    float bestX = 0;
+    for (int32_t at = line.start; at <= last;) {
+        const float atX = XOfIndex(l, at, false);
+        const bool beyond = right ? atX > x + 0.5f : atX < x - 0.5f;
+        const bool nearer = best < 0 || (right ? atX < bestX : atX > bestX) ||
+                            (atX == bestX && std::abs(at - index) < std::abs(best - index));
+        if (at != index && beyond && nearer) {
+            best = at;
+            bestX = atX;
+        }
+        if (at >= int32_t(m_text.size()))
+            break;
+        at = int32_t(ZRUnicodeNextGraphemeBoundary(m_text.data(), uint32_t(m_text.size()), uint32_t(at)));
+    }
+    return best;
 }
 
 void ZRParagraph::GetIndexPosition(int32_t index, uint16_t fixedLineHeight, float* outX, float* outY) const

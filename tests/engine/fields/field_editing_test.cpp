@@ -316,6 +316,57 @@ TEST_F(FieldEditing, ShiftExtendsAndAPlainMoveCollapses)
     EXPECT_EQ(Insertion(), 2u);
 }
 
+TEST_F(FieldEditing, UpAndDownKeepTheirColumnPastAShortLine)
+{
+    // Down twice through a line of one character comes back to the fourth column; any other key
+    // between them starts again from where the insertion point stands.
+    ASSERT_TRUE(m_field->SetText(0, ZRSTR("aaaaa\nb\nccccc\nd\neeeee")));
+    Place(3);
+    Key(kDown);
+    EXPECT_EQ(Insertion(), 7u);
+    Key(kDown);
+    EXPECT_EQ(Insertion(), 11u);
+    Key(kDown);
+    Key(kDown);
+    EXPECT_EQ(Insertion(), 19u);
+    Key(kUp);
+    Key(kUp);
+    EXPECT_EQ(Insertion(), 11u);
+    Key(kDown);
+    Key(kLeft);
+    Key(kDown);
+    EXPECT_EQ(Insertion(), 16u);
+}
+
+TEST_F(FieldEditing, VisualMovementFollowsTheScreen)
+{
+    // "abc" then three Hebrew letters, which show right to left: a b c gimel bet alef.
+    SetText(u"abc\u05D0\u05D1\u05D2");
+    struct Case {
+        const char* name;
+        uint32_t movement;
+        uint32_t at;
+        uint32_t key;
+        uint32_t expected;
+    };
+    static constexpr Case kCases[] = {
+        {"logical right in right-to-left text goes on in the text", 0, 4, kRight, 5},
+        {"visual right in right-to-left text goes back in the text", 1, 5, kRight, 4},
+        {"visual left in right-to-left text goes on in the text", 1, 4, kLeft, 5},
+        {"visual right at the end of the left-to-right run enters the other before its end", 1, 3, kRight, 5},
+        {"visual left-to-right text moves as logical", 1, 1, kRight, 2},
+        {"visual left from the start of the line stays", 1, 0, kLeft, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_field->SetCursorMovement(c.movement);
+        Place(c.at);
+        Key(c.key);
+        EXPECT_EQ(Insertion(), c.expected);
+    }
+    m_field->SetCursorMovement(0);
+}
+
 TEST_F(FieldEditing, ControlATakesTheTableInForce)
 {
     ASSERT_TRUE(m_field->SetText(0, ZRSTR("aaa bbb ccc")));

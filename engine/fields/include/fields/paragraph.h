@@ -253,6 +253,11 @@ public:
     // x ends the search; without, the one whose middle is. A point past the end of a wrapped line
     // lands before its break.
     int32_t IndexAtX(size_t line, float x, bool exact) const;
+    // The index on the same line whose insertion point stands next to the right (or left) of the
+    // index's own, a grapheme boundary; -1 when the index stands at that end of its line or the
+    // paragraph has no lines. *outRightToLeft tells whether the run holding the index runs right to
+    // left.
+    int32_t GetVisualNeighbour(int32_t index, bool right, bool* outRightToLeft) const;
     // The x (with the line offset) and the line top of the index.
     void GetIndexPosition(int32_t index, uint16_t fixedLineHeight, float* outX, float* outY) const;
     // The smallest left and largest right x (with line offsets) that the range [*start, *end)
