@@ -581,12 +581,8 @@ TEST_F(ControlDrawing, LabelsShowTheirUnderlineAndStrikeout)
         bool below;  // the long row lies below the letters
     };
     static constexpr Case kCases[] = {
-        {true, 0, false},
-        {true, kZRTextStyleUnderline, true},
-        {true, kZRTextStyleStrikeout, false},
-        {false, 0, false},
-        {false, kZRTextStyleUnderline, true},
-        {false, kZRTextStyleStrikeout, false},
+        {true, 0, false},  {true, kZRTextStyleUnderline, true},  {true, kZRTextStyleStrikeout, false},
+        {false, 0, false}, {false, kZRTextStyleUnderline, true}, {false, kZRTextStyleStrikeout, false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.graphic << " " << c.decoration);
