@@ -51,6 +51,17 @@ bool NumberedReference(ZRExecContext& ctxt, const ZRObjectHandle& handle, const 
     return ZRStringFormat(out, "%s %d", kind, int32_t(number)) || Failed(ctxt);
 }
 
+// "control <layer>" of a control, or empty for none.
+bool ControlByLayer(ZRExecContext& ctxt, ZRObject* control, ZRStringRef* out)
+{
+    if (control == nullptr)
+        return SetEmpty(out);
+    uint32_t layer;
+    if (!control->GetUnsignedProp(ctxt, 0, kZRPropertyLayer, false, &layer))
+        return false;
+    return ZRStringFormat(out, "control %d", int32_t(layer)) || Failed(ctxt);
+}
+
 // The name or id of the object, of a name kind; empty when the object is gone.
 bool NameOf(ZRExecContext& ctxt, ZRObject* object, uint32_t kind, ZRStringRef* out)
 {
@@ -94,13 +105,7 @@ bool ZRInterfaceEvalSelectedImage(ZRExecContext& ctxt, ZRStringRef* out)
 
 bool ZRInterfaceEvalMouseControl(ZRExecContext& ctxt, ZRStringRef* out)
 {
-    ZRControl* control = ZRInterfaceGetMouseControl();
-    if (control == nullptr)
-        return SetEmpty(out);
-    uint32_t layer;
-    if (!control->GetUnsignedProp(ctxt, 0, kZRPropertyLayer, false, &layer))
-        return false;
-    return ZRStringFormat(out, "control %d", int32_t(layer)) || Failed(ctxt);
+    return ControlByLayer(ctxt, ZRInterfaceGetMouseControl(), out);
 }
 
 bool ZRInterfaceEvalClickStack(ZRExecContext& ctxt, ZRStringRef* out)
@@ -277,13 +282,7 @@ ZRCard* CurrentCardOf(ZRObject* object)
 
 bool ZRInterfaceEvalControlAtLoc(ZRExecContext& ctxt, ZRPoint point, ZRStringRef* out)
 {
-    ZRObject* control = ControlAtPoint(CurrentCardOf(ZRdefaultstack.Get()), point);
-    if (control == nullptr)
-        return SetEmpty(out);
-    uint32_t layer;
-    if (!control->GetUnsignedProp(ctxt, 0, kZRPropertyLayer, false, &layer))
-        return false;
-    return ZRStringFormat(out, "control %d", int32_t(layer)) || Failed(ctxt);
+    return ControlByLayer(ctxt, ControlAtPoint(CurrentCardOf(ZRdefaultstack.Get()), point), out);
 }
 
 bool ZRInterfaceEvalControlAtScreenLoc(ZRExecContext& ctxt, ZRPoint point, ZRStringRef* out)
