@@ -261,8 +261,8 @@ bool ZRWidgetEventManager::Release(ZRWidgetBase* widget, uint16_t button)
 void ZRWidgetEventManager::Cancel(ZRWidgetBase* widget)
 {
     ZRAutoRef<ZRValueRef> keep(ZRValueRetain(widget->GetValue()));
-    EndPress(widget->GetHost());
     ZRWidget* host = widget->GetHost();
+    EndPress(host);
     if (host != nullptr && host->IsInRunMode())
         Dispatch(widget, "OnMouseCancel");
 }
@@ -474,8 +474,8 @@ void ZRWidgetEventManager::WidgetUnplaced(ZRWidgetBase* child)
 {
     ZRWidgetBase* focus = Of(m_mouseFocus);
     if (focus != nullptr && focus->IsInside(child)) {
-        EndPress(child->GetHost());
         ZRWidget* host = child->GetHost();
+        EndPress(host);
         if (host != nullptr && host->IsInRunMode())
             Dispatch(child, "OnMouseCancel");
     }
