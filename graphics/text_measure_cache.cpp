@@ -108,16 +108,16 @@ bool ZRGTextMeasureCacheCreate(uint32_t capacity, uint32_t entryLimit, uint32_t 
 {
     if (TableSize(capacity) >= byteLimit)
         return ZRErrorThrowGeneric(ZRSTR("the text-measure table's slots exceed its byte limit"));
+    // Zeroed by the system, not by a pass here: a program that measures little text never touches
+    // most of the slots' pages.
     void* slots = nullptr;
-    if (capacity > 0 && !ZRMemoryAllocate(size_t(capacity) * sizeof(Slot), &slots))
+    if (capacity > 0 && !ZRMemoryNew(size_t(capacity) * sizeof(Slot), &slots))
         return false;
     void* block = nullptr;
     if (!ZRMemoryAllocate(sizeof(ZRGTextMeasureCacheRecord), &block)) {
-        ZRMemoryDeallocate(slots);
+        ZRMemoryDelete(slots);
         return false;
     }
-    if (slots != nullptr)
-        std::memset(slots, 0, size_t(capacity) * sizeof(Slot));
     auto* cache = static_cast<ZRGTextMeasureCacheRecord*>(block);
     *cache = {capacity, 0, entryLimit, byteLimit, TableSize(capacity), 0, static_cast<Slot*>(slots)};
     const double seed = ZRSRandomReal();
@@ -131,7 +131,7 @@ void ZRGTextMeasureCacheDestroy(ZRGTextMeasureCacheRef cache)
     if (cache == nullptr)
         return;
     ZRGTextMeasureCacheFlush(cache);
-    ZRMemoryDeallocate(cache->slots);
+    ZRMemoryDelete(cache->slots);
     ZRMemoryDeallocate(cache);
 }
 
@@ -184,10 +184,13 @@ void ZRGTextMeasureCacheFlush(ZRGTextMeasureCacheRef cache)
 {
     if (cache == nullptr)
         return;
-    for (uint32_t i = 0; i < cache->capacity; ++i)
-        if (cache->slots[i].key != nullptr)
+    // The walk ends with the last key, so that slots never written are not read either.
+    for (uint32_t i = 0; i < cache->capacity && cache->count > 0; ++i) {
+        if (cache->slots[i].key != nullptr) {
             Clear(cache, &cache->slots[i]);
-    cache->count = 0;
+            --cache->count;
+        }
+    }
     cache->bytesInUse = TableSize(cache->capacity);
 }
 
