@@ -12,6 +12,7 @@
 #include "objects/card.h"
 #include "objects/stack.h"
 #include "objects/stack_window_shape.h"
+#include "render/context.h"
 #include "render/screen_update.h"
 #include "runtime/engine_names.h"
 #include "runtime/runloop_services.h"
@@ -341,4 +342,11 @@ ZRPoint ZRStack::StackToGlobalPoint(ZRPoint point) const
     const ZRRectangle view = GetWindowOrigin();
     const ZRPoint local = StackToWindowPoint(point);
     return ZRPoint{int16_t(local.x + view.x), int16_t(local.y + view.y)};
+}
+
+ZRRectangle ZRStack::StackToGlobalRect(const ZRRectangle& rect) const
+{
+    const ZRRectangle view = GetWindowOrigin();
+    const ZRGAffineTransform toScreen = ZRGAffineTransformTranslate(m_viewTransform, float(view.x), float(view.y));
+    return ZRRectangleFromGRectangle(ZRGRectangleApplyAffineTransform(ToGRect(rect), toScreen));
 }

@@ -545,6 +545,8 @@ public:
     ZRPoint StackToWindowPoint(ZRPoint point) const;
     ZRPoint GlobalToStackPoint(ZRPoint point) const;
     ZRPoint StackToGlobalPoint(ZRPoint point) const;
+    // A rectangle of the stack as the bounds of where it lies on the screen.
+    ZRRectangle StackToGlobalRect(const ZRRectangle& rect) const;
     // Draws the stack through the view into the window's surface for the device pixels given: the
     // card where the stack shows, opaque black around it when fullscreen.
     void RenderView(ZRGContextRecord* surface, const ZRGIntegerRectangle& device);
