@@ -20,13 +20,34 @@ uint32_t CodeunitOffsetOf(ZRStringRef string, ZRLibraryTextUnit unit, uint32_t p
     return units.offset;
 }
 
+// The number of chars or code units in the string.
+uint32_t CountUnits(ZRStringRef string, ZRLibraryTextUnit unit)
+{
+    const uint32_t length = ZRStringGetLength(string);
+    if (unit == ZRLibraryTextUnit::kCodeunit)
+        return length;
+    ZRRange chars = {};
+    ZRStringUnmapGraphemeIndices(string, {0, length}, &chars);
+    return chars.length;
+}
+
 bool ResolveRange(ZRStringRef string, ZRLibraryTextUnit unit, int32_t first, int32_t last, ZRRange* outUnits)
 {
     ZRRange resolved = {};
-    if (unit == ZRLibraryTextUnit::kCodeunit)
-        return ZRLibraryResolveRange<ZRStringRef>(ZRChunkResolveCodeunitRange, string, first, last, outUnits);
-    if (!ZRLibraryResolveRange<ZRStringRef>(ZRChunkResolveCharRange, string, first, last, &resolved))
+    const bool resolvedRange =
+        unit == ZRLibraryTextUnit::kCodeunit
+            ? ZRLibraryResolveRange<ZRStringRef>(ZRChunkResolveCodeunitRange, string, first, last, &resolved)
+            : ZRLibraryResolveRange<ZRStringRef>(ZRChunkResolveCharRange, string, first, last, &resolved);
+    if (!resolvedRange)
         return false;
+    // The resolver takes a backward range (the only empty one it gives) wherever it starts; one
+    // starting past the end lies outside the string as much as any other index there.
+    if (resolved.length == 0 && resolved.offset > CountUnits(string, unit))
+        return ZRLibraryThrow(ZRLibraryError::kChunkIndexOutOfRange);
+    if (unit == ZRLibraryTextUnit::kCodeunit) {
+        *outUnits = resolved;
+        return true;
+    }
     return ZRStringMapGraphemeIndices(string, resolved, outUnits);
 }
 

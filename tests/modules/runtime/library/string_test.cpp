@@ -33,6 +33,7 @@ TEST(Char, IndicesCountGraphemeClusters)
     const Case cases[] = {
         {2, 2, kAccented, false}, {-1, -1, "b", false}, {-2, -2, kAccented, false}, {1, 2, "a" + kAccented, false},
         {0, 0, "", true},         {4, 4, "", true},     {2, 4, "", true},           {3, 1, "", false},
+        {4, 1, "", false},        {6, 2, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << " to " << c.last);
@@ -68,6 +69,16 @@ TEST(Char, StoresAndDeletesReplaceWholeClusters)
         {"delete first", [](ZRStringRef, ZRStringRef* t) { ZRCharExecDeleteFirstCharOf(t); }, kAccented + "b", ""},
         {"delete last", [](ZRStringRef, ZRStringRef* t) { ZRCharExecDeleteLastCharOf(t); }, "a" + kAccented, ""},
         {"char 4", [](ZRStringRef v, ZRStringRef* t) { ZRCharStoreCharOf(v, 4, t); }, "", "chunk index out of range"},
+        {"chars 4 to 1", [](ZRStringRef v, ZRStringRef* t) { ZRCharStoreCharRangeOf(v, 4, 1, t); },
+         "a" + kAccented + "bxy", ""},
+        {"chars 9 to 1", [](ZRStringRef v, ZRStringRef* t) { ZRCharStoreCharRangeOf(v, 9, 1, t); }, "",
+         "chunk index out of range"},
+        {"delete 5 to 1", [](ZRStringRef, ZRStringRef* t) { ZRCharExecDeleteCharRangeOf(5, 1, t); }, "",
+         "chunk index out of range"},
+        {"units 5 to 1", [](ZRStringRef v, ZRStringRef* t) { ZRCodeunitStoreCodeunitRangeOf(v, 5, 1, t); },
+         "a" + kAccented + "bxy", ""},
+        {"units 6 to 1", [](ZRStringRef v, ZRStringRef* t) { ZRCodeunitStoreCodeunitRangeOf(v, 6, 1, t); }, "",
+         "chunk index out of range"},
         {"unit 3", [](ZRStringRef v, ZRStringRef* t) { ZRCodeunitStoreCodeunitOf(v, 3, t); }, "aexyb", ""},
         {"delete unit 2", [](ZRStringRef, ZRStringRef* t) { ZRCodeunitExecDeleteCodeunitOf(2, t); },
          "a\xCC\x81"
