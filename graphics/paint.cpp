@@ -98,12 +98,86 @@ bool NewGradient(PaintKind kind, ZRGPaintRef ramp, ZRGGradientSpread spread, ZRG
     return true;
 }
 
+// Cairo places stops and reads a ramp in steps of 1/65536 of the gradient's length, so a ramp with
+// more stops than steps shows no more than its colour at each step. Such a ramp is made of those
+// colours alone: laying out every repeat would take time and memory growing with the repeat count.
+constexpr uint32_t kRampSteps = 65536;
+
+// The colour a fraction f of the way from one stop's colour to the next, channel by channel.
+uint32_t MixColours(uint32_t from, uint32_t to, float f)
+{
+    auto mix = [f](uint32_t a, uint32_t b) {
+        return static_cast<uint32_t>(std::lround(static_cast<float>(a) + (static_cast<float>(b) - a) * f));
+    };
+    return ZRGPixelPack(mix(ZRGPixelAlpha(from), ZRGPixelAlpha(to)), mix(ZRGPixelRed(from), ZRGPixelRed(to)),
+                        mix(ZRGPixelGreen(from), ZRGPixelGreen(to)), mix(ZRGPixelBlue(from), ZRGPixelBlue(to)));
+}
+
+// Repeats and mirrored copies of a ramp as laid side by side in [0, 1]: stop s is stop s % count
+// of copy s / count.
+struct CopiedRamp {
+    const float* offsets;
+    const uint32_t* colours;
+    uint32_t count;
+    uint32_t copies;
+    bool mirror;
+
+    uint64_t StopCount() const { return uint64_t{copies} * count; }
+    uint32_t ColourOf(uint64_t s) const
+    {
+        const uint32_t j = static_cast<uint32_t>(s % count);
+        return mirror && (s / count) % 2 == 1 ? colours[count - 1 - j] : colours[j];
+    }
+    double OffsetOf(uint64_t s) const
+    {
+        const uint64_t i = s / count;
+        const uint32_t j = static_cast<uint32_t>(s % count);
+        const double local = mirror && i % 2 == 1 ? 1 - double{offsets[count - 1 - j]} : double{offsets[j]};
+        return (local + static_cast<double>(i)) / copies;
+    }
+    // The colour at t, between the stops on either side of it as the full ramp would give it.
+    uint32_t ColourAt(double t) const
+    {
+        uint64_t low = 0, high = StopCount();
+        while (low < high) {
+            const uint64_t middle = low + (high - low) / 2;
+            if (OffsetOf(middle) > t)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        if (low == 0)
+            return ColourOf(0);
+        if (low == StopCount())
+            return ColourOf(low - 1);
+        const double from = OffsetOf(low - 1), span = OffsetOf(low) - from;
+        const float f = span > 0 ? static_cast<float>((t - from) / span) : 1;
+        return MixColours(ColourOf(low - 1), ColourOf(low), f);
+    }
+};
+
+// The ramp of a rasterised gradient with more stops than steps: its colour at each step.
+bool SampledRamp(const CopiedRamp& copied, ZRGPaintRef* out)
+{
+    ZRGPaintRef ramp;
+    if (!NewRamp(kRampSteps + 1, &ramp))
+        return false;
+    for (uint32_t step = 0; step <= kRampSteps; step++) {
+        const double t = static_cast<double>(step) / kRampSteps;
+        ramp->offsets[step] = static_cast<float>(t);
+        ramp->colours[step] = copied.ColourAt(t);
+    }
+    *out = ramp;
+    return true;
+}
+
 // The ramp of a rasterised gradient: repeats and mirrored copies laid side by side in [0, 1].
 bool ExpandedRamp(const float* offsets, const uint32_t* colours, uint32_t count, uint32_t copies, bool mirror,
                   ZRGPaintRef* out)
 {
-    if (uint64_t{copies} * count > UINT32_MAX / sizeof(float))
-        return ZRErrorThrowOutOfMemory();
+    const CopiedRamp copied = {offsets, colours, count, copies, mirror};
+    if (copied.StopCount() > kRampSteps + 1)
+        return SampledRamp(copied, out);
     ZRGPaintRef ramp;
     if (!NewRamp(copies * count, &ramp))
         return false;
@@ -218,13 +292,7 @@ uint32_t RampColour(const ZRGPaintRecord* ramp, float t)
     uint32_t i = static_cast<uint32_t>(std::upper_bound(offsets, offsets + count, t) - offsets) - 1;
     float span = offsets[i + 1] - offsets[i];
     float f = span > 0 ? (t - offsets[i]) / span : 1;
-    uint32_t from = colours[i], to = colours[i + 1];
-    auto mix = [f](uint32_t a, uint32_t b) {
-        return static_cast<uint32_t>(std::lround(static_cast<float>(a) + (static_cast<float>(b) - a) * f));
-    };
-    return ZRGPixelPremultiply(
-        ZRGPixelPack(mix(ZRGPixelAlpha(from), ZRGPixelAlpha(to)), mix(ZRGPixelRed(from), ZRGPixelRed(to)),
-                     mix(ZRGPixelGreen(from), ZRGPixelGreen(to)), mix(ZRGPixelBlue(from), ZRGPixelBlue(to))));
+    return ZRGPixelPremultiply(MixColours(colours[i], colours[i + 1], f));
 }
 
 // The sweep: t is the angle of a pixel's centre about the gradient's centre, clockwise from the

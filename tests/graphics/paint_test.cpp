@@ -138,6 +138,47 @@ TEST(Paint, RepeatedAndMirroredGradientRamps)
     }
 }
 
+// Past one stop per step of Cairo's ramp the ramp holds its colour at each step, whatever the
+// repeat count: the blue at step g is how far g lies into its copy, backwards in mirrored copies.
+TEST(Paint, DenselyRepeatedGradientsKeepOneStopPerStep)
+{
+    const float offsets[2] = {0, 1};
+    const uint32_t colours[2] = {kRed, kBlue};
+    struct Case {
+        ZRGGradientType type;
+        bool mirror, wrap;
+        uint32_t repeats;
+    };
+    const Case kCases[] = {
+        {kZRGGradientTypeLinear, false, false, 40000},      {kZRGGradientTypeLinear, true, false, 40001},
+        {kZRGGradientTypeLinear, false, true, 100000000},   {kZRGGradientTypeRadial, true, false, 100000000},
+        {kZRGGradientTypeConical, true, true, 4294967295u},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " mirror " << c.mirror << " wrap " << c.wrap
+                                        << " repeats " << c.repeats);
+        ZRGPaintRef paint;
+        ASSERT_TRUE(ZRGPaintCreateWithGradient(c.type, offsets, colours, 2, c.mirror, c.wrap, c.repeats,
+                                               ZRGAffineTransformMakeScale(10, 10), kZRGImageFilterNone, &paint));
+        Canvas canvas;
+        ASSERT_TRUE(ZRGPaintApply(paint, canvas.cr, Target()));
+        if (c.type != kZRGGradientTypeConical) {
+            std::vector<Stop> stops = Stops(canvas.cr);
+            ASSERT_EQ(stops.size(), 65537u);
+            for (uint32_t step : {1u, 777u, 40000u, 65535u}) {
+                SCOPED_TRACE(testing::Message() << "step " << step);
+                const double position = double(step) * c.repeats / 65536;
+                const double copy = std::floor(position), into = position - copy;
+                const double blue = c.mirror && std::fmod(copy, 2) == 1 ? 1 - into : into;
+                EXPECT_DOUBLE_EQ(stops[step].offset, step / 65536.0);
+                EXPECT_NEAR(stops[step].blue, blue, 1 / 255.0);
+            }
+        }
+        cairo_paint(canvas.cr);
+        ZRGPaintRelease(paint);
+    }
+}
+
 TEST(Paint, GradientsDrawAcrossTheSurface)
 {
     const float offsets[2] = {0, 1};
