@@ -22,12 +22,12 @@ bool CreateBitmap(uint32_t width, uint32_t height, bool clear, ZRImageBitmap** o
         return false;
     void* block;
     const size_t bytes = size_t(pixels * 4);
-    if (!ZRMemoryAllocate(bytes, &block)) {
+    // A cleared block comes zeroed from the system, so the rows a decoder never reaches (a file
+    // that claims a large size and breaks off) take no memory.
+    if (!(clear ? ZRMemoryNew(bytes, &block) : ZRMemoryAllocate(bytes, &block))) {
         ZRMemoryDelete(bitmap);
         return false;
     }
-    if (clear)
-        std::memset(block, 0, bytes);
     bitmap->width = width;
     bitmap->height = height;
     bitmap->stride = width * 4;

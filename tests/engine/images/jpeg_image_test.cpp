@@ -290,6 +290,38 @@ TEST(JPEGImage, DamagedFilesFailCleanly)
     }
 }
 
+// The size in a file's frame header claimed larger: beyond the bound it is refused at the header,
+// at the bound the data of a small picture runs out before the rows do.
+TEST(JPEGImage, ClaimedSizesBeyondTheBoundAreRefused)
+{
+    Bitmap bitmap = Quadrants(16, 16);
+    const Bytes good =
+        Encode([&](ZRIOHandle* s, uint32_t* n) { return ZRImageBitmapEncodeAsJPEG(bitmap.get(), nullptr, s, n); });
+    size_t frame = 0;
+    for (size_t i = 0; i + 1 < good.size() && frame == 0; ++i)
+        if (good[i] == 0xFF && (good[i + 1] == 0xC0 || good[i + 1] == 0xC2))
+            frame = i;
+    ASSERT_NE(frame, 0u);
+    struct Case {
+        uint16_t width, height;
+        bool header;
+    };
+    static constexpr Case kCases[] = {{65535, 65535, false}, {8193, 8192, false}, {8192, 8192, true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        Bytes claimed = good;
+        // After the marker: the length (2 bytes), the precision (1), the height and the width.
+        claimed[frame + 5] = uint8_t(c.height >> 8);
+        claimed[frame + 6] = uint8_t(c.height);
+        claimed[frame + 7] = uint8_t(c.width >> 8);
+        claimed[frame + 8] = uint8_t(c.width);
+        claimed.resize(claimed.size() - 2);  // no end marker: the data breaks off
+        const Decoded decoded = Decode(claimed);
+        EXPECT_EQ(decoded.header, c.header);
+        EXPECT_FALSE(decoded.frames);
+    }
+}
+
 // The file with its last scan (from its start-of-scan marker to the end-of-image marker) written
 // again and again before the end.
 Bytes RepeatLastScan(const Bytes& file, uint32_t times)

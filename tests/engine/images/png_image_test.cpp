@@ -273,6 +273,48 @@ TEST(PNGImage, DamagedFilesFailCleanly)
     EXPECT_FALSE(Decode(corrupt).frames);
 }
 
+uint32_t Crc32(const uint8_t* bytes, size_t length)
+{
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = 0; i < length; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+    }
+    return ~crc;
+}
+
+void PutBigEndian(uint32_t value, uint8_t* at)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = uint8_t(value >> (24 - 8 * i));
+}
+
+// A file that claims more pixels than a bitmap may have is refused at its header; one at the bound
+// whose data covers a single row fails its frames.
+TEST(PNGImage, ClaimedSizesBeyondTheBoundAreRefused)
+{
+    LibpngFile file;
+    file.rows.assign(1, Bytes(3, 0x5A));
+    const Bytes good = WriteWithLibpng(file);
+    struct Case {
+        uint32_t width, height;
+        bool header;
+    };
+    static constexpr Case kCases[] = {{8193, 8192, false}, {8192, 8192, true}, {1, 67108865, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        // The header chunk follows the signature: length, type, width, height, ..., CRC of type and data.
+        Bytes claimed = good;
+        PutBigEndian(c.width, &claimed[16]);
+        PutBigEndian(c.height, &claimed[20]);
+        PutBigEndian(Crc32(&claimed[12], 17), &claimed[29]);
+        const Decoded decoded = Decode(claimed);
+        EXPECT_EQ(decoded.header, c.header);
+        EXPECT_FALSE(decoded.frames);
+    }
+}
+
 TEST(PNGImage, WriterReportsARefusingStream)
 {
     for (uint32_t colours : {2u, 400u}) {
