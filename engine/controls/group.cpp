@@ -15,6 +15,20 @@
 #include "objects/stack.h"
 #include "runtime/engine_names.h"
 
+namespace {
+
+// A control's view, and those of its members at every depth, show only while every group around
+// them shows. Only the views follow: the controls did not change their own visibility, so their
+// handling of such a change (a widget telling its module) is not run.
+void FollowGroupVisibility(ZRControl* control)
+{
+    control->ZRObject::LayerVisibilityChanged();
+    if (auto* group = dynamic_cast<ZRGroup*>(control))
+        ZRRingForEach(group->GetControls(), [](ZRControl* member) { return FollowGroupVisibility(member), true; });
+}
+
+}  // namespace
+
 ZRControl* ZRsavedgroups = nullptr;
 
 ZRGroup::ZRGroup(const ZRGroup& source)
@@ -139,6 +153,7 @@ void ZRGroup::RemoveControl(ZRControl* control)
         control->Close();
     // Out of the ring it must not lead back to a group that may go before it does.
     control->SetParent(GetStack().Get());
+    FollowGroupVisibility(control);
     ComputeBounds();
 }
 
@@ -186,6 +201,12 @@ void ZRGroup::LayerGeometryChanged()
     ZRRingForEach(m_controls, [&](ZRControl* control) { return control->LayerViewportChanged(content), true; });
 }
 
+void ZRGroup::LayerVisibilityChanged()
+{
+    ZRControl::LayerVisibilityChanged();
+    ZRRingForEach(m_controls, [](ZRControl* member) { return FollowGroupVisibility(member), true; });
+}
+
 void ZRGroup::RemoveChild(ZRObject* control)
 {
     RemoveControl(static_cast<ZRControl*>(control));
@@ -202,6 +223,7 @@ void ZRGroup::InsertChild(ZRObject* control, ZRObject* before)
             m_controls = member;
     }
     member->SetParent(this);
+    FollowGroupVisibility(member);
     while (member->GetOpenCount() < GetOpenCount())
         member->Open();
     ComputeBounds();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "controls/group.h"
+#include "exec/exec_context.h"
 #include "engine/objects/stack_fixture.h"
 #include "objects/object_visitor.h"
 #include "widget/native_layer_recorder.h"
@@ -116,6 +117,54 @@ TEST_F(StackNativeLayers, TheStackPassesLayerOperationsToItsCardsControls)
     // A group's members are clipped to its content area when it moves.
     group->SetGeometry(ZRRectangle{0, 0, 15, 15});
     EXPECT_EQ(ZRWidgetNativeLayerOf(member)->GetLog().back(), "viewport 0,0,15,15");
+}
+
+// A view inside a group shows only while the group shows: hiding the group, or a group around it,
+// hides the view, and showing it again brings the view back unless the control itself is hidden;
+// moving the control into or out of a hidden group hides or shows it.
+TEST_F(StackNativeLayers, AHiddenGroupHidesTheViewsOfItsMembers)
+{
+    ZRStack* stack = NewMainStack("Views", 1);
+    ZRCard* card = stack->GetCurrentCard();
+    ZRGroup* outer = NewFlaggedGroup(stack, 0);
+    card->AddObject(outer);
+    ZRGroup* inner = NewFlaggedGroup(stack, 0);
+    stack->RemoveControl(inner);
+    outer->AddControl(inner);
+    auto* member = new ViewControl();
+    member->SetId(7);
+    member->SetParent(stack);
+    inner->AddControl(member);
+    ASSERT_TRUE(member->SetNativeLayer(&s_view));
+    ZRNativeLayer* layer = member->GetNativeLayer();
+    layer->SetTool(kBrowse);
+    ASSERT_TRUE(layer->IsShown());
+
+    ZRExecContext ctxt(nullptr, nullptr, nullptr);
+    for (ZRGroup* group : {inner, outer}) {
+        group->SetVisibleProperty(ctxt, 0, false);
+        EXPECT_FALSE(layer->IsShown());
+        EXPECT_EQ(ZRWidgetNativeLayerOf(member)->GetLog().back(), "visible false");
+        group->SetVisibleProperty(ctxt, 0, true);
+        EXPECT_TRUE(layer->IsShown());
+        EXPECT_EQ(ZRWidgetNativeLayerOf(member)->GetLog().back(), "visible true");
+    }
+    // Shown inside a hidden group, the view stays hidden until the group shows.
+    outer->SetVisibleProperty(ctxt, 0, false);
+    inner->SetVisibleProperty(ctxt, 0, false);
+    inner->SetVisibleProperty(ctxt, 0, true);
+    EXPECT_FALSE(layer->IsShown());
+    member->SetVisibleProperty(ctxt, 0, false);
+    outer->SetVisibleProperty(ctxt, 0, true);
+    EXPECT_FALSE(layer->IsShown());
+    member->SetVisibleProperty(ctxt, 0, true);
+    EXPECT_TRUE(layer->IsShown());
+    // Taken out of a hidden group the view shows; put into one, it hides.
+    outer->SetVisibleProperty(ctxt, 0, false);
+    inner->RemoveControl(member);
+    EXPECT_TRUE(layer->IsShown());
+    outer->AddControl(member);
+    EXPECT_FALSE(layer->IsShown());
 }
 
 }  // namespace

@@ -92,6 +92,9 @@ public:
     void RelayerChild(ZRObject* control, ZRObject* before) override;
     // The group's own layer, then its members' views are clipped to its new content area.
     void LayerGeometryChanged() override;
+    // The group's own layer, then the views of the members at every depth, which show only while
+    // every group around them shows.
+    void LayerVisibilityChanged() override;
     void RemoveChild(ZRObject* control) override;
     // Puts the control in as a member just below before (on top when before is null).
     void InsertChild(ZRObject* control, ZRObject* before) override;
