@@ -126,6 +126,10 @@ public:
 
     void Close() override
     {
+        // A drag cut short by the close ends with it: the knob is no longer held when the popup
+        // opens again, before any press.
+        if (m_grabbed == GrabbedPart())
+            m_grabbed = kPartNone;
         ZRStack::Close();
         if (ZRdispatcher != nullptr && ZRdispatcher->GetMenuOwner() == this)
             ZRdispatcher->ClearMenuOwner();

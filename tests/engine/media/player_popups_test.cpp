@@ -146,4 +146,36 @@ TEST_F(PlayerPopupsTest, TheRatePopupSetsTheRate)
     EXPECT_FALSE(popup->IsOpenInWindow());
 }
 
+// Escape during a drag of either knob ends the drag with the popup: opened again, the popup
+// follows the pointer only after a new press on its knob.
+TEST_F(PlayerPopupsTest, EscapeDuringADragEndsTheDrag)
+{
+    PressBar(13);
+    ZRStack* volume = ZRPlayerGetVolumePopup();
+    ASSERT_NE(volume, nullptr);
+    Click(volume, 12, 10);
+    Move(volume, 12, 15);
+    volume->MouseDown(1);
+    Escape(volume);
+    PressBar(13);
+    ASSERT_TRUE(volume->IsOpenInWindow());
+    Move(volume, 12, 40);
+    EXPECT_EQ(m_player->GetLoudness(), 100);
+    Escape(volume);
+
+    PressBar(-13, 1);
+    ZRStack* rate = ZRPlayerGetRatePopup();
+    ASSERT_NE(rate, nullptr);
+    rate->MouseUp(1, false);
+    Click(rate, 26, 22);
+    ASSERT_DOUBLE_EQ(m_player->GetPlayRate(), 0);
+    Move(rate, 25, 12);
+    rate->MouseDown(1);
+    Escape(rate);
+    PressBar(-13, 1);
+    ASSERT_TRUE(rate->IsOpenInWindow());
+    Move(rate, 500, 12);
+    EXPECT_DOUBLE_EQ(m_player->GetPlayRate(), 0);
+}
+
 }  // namespace
