@@ -125,6 +125,16 @@ private:
 
 ZRPopupWidgetStack* s_currentPopup = nullptr;
 
+// The popup (or none) becomes the current one again once the popup or menu over it closed, and
+// holds the pointer and keys again, which the closing took.
+void Resume(ZRPopupWidgetStack* popup)
+{
+    s_currentPopup = popup;
+    if (popup != nullptr && popup->IsOpenInWindow() && ZRdispatcher != nullptr &&
+        ZRdispatcher->GetMenuOwner() == nullptr)
+        ZRdispatcher->SetMenuOwner(popup);
+}
+
 ZRStack* DefaultStack()
 {
     return dynamic_cast<ZRStack*>(ZRdefaultstack.Get());
@@ -299,7 +309,7 @@ bool ZRWidgetPopupOpen(ZRNameRef kind, ZRPoint at, ZRValueRef properties, ZRValu
             popup->Close();
             DeletePopup(popup);
         }
-        s_currentPopup = previous;
+        Resume(previous);
         if (error.Get() != nullptr)
             ZRErrorThrow(error.Get());
         return false;
@@ -313,7 +323,7 @@ bool ZRWidgetPopupOpen(ZRNameRef kind, ZRPoint at, ZRValueRef properties, ZRValu
         ZRscreen->Wait(kPopupWaitSeconds, true, true);
     }
     if (!self.IsValid()) {
-        s_currentPopup = previous;
+        Resume(previous);
         *result = ZRValueRetain(kZRNull);
         return true;
     }
@@ -321,7 +331,7 @@ bool ZRWidgetPopupOpen(ZRNameRef kind, ZRPoint at, ZRValueRef properties, ZRValu
     if (popup->IsOpenInWindow())
         popup->Close();
     DeletePopup(popup);
-    s_currentPopup = previous;
+    Resume(previous);
     return true;
 }
 
@@ -410,6 +420,7 @@ void ZRWidgetExecPopupMenuAtLocation(ZRStringRef menu, ZRValueRef point, ZRValue
         if (button->Delete(false))
             button->DetachPool(false);
     }
+    Resume(s_currentPopup);
     if (picked.Get() != nullptr)
         *out = picked.Take();
 }

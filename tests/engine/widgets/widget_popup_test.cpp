@@ -122,6 +122,29 @@ handler OnMouseUp() returns nothing public
 end handler
 )";
 
+// A popup that, when clicked, opens a "test.popup" from itself, or pops a menu up, and stays open.
+const std::string kKeeper = std::string("module test.keeper kind 3\n") + kImports + R"(
+handler OnMouseUp() returns nothing public
+  assignconst t1, "test.popup"
+  assignconst t2, 0
+  list t3, t2, t2
+  invoke CanvasPointMakeWithList, t0, t3, t4
+  array t5
+  invoke ExecPopupAtLocationWithProperties, t0, t1, t4, t5, t6
+  return
+end handler
+)";
+const std::string kMenuKeeper = std::string("module test.menukeeper kind 3\n") + kImports + R"(
+handler OnMouseUp() returns nothing public
+  assignconst t1, "One"
+  assignconst t2, 0
+  list t3, t2, t2
+  invoke CanvasPointMakeWithList, t0, t3, t4
+  invoke ExecPopupMenuAtLocation, t0, t1, t4, t6
+  return
+end handler
+)";
+
 ZRAutoRef<ZRDataRef> Container(const std::string& text)
 {
     ZRScriptAssembler assembler(false);
@@ -183,7 +206,7 @@ protected:
         ZRscreen = m_screen.get();
         ASSERT_TRUE(ZRExtensionsInitialize());
         ZRExecContext ctxt(nullptr, nullptr, nullptr);
-        for (const std::string* text : {&kOpener, &kPopup, &kNester, &kMenuOpener}) {
+        for (const std::string* text : {&kOpener, &kPopup, &kNester, &kMenuOpener, &kKeeper, &kMenuKeeper}) {
             ZRExtensionLoadFromData(ctxt, Container(*text).Get(), nullptr);
             ASSERT_FALSE(ZRErrorIsPending());
         }
@@ -354,6 +377,46 @@ TEST_F(WidgetPopupTest, PopupsNest)
     EXPECT_FALSE(ZRquit);
     EXPECT_EQ(Result(), "popped");
     EXPECT_EQ(ZRWidgetCurrentPopupWidget(), nullptr);
+}
+
+// When a popup or a menu opened from a popup closes, the popup under it holds the pointer and keys
+// again: a press outside it, or Escape, dismisses it.
+TEST_F(WidgetPopupTest, ThePopupUnderAClosedOneHoldsThePointerAgain)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"a press on another stack", [this] { PressAt(m_stack, 300, 250); }},
+        {"Escape",
+         [] {
+             ZRObject* owner = ZRdispatcher->GetMenuOwner();
+             ASSERT_NE(owner, nullptr);
+             owner->KeyDown(kZREmptyString, 0xFF1B);
+         }},
+    };
+    for (const char* kind : {"test.keeper", "test.menukeeper"}) {
+        for (const auto& [name, way] : ways) {
+            SCOPED_TRACE(std::string(kind) + ", " + name);
+            ZRStack* outer = nullptr;
+            m_screen->Play({[&] {
+                                outer = PopupStack();
+                                PressAt(outer, 10, 10);
+                            },
+                            // The inner popup closes with its answer; the menu, which opens at
+                            // the popup's corner, closes by a press on its one item.
+                            [] { PressAt(PopupStack(), 10, 10); },
+                            [&] {
+                                EXPECT_EQ(PopupStack(), outer);
+                                EXPECT_EQ(ZRdispatcher->GetMenuOwner(), outer);
+                                way();
+                            }});
+            Open(kind, {{"preferredSize", List({Number(50).Get(), Number(50).Get()}).Get()}});
+            EXPECT_EQ(m_screen->Played(), 3u);
+            EXPECT_FALSE(ZRquit);
+            EXPECT_EQ(Result(), "(null)");
+            EXPECT_EQ(ZRWidgetCurrentPopupWidget(), nullptr);
+            EXPECT_EQ(ZRdispatcher->GetMenuOwner(), nullptr);
+            ZRquit = false;
+        }
+    }
 }
 
 // A script's click and typing reach the open popup as the user's would: a click where the popup lies
