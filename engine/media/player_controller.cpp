@@ -528,12 +528,14 @@ void ZRPlayer::ControllerShiftPress()
 
 void ZRPlayer::ShiftPlay()
 {
-    m_controllerFlags |= kZRPlayerControllerShiftPlay;
     if (m_startTime == kZRPlayerNoTime || m_endTime == kZRPlayerNoTime || m_startTime == m_endTime)
         m_startTime = m_endTime =
             uint32_t(std::min<uint64_t>(GetMovieTime(kZRPlatformPlayerPropertyCurrentTime), UINT32_MAX - 1));
+    // Nothing plays without a movie, so nothing may stay marked as a Shift-play: a movie given
+    // later and started would take its first tick for the Shift being let go, and pause.
     if (m_fileName.Get() == nullptr || ZRStringIsEmpty(m_fileName.Get()))
         return;
+    m_controllerFlags |= kZRPlayerControllerShiftPlay;
     if (!IsPrepared() || !IsPlaying())
         m_playRate = 1.0;
     if (IsPrepared())
