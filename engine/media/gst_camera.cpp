@@ -715,7 +715,9 @@ void GstCamera::StopPreview()
 
 bool GstCamera::StartRecording(ZRStringRef path)
 {
-    if (m_recording || (m_videoDevice == nullptr && m_audioDevice == nullptr) || !ZRMediaInitialize())
+    // A folder could never be replaced by the recording, which would be left beside it.
+    if (m_recording || (m_videoDevice == nullptr && m_audioDevice == nullptr) || ZRSystemFileExists(path, false) ||
+        !ZRMediaInitialize())
         return false;
     if (m_videoDevice != nullptr && !m_previewing && !StartPreview())
         return false;

@@ -353,4 +353,21 @@ TEST_F(CameraControlTest, ARecordingThatCannotStartLeavesTheFileItWasToReplace)
     std::filesystem::remove_all(folder);
 }
 
+// A folder is no file to record into: the recording fails at once, and nothing is written beside it.
+TEST_F(CameraControlTest, ARecordingIntoAFolderFailsAtOnce)
+{
+    CameraSources sources("", kAudioSource);
+    ASSERT_EQ(Send("makeCams"), kZRExecStatusNormal);
+    ASSERT_EQ(Send("writeProp", {"audiodevice", "default"}), kZRExecStatusNormal);
+    std::string made = (std::filesystem::temp_directory_path() / "wexmoral-camera-XXXXXX").string();
+    ASSERT_NE(mkdtemp(made.data()), nullptr);
+    const std::filesystem::path folder = made;
+    ASSERT_TRUE(std::filesystem::create_directory(folder / "clips"));
+    EXPECT_EQ(Send("startRec", {(folder / "clips").string()}), kZRExecStatusError);
+    EXPECT_EQ(Send("doAction", {"stoprecording"}), kZRExecStatusError);
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "clips"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
