@@ -2,7 +2,7 @@
 // armFill), the default ring, the border of its style (a bevel with threeD, a plain border
 // without), the mark of a check box or radio button, and its label lines in its font, placed by
 // its text alignment. There is no native theme on this platform, so the engine draws every part
-// itself; tab strips, menu indicators and icons are not drawn yet.
+// itself, in the Motif, Macintosh or "Windows 95" look in force.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -28,12 +28,17 @@ constexpr uint16_t kModifierAlt = 4;
 constexpr uint32_t kThemeLegacy = 2;
 constexpr uint32_t kSlotFore = 0;
 constexpr uint32_t kSlotBack = 1;
+constexpr uint32_t kSlotHilite = 2;
+constexpr uint32_t kSlotBorder = 3;
 constexpr uint32_t kSlotTop = 4;
 constexpr uint32_t kSlotBottom = 5;
+constexpr uint32_t kSlotShadow = 6;
 constexpr uint32_t kSlotSelectedText = 14;
 constexpr uint32_t kStateDefaultRing = 0x10000;
 constexpr uint16_t kRoundRectRadius = 15;
 constexpr uint8_t kDisabledOpacity = 127;
+// The dark grey of the Macintosh look's outlines and pressed faces.
+constexpr ZRColor kGrey7070{0x7070, 0x7070, 0x7070};
 
 ZRRectangle Grown(const ZRRectangle& r, int16_t by)
 {
@@ -74,6 +79,42 @@ void Line(ZRContext& context, std::initializer_list<ZRPoint> points)
 ZRPoint P(int32_t x, int32_t y)
 {
     return ZRPoint{int16_t(x), int16_t(y)};
+}
+
+ZRRectangle Box(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    return ZRRectangle{int16_t(x), int16_t(y), uint16_t(std::max(width, 0)), uint16_t(std::max(height, 0))};
+}
+
+// A dotted outline, every other pixel of the rectangle's edge from its top left corner on,
+// inverting what lies beneath so that it shows on any colour. The outline covers the width and
+// height less 1, as a one-pixel line through the pixel centres would.
+void DrawFocusDots(ZRContext& context, const ZRRectangle& box)
+{
+    if (box.width < 2 || box.height < 2)
+        return;
+    const int32_t left = box.x, top = box.y, right = box.x + box.width - 1, bottom = box.y + box.height - 1;
+    std::vector<ZRRectangle> dots;
+    uint32_t step = 0;
+    const auto dot = [&](int32_t x, int32_t y) {
+        if (step++ % 2 == 0)
+            dots.push_back(Box(x, y, 1, 1));
+    };
+    for (int32_t x = left; x < right; ++x)
+        dot(x, top);
+    for (int32_t y = top; y < bottom; ++y)
+        dot(right, y);
+    for (int32_t x = right; x > left; --x)
+        dot(x, bottom);
+    for (int32_t y = bottom; y > top; --y)
+        dot(left, y);
+    const ZRInk ink = context.GetInk();
+    context.SetForeground(context.GetBlackColor());
+    context.SetInk(kZRInkReverse);
+    constexpr size_t kChunk = 4096;
+    for (size_t i = 0; i < dots.size(); i += kChunk)
+        context.FillRects(dots.data() + i, uint16_t(std::min(kChunk, dots.size() - i)));
+    context.SetInk(ink);
 }
 
 }  // namespace
@@ -141,6 +182,8 @@ void ZRButton::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated,
         if (motif) {
             Draw3DBorder(context, Grown(r, 4), 2, uint16_t(bw / 2));
             DrawBorder(context, Grown(r, 4), uint16_t(bw / 2));
+        } else if (ZRlookandfeel == kLookMacintosh) {
+            DrawMacDefaultRing(context, Grown(r, 3));
         } else if (ZRlookandfeel == kLookWindows95) {
             DrawBorder(context, Grown(r, 1), 1);
         }
@@ -157,34 +200,8 @@ void ZRButton::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated,
 
     const bool armBorder = (armed || focused) && GetFlag(kZRButtonFlagArmBorder);
     const bool hiliteBorder = hilited && GetFlag(kZRButtonFlagHiliteBorder);
-    switch (style) {
-    case kZRButtonStyleRoundRect:
-        if (bw != 0) {
-            SetForeground(context, kSlotFore, false, false);
-            context.SetLineAttributes(uint16_t(bw - 1), kZRLineStyleSolid, kZRCapStyleButt, kZRJoinStyleMiter);
-            context.DrawRoundRect(r, kRoundRectRadius, true);
-            context.SetLineAttributes(0, kZRLineStyleSolid, kZRCapStyleButt, kZRJoinStyleMiter);
-        }
-        break;
-    case 2:
-        break;
-    case kZRButtonStyleMenu:
-        if (IsTabStrip())
-            DrawTabs(context, r);
-        else if (m_menuMode == kZRButtonMenuPulldown && border)
-            DrawBorder(context, r, bw);
-        else if (m_menuMode == kZRButtonMenuOption)
-            DrawOptionIndicator(context, r);
-        else if (m_menuMode == kZRButtonMenuCascade)
-            DrawCascadeArrow(context, r);
-        break;
-    case kZRButtonStyleOval:
-        if (hiliteBorder || border || armBorder) {
-            SetForeground(context, kSlotFore, false, false);
-            context.DrawArc(r, 0, 360, true);
-        }
-        break;
-    default:
+    // The border of standard, rectangle, check box and radio buttons, and of cascades with autoArm.
+    const auto drawDefaultBorder = [&] {
         if (threeD) {
             if (hiliteBorder ||
                 (motif && armed && GetFlag(kZRButtonFlagAutoArm) && GetFlag(kZRButtonFlagArmBorder) && !checkOrRadio)) {
@@ -200,12 +217,52 @@ void ZRButton::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated,
         } else if (hiliteBorder || border || armBorder) {
             DrawBorder(context, r, bw);
         }
+    };
+    switch (style) {
+    case kZRButtonStyleRoundRect:
+        if (bw != 0) {
+            SetForeground(context, kSlotFore, false, false);
+            context.SetLineAttributes(uint16_t(bw - 1), kZRLineStyleSolid, kZRCapStyleButt, kZRJoinStyleMiter);
+            context.DrawRoundRect(r, kRoundRectRadius, true);
+            context.SetLineAttributes(0, kZRLineStyleSolid, kZRCapStyleButt, kZRJoinStyleMiter);
+        }
+        break;
+    case 2:
+        break;
+    case kZRButtonStyleMenu:
+        if (IsTabStrip()) {
+            DrawTabs(context, r);
+        } else if (m_menuMode == kZRButtonMenuPulldown) {
+            if (border || (motif && armed))
+                DrawPulldownBorder(context, r);
+        } else if (m_menuMode == kZRButtonMenuOption) {
+            DrawOptionIndicator(context, r);
+        } else if (m_menuMode == kZRButtonMenuCascade) {
+            // Only a cascade that arms as the pointer passes has a border.
+            if (GetFlag(kZRButtonFlagAutoArm))
+                drawDefaultBorder();
+            DrawCascadeArrow(context, r);
+        }
+        break;
+    case kZRButtonStyleOval:
+        if (hiliteBorder || border || armBorder) {
+            SetForeground(context, kSlotFore, false, false);
+            context.DrawArc(r, 0, 360, true);
+        }
+        break;
+    default:
+        drawDefaultBorder();
         break;
     }
 
     const ZRControlMargins& margins = GetMargins();
-    if (checkOrRadio && !GetFlag(kZRButtonFlagShowIcon))
-        DrawMark(context, r, margins);
+    // Menu items that show their hilite show a mark only when checked.
+    if (checkOrRadio && !GetFlag(kZRButtonFlagShowIcon) && (hilited || !GetFlag(kZRButtonFlagShowHilite))) {
+        if (style == kZRButtonStyleCheckbox)
+            DrawCheckMark(context, r, DrawsAsArmed());
+        else
+            DrawRadioMark(context, r, DrawsAsArmed());
+    }
     // A tab strip's text is its tabs.
     if (!IsTabStrip())
         DrawLabel(context, r, margins);
@@ -213,35 +270,170 @@ void ZRButton::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated,
         context.EndLayer();
 }
 
-void ZRButton::DrawMark(ZRContext& context, const ZRRectangle& r, const ZRControlMargins& margins)
+bool ZRButton::DrawsAsArmed() const
+{
+    if (ZRlookandfeel == kLookMotif)
+        return false;
+    if (IsMenu() && (m_menuMode == kZRButtonMenuOption || m_menuMode == kZRButtonMenuComboBox))
+        return ZRlookandfeel != kLookMacintosh;
+    return GetFlag(kZRButtonFlagAutoArm) && GetState(kZRButtonStateArmed) && !GetFlag(kZRObjectFlagShowBorder);
+}
+
+bool ZRButton::SetsOwnColor(uint32_t slot) const
+{
+    ZRColor color;
+    uint32_t pattern;
+    return GetColor(slot, &color, nullptr) || GetPattern(slot, &pattern);
+}
+
+bool ZRButton::IsPressedInside() const
+{
+    return GetState(kZRControlStatePressed) && !GetState(kZRObjectStateSelected) && ZRbuttonpressedinside;
+}
+
+void ZRButton::DrawCheckMark(ZRContext& context, const ZRRectangle& r, bool armedLook)
 {
     const int16_t size = ZRButtonMarkSize();
-    const int16_t top = int16_t(r.y + margins.top + (r.height - margins.top - margins.bottom - size) / 2);
-    const ZRRectangle box{int16_t(r.x + margins.left), top, uint16_t(size), uint16_t(size)};
-    const bool on = GetState(kZRButtonStateHilited) ||
-                    (GetState(kZRControlStatePressed) && ZRbuttonpressedinside && !HiliteFollowsPress());
-    SetForeground(context, kSlotBack, false, false);
-    if (GetStoredStyle() == kZRButtonStyleCheckbox) {
-        context.FillRect(box, false);
+    const int32_t bx = r.x + GetMargins().left - 2, by = r.y + (r.height - size) / 2 + 1;
+    const bool hilited = GetState(kZRButtonStateHilited);
+    const bool disabled = GetFlag(kZRObjectFlagDisabled);
+    const bool autoArm = GetFlag(kZRButtonFlagAutoArm);
+    if (ZRlookandfeel == kLookMotif) {
+        const ZRRectangle box = Box(bx + 2, by - 1, size, size);
+        if (GetFlag(kZRObjectFlagThreeD))
+            Draw3DBorder(context, box, hilited ? 2 : 1, 2);
+        else
+            DrawBorder(context, box, 2);
+        SetForeground(context, kSlotBack, hilited, false);
+        context.FillRect(ZRRectangleInset(box, 2), false);
+        return;
+    }
+    const bool pressedInside = IsPressedInside();
+    if (ZRlookandfeel == kLookMacintosh && !autoArm) {
+        const ZRRectangle square = Box(bx + 1, by + 1, 10, 10);
+        if (disabled) {
+            context.SetForeground(context.GetGrayColor());
+            context.DrawRect(square, true);
+            return;
+        }
+        if (pressedInside)
+            context.SetForeground(kGrey7070);
+        else
+            SetForeground(context, kSlotBack, false, false);
+        context.FillRect(square, false);
+        Draw3DBorder(context, square, pressedInside ? 2 : 1, 1);
+        if (hilited) {
+            const int32_t x = bx + 1, y = by + 1;
+            context.SetForeground(context.GetBlackColor());
+            Line(context,
+                 {P(x + 1, y + 4), P(x + 4, y + 7), P(x + 11, y), P(x + 10, y), P(x + 4, y + 6), P(x + 2, y + 4)});
+            SetForeground(context, kSlotShadow, false, false);
+            Line(context, {P(x + 2, y + 6), P(x + 4, y + 8), P(x + 5, y + 8), P(x + 12, y + 1)});
+            context.SetForeground(kGrey7070);
+            Line(context, {P(x + 4, y + 8), P(x + 11, y + 1)});
+        }
+        context.SetForeground(context.GetBlackColor());
+        context.DrawRect(Box(bx, by, 12, 12), true);
+        return;
+    }
+    // The "Windows 95" box; a menu item (autoArm) shows only its check.
+    const ZRRectangle box = Box(bx, by, size, size);
+    const ZRRectangle inside = ZRRectangleInset(box, 2);
+    if (!autoArm) {
         Draw3DBorder(context, box, 2, 2);
-        SetForeground(context, kSlotFore, false, false);
-        context.DrawRect(box, true);
-        if (on) {
-            // Two strokes of a check, inside the box's border.
-            const ZRPoint check[] = {{int16_t(box.x + 3), int16_t(box.y + 6)},
-                                     {int16_t(box.x + 5), int16_t(box.y + 9)},
-                                     {int16_t(box.x + 10), int16_t(box.y + 3)}};
-            context.SetLineAttributes(2, kZRLineStyleSolid, kZRCapStyleButt, kZRJoinStyleMiter);
-            context.DrawLines(check, 3, false);
-            context.SetLineAttributes(0, kZRLineStyleSolid, kZRCapStyleButt, kZRJoinStyleMiter);
+        if (!disabled) {
+            if (SetsOwnColor(kSlotBack))
+                SetForeground(context, kSlotBack, false, false);
+            else
+                context.SetForeground(pressedInside ? context.GetGrayColor() : context.GetWhiteColor());
+            context.FillRect(inside, false);
+        }
+    }
+    if (hilited) {
+        const int32_t x = inside.x, y = inside.y;
+        const ZRPoint check[] = {P(x + 1, y + 3), P(x + 3, y + 5), P(x + 8, y),
+                                 P(x + 8, y + 3), P(x + 3, y + 8), P(x + 1, y + 6)};
+        context.SetForeground(armedLook ? context.GetWhiteColor() : context.GetBlackColor());
+        context.FillPolygon(check, 6);
+    }
+}
+
+void ZRButton::DrawRadioMark(ZRContext& context, const ZRRectangle& r, bool armedLook)
+{
+    const int32_t d = r.x + GetMargins().left, e = r.y + r.height / 2;
+    const bool hilited = GetState(kZRButtonStateHilited);
+    const bool disabled = GetFlag(kZRObjectFlagDisabled);
+    const bool autoArm = GetFlag(kZRButtonFlagAutoArm);
+    if (ZRlookandfeel == kLookMotif) {
+        const ZRPoint diamond[] = {P(d, e - 1), P(d + 6, e - 6), P(d + 12, e - 1), P(d + 6, e + 5)};
+        const ZRPoint upper[] = {P(d, e - 1),     P(d + 6, e - 6), P(d + 12, e - 1),
+                                 P(d + 9, e - 1), P(d + 6, e - 3), P(d + 3, e - 1)};
+        const ZRPoint lower[] = {P(d + 12, e - 1), P(d + 6, e + 5), P(d, e - 1),
+                                 P(d + 3, e - 1),  P(d + 6, e + 2), P(d + 9, e - 1)};
+        const bool threeD = GetFlag(kZRObjectFlagThreeD);
+        SetForeground(context, kSlotBack, hilited, false);
+        context.FillPolygon(diamond, 4);
+        SetForeground(context, threeD ? kSlotTop : kSlotBorder, hilited, false);
+        context.FillPolygon(upper, 6);
+        SetForeground(context, threeD ? kSlotBottom : kSlotBorder, hilited, false);
+        context.FillPolygon(lower, 6);
+        return;
+    }
+    const bool pressedInside = IsPressedInside();
+    const bool mac = ZRlookandfeel == kLookMacintosh;
+    if (mac && !autoArm && !disabled) {
+        // The Macintosh radio images: a black ring round a white face (grey while pressed inside),
+        // with a black dot when on, centred at (d + 4, e).
+        const ZRRectangle ring = Box(d - 2, e - 6, 12, 12);
+        if (pressedInside)
+            context.SetForeground(kGrey7070);
+        else
+            context.SetForeground(context.GetWhiteColor());
+        context.FillArc(ring, 0, 360, false);
+        context.SetForeground(context.GetBlackColor());
+        context.DrawArc(ring, 0, 360, true);
+        if (hilited) {
+            const ZRRectangle dot[] = {Box(d + 2, e - 1, 4, 2), Box(d + 3, e - 2, 2, 4)};
+            context.FillRects(dot, 2);
         }
         return;
     }
-    context.FillArc(box, 0, 360, false);
-    SetForeground(context, kSlotFore, false, false);
-    context.DrawArc(box, 0, 360, true);
-    if (on)
-        context.FillArc(ZRRectangleInset(box, 3), 0, 360, false);
+    if (!autoArm) {
+        const ZRRectangle circle = Box(d - 1, e - 6, 12, 12);
+        // The outer arcs shade the ring as a sunken bevel; the inner upper-left arc darkens it.
+        if (mac)
+            context.SetForeground(context.GetGrayColor());
+        else
+            SetForeground(context, kSlotBottom, false, false);
+        context.DrawArc(circle, 45, 180, true);
+        if (!mac)
+            SetForeground(context, kSlotTop, false, false);
+        context.DrawArc(circle, 225, 180, true);
+        if (mac)
+            return;  // a disabled Macintosh radio button is only its grey ring
+        context.SetForeground(context.GetBlackColor());
+        context.DrawArc(ZRRectangleInset(circle, 1), 45, 180, true);
+        if (!disabled) {
+            if (SetsOwnColor(kSlotBack))
+                SetForeground(context, kSlotBack, false, false);
+            else
+                context.SetForeground(pressedInside ? context.GetGrayColor() : context.GetWhiteColor());
+            context.FillArc(ZRRectangleInset(circle, 2), 0, 360, false);
+            context.DrawArc(ZRRectangleInset(circle, 2), 0, 360, true);
+        }
+    }
+    if (!hilited || (mac && disabled))
+        return;
+    if (SetsOwnColor(kSlotHilite))
+        SetForeground(context, kSlotHilite, false, false);
+    else if (disabled)
+        SetForeground(context, kSlotBottom, false, false);
+    else if (armedLook && GetState(kZRButtonStateArmed))
+        context.SetForeground(context.GetWhiteColor());
+    else
+        context.SetForeground(context.GetBlackColor());
+    const ZRRectangle dot[] = {Box(d + 3, e - 1, 4, 2), Box(d + 4, e - 2, 2, 4)};
+    context.FillRects(dot, 2);
 }
 
 void ZRButton::DrawLabel(ZRContext& context, const ZRRectangle& r, const ZRControlMargins& margins)
@@ -286,10 +478,17 @@ void ZRButton::DrawLabel(ZRContext& context, const ZRRectangle& r, const ZRContr
     const float pitch = ascent + descent + leading;
     float baseline = lines.size() == 1 ? centreY + (ascent - descent) / 2
                                        : centreY - pitch * lines.size() / 2 + leading / 2 + ascent;
-    const int16_t pressedOffset = GetFlag(kZRObjectFlagThreeD) && GetState(kZRButtonStateHilited) &&
-                                          ZRlookandfeel == kLookWindows95 && style == kZRButtonStyleStandard
-                                      ? 1
-                                      : 0;
+    const int16_t pressedOffset =
+        GetFlag(kZRObjectFlagThreeD) && GetState(kZRButtonStateHilited) && ZRlookandfeel == kLookWindows95 &&
+                (style == kZRButtonStyleStandard || (checkOrRadio && GetFlag(kZRButtonFlagShowIcon)))
+            ? 1
+            : 0;
+    // The "Windows 95" look sets a check box's or radio button's text one pixel left and down.
+    const bool markShift = checkOrRadio && !GetFlag(kZRButtonFlagShowIcon) && ZRlookandfeel == kLookWindows95;
+    // A focused button shows a dotted rectangle round its text under the "Windows 95" look.
+    const bool focusRectangle = GetState(kZRObjectStateFocused) && ZRlookandfeel == kLookWindows95 &&
+                                !GetFlag(kZRButtonFlagAutoArm) && !DrawsAsArmed();
+    ZRRectangle focusBox = ZRRectangleInset(r, 3);
     const uint32_t align = GetFlags() & kZRObjectFlagTextAlignMask;
     // Mnemonics are underlined while Alt is held (always under the legacy theme); Macintosh looks
     // never show them. The screen is asked only when there is a mnemonic to show.
@@ -300,6 +499,8 @@ void ZRButton::DrawLabel(ZRContext& context, const ZRRectangle& r, const ZRContr
     ZRNameRef fontName = nullptr;
     uint16_t fontSize = 0, textStyle = 0;
     GetFontAttributes(&fontName, &fontSize, &textStyle);
+    if (align == 0 && markShift)
+        baseline += 1;
     context.Save();
     context.ClipToRect(GetRect());
     for (const ZRRange& range : lines) {
@@ -308,7 +509,7 @@ void ZRButton::DrawLabel(ZRContext& context, const ZRRectangle& r, const ZRContr
         if (align == 0) {
             x = float(r.x + margins.left + bw - 2);
             if (checkOrRadio && !GetFlag(kZRButtonFlagShowIcon))
-                x += ZRButtonMarkSize() + margins.left;
+                x += ZRButtonMarkSize() + margins.left - (markShift ? 1 : 0);
         } else if (align == 0x400) {
             x = float(r.x + r.width - margins.right) - width - float(bw - 2);
         } else {
@@ -331,6 +532,9 @@ void ZRButton::DrawLabel(ZRContext& context, const ZRRectangle& r, const ZRContr
             SetForeground(context, kSlotBottom, false, false);
         }
         drawLine(x + pressedOffset, int32_t(std::lround(baseline)) + pressedOffset);
+        if (checkOrRadio && lines.size() == 1)
+            focusBox = Box(int32_t(std::lround(x)) - 1, int32_t(std::lround(baseline)) - int32_t(std::lround(ascent)),
+                           int32_t(std::lround(width)) + 2, int32_t(std::lround(ascent + descent)));
         const uint32_t mnemonic = m_mnemonic - 1u;
         if (showMnemonic && mnemonic >= range.offset && mnemonic < range.offset + range.length) {
             const float before =
@@ -350,6 +554,8 @@ void ZRButton::DrawLabel(ZRContext& context, const ZRRectangle& r, const ZRContr
             SetForeground(context, kSlotTop, false, false);
         baseline += pitch;
     }
+    if (focusRectangle)
+        DrawFocusDots(context, focusBox);
     context.Restore();
     if (disabledLayer) {
         context.EndLayer();
@@ -457,19 +663,73 @@ void ZRButton::DrawTabs(ZRContext& context, const ZRRectangle& r)
 
 void ZRButton::DrawCascadeArrow(ZRContext& context, const ZRRectangle& r)
 {
-    // A small triangle pointing right, inside the right margin, where the submenu will open.
-    constexpr int32_t kArrowSize = 8;
-    if (r.height < kArrowSize || r.width < 2 * kArrowSize)
+    const int32_t h = r.height, right = r.x + r.width, y = r.y + h / 2;
+    if (ZRlookandfeel == kLookMotif) {
+        // A bevelled triangle pointing right, one pixel larger for each pixel of border width.
+        const bool lit = GetState(kZRButtonStateArmed) || GetState(kZRObjectStateFocused);
+        int32_t tip = right - h / 4 - 1, back = tip - h / 2 + 3, upper = y - h / 4 + 2, lower = y + h / 4 - 2;
+        if (lit) {
+            const ZRPoint triangle[] = {P(tip, y), P(back, upper), P(back, lower)};
+            SetForeground(context, kSlotHilite, false, false);
+            context.FillPolygon(triangle, 3);
+        }
+        for (uint16_t i = 0; i < GetBorderWidth(); ++i, ++tip, --back, --upper, ++lower) {
+            SetForeground(context, kSlotTop, lit, false);
+            Line(context, {P(tip, y), P(back, upper), P(back, lower)});
+            SetForeground(context, kSlotBottom, lit, false);
+            Line(context, {P(tip, y), P(back, lower)});
+        }
         return;
-    const int32_t right = r.x + r.width - kArrowSize / 2 - 2;
-    const int32_t middle = r.y + r.height / 2;
-    const ZRPoint points[] = {
-        ZRPoint{int16_t(right - kArrowSize / 2), int16_t(middle - kArrowSize / 2)},
-        ZRPoint{int16_t(right), int16_t(middle)},
-        ZRPoint{int16_t(right - kArrowSize / 2), int16_t(middle + kArrowSize / 2)},
-    };
-    SetForeground(context, GetState(kZRButtonStateArmed) ? kSlotSelectedText : kSlotFore, false, false);
-    context.FillPolygon(points, 3);
+    }
+    // Other looks: a solid triangle 9 pixels in from the right, in the label's colour.
+    const ZRPoint triangle[] = {P(right - 9, y), P(right - 13, y - 4), P(right - 13, y + 4)};
+    const bool disabled = GetFlag(kZRObjectFlagDisabled);
+    if (disabled && ZRlookandfeel == kLookMacintosh) {
+        context.SetForeground(context.GetGrayColor());
+    } else if (disabled) {
+        // Embossed as the label is: a light copy one pixel right and down under the dark one.
+        const ZRPoint light[] = {P(right - 8, y + 1), P(right - 12, y - 3), P(right - 12, y + 5)};
+        SetForeground(context, kSlotTop, false, false);
+        context.FillPolygon(light, 3);
+        SetForeground(context, kSlotBottom, false, false);
+    } else if (GetFlag(kZRObjectFlagOpaque) && GetState(kZRButtonStateArmed) && !GetFlag(kZRObjectFlagShowBorder)) {
+        SetForeground(context, kSlotSelectedText, false, false);
+    } else {
+        SetForeground(context, kSlotFore, false, false);
+    }
+    context.FillPolygon(triangle, 3);
+}
+
+void ZRButton::DrawPulldownBorder(ZRContext& context, const ZRRectangle& r)
+{
+    Draw3DBorder(context, r, 0, GetBorderWidth());
+}
+
+void ZRButton::DrawMacDefaultRing(ZRContext& context, const ZRRectangle& g)
+{
+    const int32_t x = g.x, top = g.y, right = g.x + g.width, bottom = g.y + g.height;
+    const bool disabled = GetFlag(kZRObjectFlagDisabled);
+    context.SetForeground(disabled ? context.GetGrayColor() : context.GetBlackColor());
+    const ZRPoint outline[] = {P(x + 3, top),
+                               P(right - 4, top),
+                               P(right - 1, top + 3),
+                               P(right - 1, bottom - 4),
+                               P(right - 4, bottom - 1),
+                               P(x + 3, bottom - 1),
+                               P(x, bottom - 4),
+                               P(x, top + 3)};
+    context.DrawLines(outline, 8, true);
+    if (disabled)
+        return;
+    SetForeground(context, kSlotBottom, false, false);
+    Line(context,
+         {P(x + 4, top + 2),        P(right - 5, top + 2),    P(right - 5, top + 3),    P(right - 4, top + 3),
+          P(right - 4, top + 4),    P(right - 3, top + 3),    P(right - 3, bottom - 4), P(right - 4, bottom - 5),
+          P(right - 4, bottom - 4), P(right - 5, bottom - 4), P(right - 4, bottom - 3), P(x + 2, bottom - 3),
+          P(x + 4, bottom - 4),     P(x + 3, bottom - 4),     P(x + 3, bottom - 5),     P(x + 2, bottom - 4),
+          P(x + 2, top + 4),        P(x + 3, top + 4),        P(x + 3, top + 3),        P(x + 4, top + 3)});
+    context.SetForeground(kGrey7070);
+    Line(context, {P(x + 3, bottom - 2), P(right - 4, bottom - 2), P(right - 2, bottom - 4), P(right - 2, top + 3)});
 }
 
 void ZRButton::DrawOptionIndicator(ZRContext& context, const ZRRectangle& r)

@@ -225,7 +225,7 @@ TEST_F(ButtonTest, DrawingShowsTheHiliteInTheFillAndTheMark)
     static constexpr Case kCases[] = {
         {"standard", kZRButtonStyleStandard, 6, 12},
         {"rectangle", kZRButtonStyleRectangle, 6, 12},
-        {"check box mark", kZRButtonStyleCheckbox, 4 + 5, 6 + 8},
+        {"check box mark", kZRButtonStyleCheckbox, 4 + 3, 6 + 8},
         {"radio button dot", kZRButtonStyleRadio, 4 + 6, 6 + 6},
     };
     for (const Case& c : kCases) {

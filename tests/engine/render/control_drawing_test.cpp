@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "controls/button.h"
+#include "controls/button_menu_text.h"
 #include "controls/graphic.h"
 #include "controls/group.h"
 #include "controls/image.h"
@@ -618,5 +619,256 @@ TEST_F(ControlDrawing, LabelsShowTheirUnderlineAndStrikeout)
         }
         EXPECT_GE(longest, 20u);
         EXPECT_EQ(longestRow == lowest, c.below);
+    }
+}
+
+// An opaque button in the given style on an 80 by 24 rectangle, showing no name and no hilite or
+// arm decoration, with a colour of its own in each slot: back green, hilite red, border olive, light bevel yellow, dark
+// bevel blue, shadow cyan, fore dark red.
+void PaintedButton(ZRButton& button, uint32_t style, uint32_t state, uint32_t flagsOn, uint32_t flagsOff)
+{
+    button.SetRect(ZRRectangle{0, 0, 80, 24});
+    button.SetStyle(style);
+    button.SetMargins(ZRControlMargins{4, 4, 4, 4});
+    button.SetFlag(false, kZRButtonFlagShowName);
+    button.SetColor(0, ZRColor{0x8000, 0, 0}, nullptr);
+    button.SetColor(1, kGreen, nullptr);
+    button.SetColor(2, kRed, nullptr);
+    button.SetColor(3, ZRColor{0x8000, 0x8000, 0}, nullptr);
+    button.SetColor(4, ZRColor{0xFFFF, 0xFFFF, 0}, nullptr);
+    button.SetColor(5, kBlue, nullptr);
+    button.SetColor(6, ZRColor{0, 0xFFFF, 0xFFFF}, nullptr);
+    button.SetFlag(true, kZRObjectFlagOpaque);
+    button.SetFlag(false,
+                   kZRButtonFlagHiliteBorder | kZRButtonFlagArmBorder | kZRButtonFlagHiliteFill | kZRButtonFlagArmFill);
+    button.SetFlag(true, flagsOn);
+    button.SetFlag(false, flagsOff);
+    button.SetState(true, state);
+}
+
+struct Pixel {
+    uint16_t x, y;
+    uint32_t color;
+};
+
+constexpr uint32_t kBack = 0x00FF00, kHilite = 0xFF0000, kLight = 0xFFFF00, kDark = 0x0000FF, kShadow = 0x00FFFF;
+constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF, kGrey = 0x808080, kDarkGrey = 0x707070;
+constexpr uint32_t kFill = 0x1000000;
+
+TEST_F(ControlDrawing, CheckAndRadioMarksFollowTheLook)
+{
+    // The box of a check box is 13 wide at the left margin less 2, a pixel below the centre; the
+    // radio mark's centre row is the rectangle's middle (12). Without colours of its own the
+    // "Windows 95" mark is white inside with a black check or dot; with them, its back colour
+    // inside and its hilite colour for the dot. kFill is the button's fill, wherever it comes from.
+    struct Case {
+        const char* what;
+        uint16_t look;
+        uint32_t style;
+        uint32_t state;
+        uint32_t flagsOn;
+        bool ownColors;
+        std::vector<Pixel> pixels;
+    };
+    const uint32_t check = kZRButtonStyleCheckbox, radio = kZRButtonStyleRadio, hilited = kZRButtonStateHilited;
+    const uint32_t menuItem = kZRButtonFlagAutoArm, disabled = kZRObjectFlagDisabled;
+    const uint32_t armed = hilited | kZRButtonStateArmed;
+    const Case kCases[] = {
+        {"windows box: sunken, white inside, black check",
+         5,
+         check,
+         hilited,
+         0,
+         false,
+         {{5, 7, kDark}, {12, 16, kWhite}, {7, 14, kBlack}, {20, 12, kFill}}},
+        {"windows box: own back colour inside", 5, check, hilited, 0, true, {{12, 16, kBack}, {7, 14, kBlack}}},
+        {"windows box off", 5, check, 0, 0, false, {{7, 14, kWhite}}},
+        {"windows menu item: no box, black check",
+         5,
+         check,
+         hilited,
+         menuItem,
+         false,
+         {{5, 7, kFill}, {12, 16, kFill}, {7, 14, kBlack}}},
+        {"windows armed menu item: white check", 5, check, armed, menuItem, false, {{12, 16, kFill}, {7, 14, kWhite}}},
+        {"windows disabled box: not filled", 5, check, hilited, disabled, false, {{12, 16, kFill}, {7, 14, kBlack}}},
+        {"motif box hilited: hilite inside", 2, check, hilited, 0, true, {{10, 11, kHilite}}},
+        {"motif box off: back inside", 2, check, 0, 0, true, {{10, 11, kBack}}},
+        {"mac box: black frame, black and grey check strokes",
+         4,
+         check,
+         hilited,
+         0,
+         true,
+         {{2, 10, kBlack}, {5, 12, kBlack}, {10, 12, kDarkGrey}, {4, 9, kBack}}},
+        {"mac disabled box: grey square only",
+         4,
+         check,
+         hilited,
+         disabled,
+         true,
+         {{3, 10, kGrey}, {2, 10, kBack}, {5, 12, kBack}}},
+        {"windows radio: black dot on white", 5, radio, hilited, 0, false, {{8, 12, kBlack}, {9, 9, kWhite}}},
+        {"windows radio: own hilite dot on own back", 5, radio, hilited, 0, true, {{8, 12, kHilite}, {9, 9, kBack}}},
+        {"windows radio off", 5, radio, 0, 0, false, {{8, 12, kWhite}}},
+        {"windows armed radio menu item: white dot alone",
+         5,
+         radio,
+         armed,
+         menuItem,
+         false,
+         {{8, 12, kWhite}, {9, 9, kFill}}},
+        {"mac disabled radio: grey ring, no dot", 4, radio, hilited, disabled, true, {{8, 12, kBack}, {9, 9, kBack}}},
+        {"mac radio: black dot", 4, radio, hilited, 0, true, {{7, 12, kBlack}, {4, 8, kWhite}}},
+        {"motif radio hilited: hilite face, bands swapped",
+         2,
+         radio,
+         hilited,
+         0,
+         true,
+         {{10, 11, kHilite}, {10, 7, kDark}, {10, 15, kLight}}},
+        {"motif radio off", 2, radio, 0, 0, true, {{10, 11, kBack}, {10, 7, kLight}, {10, 15, kDark}}},
+    };
+    const std::string none = std::to_string(INT32_MAX) + "," + std::to_string(INT32_MAX) + ",-1,-1";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        LookAndFeel look(c.look);
+        ZRButton button;
+        PaintedButton(button, c.style, c.state, c.flagsOn, kZRObjectFlagShowBorder);
+        if (!c.ownColors) {
+            button.RemoveColor(1);
+            button.RemoveColor(2);
+        }
+        Canvas canvas(80, 24);
+        button.Draw(*canvas, ZRRectangle{0, 0, 80, 24}, true, false);
+        const uint32_t fill = canvas.At(70, 20);
+        for (const Pixel& p : c.pixels) {
+            SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+            EXPECT_EQ(canvas.At(p.x, p.y), p.color == kFill ? fill : p.color);
+        }
+        if (c.look == 4 && (c.flagsOn & disabled) != 0) {
+            EXPECT_EQ(canvas.Bounds(kBlack), none);
+            EXPECT_NE(canvas.Bounds(kGrey), none);
+        }
+    }
+}
+
+TEST_F(ControlDrawing, MenuDecorationsDefaultRingsAndFocusFollowTheLook)
+{
+    // Buttons at 10,10,60,24 on an 80 by 44 canvas. kFill is the button's fill, kNone a pixel
+    // left unpainted, kChanged one that is not the fill.
+    constexpr uint32_t kNone = 0x2000000, kChanged = 0x3000000, kFore = 0x800000;
+    constexpr uint32_t kDefaultRing = 0x10000;
+    struct Case {
+        const char* what;
+        uint16_t look;
+        uint8_t menuMode;  // 0: a standard button
+        uint32_t state;
+        uint32_t flagsOn;
+        uint32_t flagsOff;
+        uint8_t borderWidth;
+        std::vector<Pixel> pixels;
+    };
+    const uint32_t menuItem = kZRButtonFlagAutoArm, border = kZRObjectFlagShowBorder;
+    const uint32_t focused = kZRObjectStateFocused;
+    const Case kCases[] = {
+        {"cascade without autoArm: arrow, no border",
+         5,
+         kZRButtonMenuCascade,
+         0,
+         border,
+         0,
+         2,
+         {{59, 22, kFore}, {58, 22, kFore}, {63, 22, kFill}, {15, 11, kNone}}},
+        {"cascade with autoArm: arrow and bevel",
+         5,
+         kZRButtonMenuCascade,
+         0,
+         border | menuItem,
+         0,
+         2,
+         {{59, 22, kFore}, {15, 11, kLight}}},
+        {"motif cascade: light back edge",
+         2,
+         kZRButtonMenuCascade,
+         0,
+         0,
+         border,
+         2,
+         {{54, 22, kLight}, {58, 22, kFill}}},
+        {"motif cascade armed: hilite inside, edges swapped",
+         2,
+         kZRButtonMenuCascade,
+         kZRButtonStateArmed,
+         0,
+         border,
+         2,
+         {{54, 22, kDark}, {58, 22, kHilite}}},
+        {"pulldown: a bevel", 5, kZRButtonMenuPulldown, 0, border, 0, 2, {{15, 11, kLight}, {15, 32, kDark}}},
+        {"pulldown without border width: nothing",
+         5,
+         kZRButtonMenuPulldown,
+         0,
+         border,
+         0,
+         0,
+         {{15, 11, kFill}, {10, 10, kFill}, {15, 33, kFill}}},
+        {"mac default ring",
+         4,
+         0,
+         kDefaultRing,
+         0,
+         border,
+         2,
+         {{40, 7, kBlack}, {7, 7, kNone}, {40, 9, kDark}, {40, 35, kDarkGrey}, {72, 20, kBlack}}},
+        {"mac default ring disabled: grey outline only",
+         4,
+         0,
+         kDefaultRing,
+         kZRObjectFlagDisabled,
+         border,
+         2,
+         {{40, 7, kGrey}, {40, 9, kNone}, {40, 35, kNone}}},
+        {"windows focus: dotted inside 3",
+         5,
+         0,
+         focused,
+         0,
+         border,
+         2,
+         {{13, 13, kChanged},
+          {14, 13, kFill},
+          {15, 13, kChanged},
+          {66, 30, kChanged},
+          {13, 14, kFill},
+          {12, 12, kFill},
+          {20, 16, kFill}}},
+        {"windows focused menu item: no dots", 5, 0, focused, menuItem, border, 2, {{13, 13, kFill}}},
+        {"motif focus: no dots", 2, 0, focused, 0, border, 2, {{13, 13, kFill}}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        LookAndFeel look(c.look);
+        ZRButton button;
+        PaintedButton(button, c.menuMode == 0 ? kZRButtonStyleStandard : kZRButtonStyleMenu, 0, c.flagsOn, c.flagsOff);
+        if (c.menuMode != 0)
+            button.SetMenuMode(c.menuMode);
+        button.SetRect(ZRRectangle{10, 10, 60, 24});
+        button.SetBorderWidth(c.borderWidth);
+        button.SetState(true, c.state);
+        button.SetFlag(true, kZRButtonFlagShowName);
+        ASSERT_TRUE(button.SetNameFromCString("i"));
+        Canvas canvas(80, 44);
+        button.Draw(*canvas, ZRRectangle{0, 0, 80, 44}, true, false);
+        const uint32_t fill = canvas.At(40, 28);
+        for (const Pixel& p : c.pixels) {
+            SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+            if (p.color == kNone)
+                EXPECT_FALSE(canvas.Set(p.x, p.y));
+            else if (p.color == kChanged)
+                EXPECT_NE(canvas.At(p.x, p.y), fill);
+            else
+                EXPECT_EQ(canvas.At(p.x, p.y), p.color == kFill ? fill : p.color);
+        }
     }
 }

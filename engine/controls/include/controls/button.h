@@ -335,8 +335,21 @@ private:
     // The width of each tab of a tab strip: its text without a disabled tab's "(", and room
     // beside it. False with an error pending.
     bool MeasureTabs(std::vector<int32_t>* widths) const;
-    // The mark of a check box or radio button, and the label lines.
-    void DrawMark(ZRContext& context, const ZRRectangle& rect, const ZRControlMargins& margins);
+    // Whether the button shows itself as an armed menu item would (white marks, selected text).
+    bool DrawsAsArmed() const;
+    // Whether the button has its own colour or pattern in the slot.
+    bool SetsOwnColor(uint32_t slot) const;
+    // Pressed, not selected, with the pointer inside.
+    bool IsPressedInside() const;
+    // The marks of a check box and a radio button at the left of the working rectangle, in the
+    // look in force; armedLook draws them as on an armed menu item.
+    void DrawCheckMark(ZRContext& context, const ZRRectangle& rect, bool armedLook);
+    void DrawRadioMark(ZRContext& context, const ZRRectangle& rect, bool armedLook);
+    // The bevel of a pulldown button, of its border width.
+    void DrawPulldownBorder(ZRContext& context, const ZRRectangle& rect);
+    // The rounded double outline of the Macintosh look's default button, around the rectangle.
+    void DrawMacDefaultRing(ZRContext& context, const ZRRectangle& rect);
+    // The label lines.
     void DrawLabel(ZRContext& context, const ZRRectangle& rect, const ZRControlMargins& margins);
     // The indicator at the right of an option menu, and the button's border.
     void DrawOptionIndicator(ZRContext& context, const ZRRectangle& rect);
