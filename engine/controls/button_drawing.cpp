@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "controls/button.h"
@@ -574,6 +575,9 @@ void ZRButton::DrawTabs(ZRContext& context, const ZRRectangle& r)
     const int32_t tabHeight = th + 4;
     const int32_t left = r.x, top = r.y, right = r.x + r.width, bottom = r.y + r.height;
     const int32_t baseline = top + (tabHeight - th + 1) / 2 + int32_t(std::ceil(ascent + leading));
+    // The Macintosh look's tabs slant by s over their height thp.
+    const bool mac = ZRlookandfeel == kLookMacintosh;
+    const int32_t thp = th - 2, s = (thp - 2) / 3;
 
     struct Tab {
         ZRRange range;
@@ -591,14 +595,17 @@ void ZRButton::DrawTabs(ZRContext& context, const ZRRectangle& r)
             range = ZRRange{range.offset + 1, range.length - 1};
         const int32_t width = int32_t(ZRFontMeasureTextSubstringFloat(font.font, m_text.Get(), range));
         tabs.push_back(Tab{range, disabled, x, width});
-        x += width + 12;
+        x += mac ? width + 2 * thp / 3 + 9 : width + 12;
     }
     const size_t selected = m_menuHistory >= 1 && m_menuHistory <= tabs.size() ? m_menuHistory - 1u : tabs.size();
     const bool buttonDisabled = GetFlag(kZRObjectFlagDisabled);
     auto text = [&](const Tab& tab, int32_t y) {
-        const float tx = float(tab.x + 8);
+        const float tx = float(mac ? tab.x + thp / 2 + 2 : tab.x + 8);
         if (!tab.disabled && !buttonDisabled) {
             SetForeground(context, 13, false, false);
+            context.DrawTextSubstring(tx, int16_t(y), m_text.Get(), tab.range, font.font, false, false, false);
+        } else if (mac) {
+            context.SetForeground(context.GetGrayColor());
             context.DrawTextSubstring(tx, int16_t(y), m_text.Get(), tab.range, font.font, false, false, false);
         } else if (ZRlookandfeel == kLookMotif) {
             SetForeground(context, kSlotFore, false, false);
@@ -614,6 +621,51 @@ void ZRButton::DrawTabs(ZRContext& context, const ZRRectangle& r)
         }
     };
     context.SetLineAttributes(0, kZRLineStyleSolid, kZRCapStyleButt, kZRJoinStyleMiter);
+    if (mac) {
+        const auto drawTab = [&](const Tab& tab, bool chosen) {
+            const int32_t tx = tab.x, tw = tab.width;
+            const ZRPoint outline[] = {P(tx, top + thp + 2),         P(tx + s, top + 3),
+                                       P(tx + s + 2, top + 1),       P(tx + s + 4, top),
+                                       P(tx + s + tw + 6, top),      P(tx + s + tw + 8, top + 1),
+                                       P(tx + s + tw + 10, top + 3), P(tx + 2 * s + tw + 10, top + thp + 2)};
+            SetForeground(context, chosen ? kSlotBack : kSlotShadow, false, false);
+            context.FillPolygon(outline, 8);
+            ZRPoint raised[8];
+            std::copy(std::begin(outline), std::end(outline), raised);
+            raised[0].y = raised[7].y = int16_t(top + thp);
+            context.SetForeground(context.GetBlackColor());
+            context.DrawLines(raised, 8, false);
+            if (!chosen) {
+                SetForeground(context, kSlotBottom, false, false);
+                Line(context, {P(tx + 1, top + thp), P(tx + s + 1, top + 3), P(tx + s + 2, top + 2),
+                               P(tx + s + 4, top + 1), P(tx + s + tw + 5, top + 1), P(tx + s + tw + 7, top + 2),
+                               P(tx + s + tw + 9, top + 3), P(tx + 2 * s + tw + 9, top + thp)});
+            }
+            SetForeground(context, kSlotTop, false, false);
+            Line(context, {P(tx + 2, top + thp), P(tx + s + 1, top + 5), P(tx + s + 3, top + 3), P(tx + s + 4, top + 2),
+                           P(tx + s + tw + 6, top + 2)});
+            text(tab, baseline);
+        };
+        for (size_t i = 0; i < tabs.size(); ++i)
+            if (i != selected)
+                drawTab(tabs[i], false);
+        // The pane: black on its edge, the dark and light bevels inside, each open where the
+        // chosen tab stands on it.
+        const int32_t openLeft = selected < tabs.size() ? tabs[selected].x : left;
+        const int32_t openRight = selected < tabs.size() ? tabs[selected].x + 2 * s + tabs[selected].width + 10 : left;
+        for (int32_t i = 0; i < 3; ++i) {
+            if (i == 0)
+                context.SetForeground(context.GetBlackColor());
+            else
+                SetForeground(context, i == 1 ? kSlotBottom : kSlotTop, false, false);
+            const int32_t y = top + thp + i;
+            Line(context, {P(openLeft, y), P(left + i, y), P(left + i, bottom - 1 - i),
+                           P(right - 1 - i, bottom - 1 - i), P(right - 1 - i, y), P(openRight, y)});
+        }
+        if (selected < tabs.size())
+            drawTab(tabs[selected], true);
+        return;
+    }
     for (size_t i = 0; i < tabs.size(); ++i) {
         if (i == selected)
             continue;

@@ -2,6 +2,7 @@
 // controls that belong to no stack, drawn into a small canvas without antialiasing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/name.h"
+#include "foundation/string.h"
 #include "graphics/context.h"
 #include "objects/deletion_pool.h"
 #include "objects/point_list.h"
@@ -871,4 +873,60 @@ TEST_F(ControlDrawing, MenuDecorationsDefaultRingsAndFocusFollowTheLook)
                 EXPECT_EQ(canvas.At(p.x, p.y), p.color == kFill ? fill : p.color);
         }
     }
+}
+
+TEST_F(ControlDrawing, MacintoshTabsSlantAndAdvanceByTheirTextHeight)
+{
+    // Tabs "One", "Two" and "Three", the second chosen, at the top of 200 by 60: each tab advances
+    // by its text width + 2 (th - 2) / 3 + 9, th the text height; the chosen one is filled with
+    // the back colour, the others with the shadow colour; the pane has a black, a dark and a light
+    // edge.
+    LookAndFeel look(4);
+    ZRButton button;
+    PaintedButton(button, kZRButtonStyleMenu, 0, 0, 0);
+    button.SetMenuMode(kZRButtonMenuTabbed);
+    button.SetRect(ZRRectangle{0, 0, 200, 60});
+    button.SetFlag(false, kZRObjectFlagOpaque);
+    ZRAutoRef<ZRStringRef> tabs;
+    ASSERT_TRUE(ZRStringCreateWithCString("One\nTwo\nThree", tabs.Out()));
+    button.SetText(tabs.Get());
+    button.SetMenuHistoryQuietly(2);
+    ZRFont* font = nullptr;
+    ASSERT_TRUE(button.CopyFont(&font));
+    const int32_t th = int32_t(std::ceil(ZRFontGetAscent(font) + ZRFontGetDescent(font)));
+    int32_t width[3];
+    const char* names[] = {"One", "Two", "Three"};
+    for (int i = 0; i < 3; ++i) {
+        ZRAutoRef<ZRStringRef> name;
+        ASSERT_TRUE(ZRStringCreateWithCString(names[i], name.Out()));
+        width[i] = int32_t(ZRFontMeasureTextFloat(font, name.Get()));
+    }
+    ZRFontRelease(font);
+    const int32_t thp = th - 2, s = (thp - 2) / 3;
+    const int32_t x1 = 2, x2 = x1 + width[0] + 2 * thp / 3 + 9, x3 = x2 + width[1] + 2 * thp / 3 + 9;
+    Canvas canvas(200, 60);
+    button.Draw(*canvas, ZRRectangle{0, 0, 200, 60}, true, false);
+    const Pixel pixels[] = {
+        {uint16_t(x1 + s + 5), 0, kBlack},
+        {uint16_t(x2 + s + 5), 0, kBlack},
+        {uint16_t(x3 + s + 5), 0, kBlack},
+        {uint16_t(x3 + s + width[2] + 5), 0, kBlack},
+        {uint16_t(x1 + s + width[0] + 8), uint16_t(thp - 1), kShadow},
+        {uint16_t(x2 + s + width[1] + 8), uint16_t(thp - 1), kBack},
+        {uint16_t(x3 + s + width[2] + 8), uint16_t(thp - 1), kShadow},
+        {0, 40, kBlack},
+        {1, 40, kDark},
+        {2, 40, kLight},
+        {190, uint16_t(thp), kBlack},
+        {190, uint16_t(thp + 1), kDark},
+        {190, uint16_t(thp + 2), kLight},
+        {100, 59, kBlack},
+    };
+    for (const Pixel& p : pixels) {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        EXPECT_EQ(canvas.At(p.x, p.y), p.color);
+    }
+    // Nothing of a tab lies past the last one's right corner.
+    for (uint32_t x = uint32_t(x3 + 2 * s + width[2] + 12); x < 199; ++x)
+        EXPECT_FALSE(canvas.Set(x, 2)) << x;
 }
