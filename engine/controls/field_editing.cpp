@@ -616,10 +616,7 @@ void ZRField::DeleteText(uint32_t action)
         } else if (action == kDeleteBack) {
             from = int32_t(ZRUnicodePreviousGraphemeBoundary(units.data(), uint32_t(from)));
         } else {
-            while (from > 0 && IsSpace(ZRParagraphCodepointAt(units, ZRParagraphPreviousCodepoint(units, from))))
-                from = ZRParagraphPreviousCodepoint(units, from);
-            while (from > 0 && !IsSpace(ZRParagraphCodepointAt(units, ZRParagraphPreviousCodepoint(units, from))))
-                from = ZRParagraphPreviousCodepoint(units, from);
+            from = ZRParagraphWordStop(units, from, false);
         }
     } else {
         if (to == length) {
@@ -628,10 +625,7 @@ void ZRField::DeleteText(uint32_t action)
         } else if (action == kDeleteForward) {
             to = int32_t(ZRUnicodeNextGraphemeBoundary(units.data(), uint32_t(length), uint32_t(to)));
         } else {
-            while (to < length && IsSpace(ZRParagraphCodepointAt(units, to)))
-                to = ZRParagraphNextCodepoint(units, to);
-            while (to < length && !IsSpace(ZRParagraphCodepointAt(units, to)))
-                to = ZRParagraphNextCodepoint(units, to);
+            to = ZRParagraphWordStop(units, to, true);
         }
     }
     // At a paragraph's edge the line end goes: the paragraphs join.
@@ -735,6 +729,13 @@ void ZRField::MoveInsertion(uint32_t action)
         visualTo = paragraph.GetVisualNeighbour(spot.offset, action == kCharForward, &rightToLeft);
         if (visualTo < 0 && rightToLeft)
             action = action == kCharBack ? kCharForward : kCharBack;
+    } else if (m_cursorMovement == kCursorMovementVisual && laidOut &&
+               (action == kWordBack || action == kWordForward)) {
+        // A word to the left in right-to-left text is the next one in the text.
+        bool rightToLeft = false;
+        paragraph.GetVisualNeighbour(spot.offset, action == kWordForward, &rightToLeft);
+        if (rightToLeft)
+            action = action == kWordBack ? kWordForward : kWordBack;
     }
     switch (visualTo >= 0 ? uint32_t(kNothing) : action) {
     case kCharBack:
@@ -746,32 +747,14 @@ void ZRField::MoveInsertion(uint32_t action)
                  ? spot.base + ZRUnicodeNextGraphemeBoundary(units.data(), uint32_t(length), uint32_t(spot.offset))
                  : std::min(from + 1, textEnd);
         break;
-    case kWordBack: {
-        int32_t at = spot.offset;
-        if (at == 0) {
-            to = from > 0 ? from - 1 : 0;
-            break;
-        }
-        while (at > 0 && IsSpace(ZRParagraphCodepointAt(units, ZRParagraphPreviousCodepoint(units, at))))
-            at = ZRParagraphPreviousCodepoint(units, at);
-        while (at > 0 && !IsSpace(ZRParagraphCodepointAt(units, ZRParagraphPreviousCodepoint(units, at))))
-            at = ZRParagraphPreviousCodepoint(units, at);
-        to = spot.base + uint32_t(at);
+    case kWordBack:
+        to = spot.offset > 0 ? spot.base + uint32_t(ZRParagraphWordStop(units, spot.offset, false))
+                             : (from > 0 ? from - 1 : 0);
         break;
-    }
-    case kWordForward: {
-        int32_t at = spot.offset;
-        if (at == length) {
-            to = std::min(from + 1, textEnd);
-            break;
-        }
-        while (at < length && IsSpace(ZRParagraphCodepointAt(units, at)))
-            at = ZRParagraphNextCodepoint(units, at);
-        while (at < length && !IsSpace(ZRParagraphCodepointAt(units, at)))
-            at = ZRParagraphNextCodepoint(units, at);
-        to = spot.base + uint32_t(at);
+    case kWordForward:
+        to = spot.offset < length ? spot.base + uint32_t(ZRParagraphWordStop(units, spot.offset, true))
+                                  : std::min(from + 1, textEnd);
         break;
-    }
     case kParagraphStart:
         // At the start already: the start of the paragraph before.
         to = spot.offset > 0 || spot.paragraph == 0

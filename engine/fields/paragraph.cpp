@@ -8,8 +8,11 @@
 
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "foundation/locale.h"
 #include "foundation/memory.h"
 #include "foundation/string.h"
+#include "foundation/string_index.h"
+#include "foundation/unicode.h"
 #include "foundation/value.h"
 #include "storage/io_primitives.h"
 #include "storage/stack_file.h"
@@ -20,6 +23,21 @@ constexpr uint32_t kVersionUnicodeText = 7000;
 constexpr uint32_t kVersionParagraphAttributes = 5500;
 constexpr uint32_t kMinimumVersion = 2400;
 constexpr uint32_t kLegacyPrefixLimit = 65534;
+
+enum class SegmentKind { kSpace, kWord, kOther };
+
+SegmentKind KindOfSegment(const std::u16string& text, int32_t from, int32_t to)
+{
+    SegmentKind kind = SegmentKind::kSpace;
+    for (int32_t at = from; at < to; at = ZRParagraphNextCodepoint(text, at)) {
+        const uint32_t codepoint = ZRParagraphCodepointAt(text, at);
+        if (ZRStringCodepointIsWordPart(codepoint))
+            return SegmentKind::kWord;
+        if (!ZRUnicodeIsWhitespace(codepoint))
+            kind = SegmentKind::kOther;
+    }
+    return kind;
+}
 
 }  // namespace
 
@@ -493,4 +511,58 @@ uint32_t ZRParagraphCodepointAt(const std::u16string& text, int32_t index)
             return ZRStringSurrogatesToCodepoint(unit, low);
     }
     return unit;
+}
+
+int32_t ZRParagraphWordStop(const std::u16string& text, int32_t index, bool forward)
+{
+    const int32_t length = int32_t(text.size());
+    int32_t at = std::clamp(index, 0, length);
+    if (forward) {
+        while (at < length && ZRUnicodeIsWhitespace(ZRParagraphCodepointAt(text, at)))
+            at = ZRParagraphNextCodepoint(text, at);
+    } else {
+        while (at > 0 && ZRUnicodeIsWhitespace(ZRParagraphCodepointAt(text, ZRParagraphPreviousCodepoint(text, at))))
+            at = ZRParagraphPreviousCodepoint(text, at);
+    }
+    if (at == (forward ? length : 0))
+        return at;
+    ZRBreakIteratorRef breaks = nullptr;
+    if (!ZRLocaleCreateBreakIterator(kZRDefaultLocale, kZRBreakIteratorWord, &breaks) ||
+        !ZRBreakIteratorSetChars(breaks, text.data(), uint32_t(length))) {
+        // Without the word rules (memory ran out) the move goes to the end of the text.
+        ZRErrorReset();
+        ZRBreakIteratorDestroy(breaks);
+        return forward ? length : 0;
+    }
+    const auto after = [&](int32_t offset) {
+        const int32_t boundary = ZRBreakIteratorBoundaryAfter(breaks, offset);
+        return boundary < 0 ? length : boundary;
+    };
+    const auto before = [&](int32_t offset) { return std::max(ZRBreakIteratorBoundaryBefore(breaks, offset), 0); };
+    // The segment holding the character next to the stop decides: a word is passed whole (from
+    // inside it, to its edge); punctuation is passed with any punctuation that touches it, so
+    // that "..." or "--" takes one step and not one per mark.
+    int32_t stop;
+    if (forward) {
+        const int32_t start = ZRBreakIteratorIsBoundary(breaks, at) ? at : before(at);
+        stop = after(at);
+        if (KindOfSegment(text, start, stop) == SegmentKind::kOther)
+            while (stop < length) {
+                const int32_t next = after(stop);
+                if (KindOfSegment(text, stop, next) != SegmentKind::kOther)
+                    break;
+                stop = next;
+            }
+    } else {
+        stop = before(at);
+        if (KindOfSegment(text, stop, after(stop)) == SegmentKind::kOther)
+            while (stop > 0) {
+                const int32_t previous = before(stop);
+                if (KindOfSegment(text, previous, stop) != SegmentKind::kOther)
+                    break;
+                stop = previous;
+            }
+    }
+    ZRBreakIteratorDestroy(breaks);
+    return stop;
 }

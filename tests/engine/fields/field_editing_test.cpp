@@ -367,6 +367,64 @@ TEST_F(FieldEditing, VisualMovementFollowsTheScreen)
     m_field->SetCursorMovement(0);
 }
 
+// Control with the arrows, Backspace and Delete goes by the word rules of "en_US": white space is
+// passed over, a word is passed whole, a run of punctuation is one step, and the ends of a
+// paragraph are stops of their own.
+TEST_F(FieldEditing, WordMovesAndDeletesFollowTheWordRules)
+{
+    struct Case {
+        const char* name;
+        std::u16string text;
+        uint32_t movement;
+        uint32_t at;
+        uint32_t key;
+        const char* expected;  // the text after the key, or null when the text stays
+        uint32_t insertion;
+    };
+    const Case cases[] = {
+        {"left from inside a word: its start", u"one two", 0, 6, kLeft, nullptr, 4},
+        {"left from one past a word's start: its start", u"one two", 0, 5, kLeft, nullptr, 4},
+        {"left from a word's start: the word before", u"one two", 0, 4, kLeft, nullptr, 0},
+        {"right from inside a word: its end", u"one two", 0, 1, kRight, nullptr, 3},
+        {"right from a word's end: the next word's end", u"one two", 0, 3, kRight, nullptr, 7},
+        {"a comma parts words", u"one,two", 0, 7, kLeft, nullptr, 4},
+        {"a comma is a stop of its own", u"one,two", 0, 3, kRight, nullptr, 4},
+        {"a run of marks is one step", u"wait... what", 0, 4, kRight, nullptr, 7},
+        {"a run of marks is one step back", u"wait... what", 0, 8, kLeft, nullptr, 4},
+        {"an apostrophe stays inside its word", u"don't stop", 0, 0, kRight, nullptr, 5},
+        {"several spaces are passed at once", u"a    b", 0, 5, kLeft, nullptr, 0},
+        {"several spaces are passed at once forward", u"a    b", 0, 1, kRight, nullptr, 6},
+        {"words without spaces between them", u"\u65E5\u672C\u8A9E\u30C6\u30AD\u30B9\u30C8", 0, 0, kRight, nullptr, 3},
+        {"right at the text's end stays", u"one", 0, 3, kRight, nullptr, 3},
+        {"left at the text's start stays", u"one", 0, 0, kLeft, nullptr, 0},
+        {"spaces before a line end stop at it", u"ab  \ncd", 0, 2, kRight, nullptr, 4},
+        {"right at a line end: the next paragraph's start", u"ab\ncd", 0, 2, kRight, nullptr, 3},
+        {"left at a paragraph's start: the line end before", u"ab\ncd", 0, 3, kLeft, nullptr, 2},
+        {"right-to-left words, logical", u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD", 0, 9, kLeft, nullptr, 5},
+        {"right-to-left words, visual left goes on in the text", u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD",
+         1, 0, kLeft, nullptr, 4},
+        {"right-to-left words, visual right goes back in the text",
+         u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD", 1, 9, kRight, nullptr, 5},
+        {"delete back over punctuation only", u"one,two", 0, 7, kBackspace, "one,", 4},
+        {"delete back over spaces and a word", u"one two  ", 0, 9, kBackspace, "one ", 4},
+        {"delete back at the start of a paragraph joins", u"ab\ncd", 0, 3, kBackspace, "abcd", 2},
+        {"delete forward from inside a word: to its end", u"hello world", 0, 4, kDelete, "hell world", 4},
+        {"delete forward over a run of marks", u"wait... what", 0, 4, kDelete, "wait what", 4},
+        {"delete forward at the text's end changes nothing", u"one", 0, 3, kDelete, "one", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetText(c.text);
+        const std::string before = Text();
+        m_field->SetCursorMovement(c.movement);
+        Place(c.at);
+        Key(c.key, kControl);
+        EXPECT_EQ(Text(), c.expected != nullptr ? std::string(c.expected) : before);
+        EXPECT_EQ(Insertion(), c.insertion);
+    }
+    m_field->SetCursorMovement(0);
+}
+
 TEST_F(FieldEditing, ControlATakesTheTableInForce)
 {
     ASSERT_TRUE(m_field->SetText(0, ZRSTR("aaa bbb ccc")));

@@ -301,3 +301,7 @@ private:
 int32_t ZRParagraphNextCodepoint(const std::u16string& text, int32_t index);
 int32_t ZRParagraphPreviousCodepoint(const std::u16string& text, int32_t index);
 uint32_t ZRParagraphCodepointAt(const std::u16string& text, int32_t index);
+// Where a word move or a word delete from the index stops, going forward or back: past white
+// space, then past one segment of the "en_US" word break rules that holds a letter or digit, or
+// past a run of segments of punctuation and symbols. The text's end (or 0) when nothing is left.
+int32_t ZRParagraphWordStop(const std::u16string& text, int32_t index, bool forward);
