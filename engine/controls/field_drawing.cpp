@@ -40,6 +40,32 @@ ZRRectangle Rect(const ZRParagraphBox& box)
     return Rect(box.x, box.y, box.width, box.height);
 }
 
+int16_t Coordinate(int64_t value)
+{
+    return int16_t(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
+}
+
+// Where the range [from, to) of a line shows, left before right, at x: one stretch for runs that
+// stand side by side, pieces where runs of two directions part the range.
+std::vector<std::pair<float, float>> RangeStretches(const ZRParagraph& paragraph, size_t line, int32_t from, int32_t to,
+                                                    float x)
+{
+    std::vector<std::pair<float, float>> spans = paragraph.GetSelectionSpans(line, from, to);
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::pair<float, float>> joined;
+    for (const auto& [left, right] : spans) {
+        if (!joined.empty() && left <= joined.back().second + 0.5f)
+            joined.back().second = std::max(joined.back().second, right);
+        else
+            joined.emplace_back(left, right);
+    }
+    for (auto& [left, right] : joined) {
+        left += x;
+        right += x;
+    }
+    return joined;
+}
+
 // A paragraph's colour word, 0xFFRRGGBB.
 ZRColor ColorOfWord(uint32_t word)
 {
@@ -377,39 +403,51 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
                     ZRErrorReset();
                 }
                 paragraph->DrawLine(context, l, float(originX) + offset, baseline);
-                // The find hilite: a box around the found text on each of its lines, open at an
-                // edge where the text goes on to another line.
+                // The find hilite: a box around the found text on each of its lines, open where the
+                // text goes on to another line: at the x of the line's start or end, which stands
+                // on the right in right-to-left text.
+                const float lineX = float(originX) + offset;
                 const int64_t foundEnd = int64_t(m_foundStart) + m_foundLength;
                 if (m_foundLength != 0 && int64_t(m_foundStart) < lineEnd && foundEnd > lineStart) {
-                    const int64_t from = std::max<int64_t>(m_foundStart, lineStart) - int64_t(base);
-                    const int64_t to = std::min<int64_t>(foundEnd, lineEnd) - int64_t(base);
-                    const int64_t left =
-                        int64_t(std::floor(float(originX) + offset + paragraph->XOfIndex(l, int32_t(from), false)));
-                    const int64_t right =
-                        int64_t(std::ceil(float(originX) + offset + paragraph->XOfIndex(l, int32_t(to), false)));
-                    const int64_t last = lineTop + lineHeight - 1;
-                    context.DrawLine(int16_t(left), int16_t(lineTop), int16_t(right), int16_t(lineTop));
-                    context.DrawLine(int16_t(left), int16_t(last), int16_t(right), int16_t(last));
-                    if (int64_t(m_foundStart) >= lineStart)
-                        context.DrawLine(int16_t(left), int16_t(lineTop), int16_t(left), int16_t(last));
-                    if (foundEnd <= lineEnd)
-                        context.DrawLine(int16_t(right), int16_t(lineTop), int16_t(right), int16_t(last));
+                    const int32_t from = int32_t(std::max<int64_t>(m_foundStart, lineStart) - int64_t(base));
+                    const int32_t to = int32_t(std::min<int64_t>(foundEnd, lineEnd) - int64_t(base));
+                    const bool fromBefore = int64_t(m_foundStart) < lineStart;
+                    const bool onAfter = foundEnd > lineEnd;
+                    const float startX = lineX + paragraph->XOfIndex(l, line.start, false);
+                    const float endX = lineX + paragraph->XOfIndex(l, line.start + line.length, false);
+                    const auto open = [&](float x) {
+                        return (fromBefore && std::abs(x - startX) < 1) || (onAfter && std::abs(x - endX) < 1);
+                    };
+                    const int16_t top = Coordinate(lineTop), last = Coordinate(lineTop + lineHeight - 1);
+                    for (const auto& [a, b] : RangeStretches(*paragraph, l, from, to, lineX)) {
+                        const int16_t left = Coordinate(int64_t(std::floor(a)));
+                        const int16_t right = Coordinate(int64_t(std::ceil(b)));
+                        context.DrawLine(left, top, right, top);
+                        context.DrawLine(left, last, right, last);
+                        if (!open(a))
+                            context.DrawLine(left, top, left, last);
+                        if (!open(b))
+                            context.DrawLine(right, top, right, last);
+                    }
                 }
                 // Uncommitted input-method text: a grey line under it on the line's bottom row, and
                 // the clause being converted in black over it, two pixels high.
                 if (composition && compositionStart < lineEnd && compositionEnd > lineStart) {
-                    const auto xOf = [&](int64_t index) {
-                        const int32_t at = int32_t(std::clamp(index, lineStart, lineEnd) - int64_t(base));
-                        return int64_t(std::floor(float(originX) + offset + paragraph->XOfIndex(l, at, false)));
+                    const auto underline = [&](int64_t start, int64_t end, int64_t height) {
+                        const int32_t from = int32_t(std::clamp(start, lineStart, lineEnd) - int64_t(base));
+                        const int32_t to = int32_t(std::clamp(end, lineStart, lineEnd) - int64_t(base));
+                        const int64_t row = lineTop + lineHeight - height;
+                        for (const auto& [a, b] : RangeStretches(*paragraph, l, from, to, lineX)) {
+                            const int64_t left = int64_t(std::floor(a));
+                            context.FillRect(
+                                Rect(left, row, std::max<int64_t>(int64_t(std::floor(b)) - left, 1), height), false);
+                        }
                     };
-                    const int64_t row = lineTop + lineHeight - 1;
-                    const int64_t left = xOf(compositionStart);
                     context.SetForeground(ColorOfWord(0x808080));
-                    context.FillRect(Rect(left, row, std::max<int64_t>(xOf(compositionEnd) - left, 1), 1), false);
+                    underline(compositionStart, compositionEnd, 1);
                     if (clauseEnd > clauseStart && clauseStart < lineEnd && clauseEnd > lineStart) {
-                        const int64_t from = xOf(clauseStart);
                         context.SetForeground(ColorOfWord(0));
-                        context.FillRect(Rect(from, row - 1, std::max<int64_t>(xOf(clauseEnd) - from, 1), 2), false);
+                        underline(clauseStart, clauseEnd, 2);
                     }
                     SetForeground(context, kSlotFore, false, false);
                 }

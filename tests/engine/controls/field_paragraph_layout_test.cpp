@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "controls/field.h"
+#include "exec/exec_context.h"
 #include "engine/objects/object_fixture.h"
 #include "engine/objects/stack_file_fixture.h"
 #include "foundation/auto_ref.h"
@@ -86,6 +87,19 @@ protected:
         const std::string text = ToUtf8(location.Get());
         const size_t comma = text.find(',');
         return {std::stoi(text.substr(0, comma)), std::stoi(text.substr(comma + 1))};
+    }
+    void SetText(const std::u16string& text)
+    {
+        ZRAutoRef<ZRStringRef> string;
+        ASSERT_TRUE(ZRStringCreateWithChars(text.data(), uint32_t(text.size()), string.Out()));
+        ASSERT_TRUE(m_field->SetText(0, string.Get()));
+    }
+    void Find(const std::u16string& text)
+    {
+        ZRAutoRef<ZRStringRef> string;
+        ASSERT_TRUE(ZRStringCreateWithChars(text.data(), uint32_t(text.size()), string.Out()));
+        ZRExecContext context;
+        ASSERT_TRUE(m_field->Find(context, 0, kZRFindModeString, string.Get(), false, true));
     }
     uint32_t Hit(int32_t x, int32_t y)
     {
@@ -341,6 +355,71 @@ TEST_F(FieldParagraphLayout, UncommittedTextIsUnderlinedAndItsClauseMarked)
     m_field->Draw(*plain, ZRRectangle{0, 0, 200, 120}, true, false);
     EXPECT_EQ(plain.At(x3 + 1, bottom), 0xFFFFFFu);
     EXPECT_EQ(y, Where(3).second);
+    ZRactivefield.Clear();
+}
+
+// Found text and uncommitted text in right-to-left runs show where those runs put them: the box
+// and the underline cover the characters themselves, in pieces when runs of two directions part
+// the range, and a box over a wrap stays open on the side where the text goes on.
+TEST_F(FieldParagraphLayout, FoundAndUncommittedTextShowWhereRightToLeftRunsPutThem)
+{
+    // "abc " then four Hebrew letters, which show right to left: found "c", the space and the first
+    // two letters, which stand at the right end; the last two letters stand between, outside it.
+    SetText(u"abc \u05D0\u05D1\u05D2\u05D3");
+    Find(u"c \u05D0\u05D1");
+    const int32_t top = Where(0).second;
+    Canvas mixed(200, 120);
+    m_field->Draw(*mixed, ZRRectangle{0, 0, 200, 120}, true, false);
+    // A right-to-left letter stands left of its own insertion point, at the next one's.
+    EXPECT_EQ(mixed.At(Where(2).first + 2, top), 0x000000u);
+    for (uint32_t index : {4u, 5u})
+        EXPECT_EQ(mixed.At(Where(index + 1).first + 2, top), 0x000000u) << index;
+    for (uint32_t index : {6u, 7u})
+        EXPECT_EQ(mixed.At(Where(index + 1).first + 2, top), 0xFFFFFFu) << index;
+    m_field->ClearFound();
+
+    // Ten Hebrew words wrap after the sixth; the found text runs from the sixth word's last letters
+    // over the wrap. On the first line its start stands on the right and the box is open on the
+    // left; on the second line it is open on the right.
+    std::u16string words;
+    for (char16_t k = 0; k < 10; ++k)
+        words += std::u16string{char16_t(0x05D0 + k), char16_t(0x05D1 + k), char16_t(0x05D2 + k), char16_t(0x05D3 + k),
+                                u' '};
+    SetText(words);
+    ASSERT_NE(Where(27).second, Where(32).second);
+    Find(words.substr(27, 6));
+    Canvas wrapped(200, 120);
+    m_field->Draw(*wrapped, ZRRectangle{0, 0, 200, 120}, true, false);
+    for (int32_t y : {Where(27).second, Where(32).second}) {
+        SCOPED_TRACE(y);
+        int32_t left = -1, right = -1;
+        for (int32_t x = 4; x < 196; ++x)
+            if (wrapped.At(x, y) == 0x000000u) {
+                left = left < 0 ? x : left;
+                right = x;
+            }
+        ASSERT_LT(left, right);
+        const bool firstLine = y == Where(27).second;
+        EXPECT_EQ(wrapped.At(left, y + 2), firstLine ? 0xFFFFFFu : 0x000000u);
+        EXPECT_EQ(wrapped.At(right, y + 2), firstLine ? 0x000000u : 0xFFFFFFu);
+    }
+    m_field->ClearFound();
+
+    // Two letters composed after Hebrew text are underlined across their width.
+    SetText(u"\u05D0\u05D1\u05D2\nx");
+    ZRallowinlineinput = true;
+    ZRactivefield = ZRObjectHandle(m_field.get());
+    m_field->SetSelectedRange(3, 3);
+    ZRFieldComposeText(true, 2, u"\u05D3\u05D4", 2);
+    const int32_t bottom = Where(6).second - 1;
+    Canvas composed(200, 120);
+    m_field->Draw(*composed, ZRRectangle{0, 0, 200, 120}, true, false);
+    int32_t grey = 0;
+    for (int32_t x = 0; x < 200; ++x)
+        grey += composed.At(x, bottom) == 0x808080u;
+    EXPECT_GE(grey, std::abs(Where(3).first - Where(4).first));
+    EXPECT_GT(grey, 3);
+    ZRFieldComposeText(false, 0, u"\u05D3\u05D4", 2);
     ZRactivefield.Clear();
 }
 
