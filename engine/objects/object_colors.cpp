@@ -3,6 +3,7 @@
 // form. There is no theme on this system: where a theme colour would be asked, the answer falls
 // to the defaults ("black", and "white" for back and hilite). A slot holds a colour or a pattern,
 // never both: setting one drops the other.
+#include <algorithm>
 #include <new>
 
 #include "exec/exec_context.h"
@@ -314,5 +315,6 @@ uint16_t ZRObject::GetEffectiveTextHeight() const
     ZRNameRef name;
     uint16_t size, style;
     GetFontAttributes(&name, &size, &style);
-    return uint16_t(uint32_t(size) * 4 / 3);
+    // Sizes above 49151 would need more than 16 bits: they share the tallest height.
+    return uint16_t(std::min<uint32_t>(uint32_t(size) * 4 / 3, UINT16_MAX));
 }

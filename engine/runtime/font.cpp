@@ -123,9 +123,11 @@ void FillMetrics(ZRPlatformFont* record, uint16_t cellHeight)
     record->averageWidth = float(std::lround(metrics.averageWidth * scale));
 }
 
+// The pixel height of a size's cell. Sizes above 56173 would need more than 16 bits: they share
+// the tallest cell rather than wrap round to a small one.
 uint16_t CellHeight(uint16_t size)
 {
-    return uint16_t(MulDiv(MulDiv(size, 7, 8), 96, 72));
+    return uint16_t(std::min(MulDiv(MulDiv(size, 7, 8), 96, 72), int32_t(UINT16_MAX)));
 }
 
 // Makes the platform font of an entry: the face asked for, or when the platform resolves it to
