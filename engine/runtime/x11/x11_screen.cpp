@@ -1302,7 +1302,9 @@ void ZRX11Screen::HandleCloseRequest(ZRWindowRef window)
     if (!kept.IsValid() || !(status == kZRExecStatusNotHandled || status == kZRExecStatusPass ||
                              status == kZRExecStatusPassToTop || status == kZRExecStatusNoHandler))
         return;
-    if (stack->IsOpenInWindow())
+    // The stack gives up the focus first, so that a field being edited hears it leave.
+    stack->FocusOut();
+    if (kept.IsValid() && stack->IsOpenInWindow())
         stack->Close();
     if (kept.IsValid())
         stack->ScheduleDestroyIfUnused();

@@ -310,18 +310,20 @@ TEST_F(X11Screen, TheWindowManagersCloseRequestClosesUnlessAHandlerKeepsTheStack
                [this](ZRExecContext&) { m_log += "kept;"; });
     keeper->SetRect(ZRRectangle{10, 10, 100, 100});
     ASSERT_TRUE(keeper->OpenWithMode(keeper->GetRect(), kZRStackModeToplevel, nullptr, 0, 0));
-    ZRStack* plain = OpenLoggedStack("Plain", ZRRectangle{200, 10, 100, 100}, {"closeStack"});
+    ZRStack* plain = OpenLoggedStack("Plain", ZRRectangle{200, 10, 100, 100}, {"suspendStack", "closeStack"});
     ZRStack* blocked = OpenLoggedStack("Blocked", ZRRectangle{400, 10, 100, 100}, {"closeStackRequest"});
     WaitShown(keeper);
     WaitShown(plain);
     WaitShown(blocked);
+    // The stack that has the focus gives it up before it closes.
+    plain->FocusIn();
     // As behind a modal dialog: the request is not heard.
     blocked->SetState(true, kZRStackStateBlocked);
     m_x->RequestClose(XWindowOf(blocked));
     m_x->RequestClose(XWindowOf(keeper));
     m_x->RequestClose(XWindowOf(plain));
     ASSERT_TRUE(WaitFor([&] { return !plain->IsOpenInWindow(); }));
-    EXPECT_EQ(m_log, "kept;closeStack;");
+    EXPECT_EQ(m_log, "kept;suspendStack;closeStack;");
     EXPECT_TRUE(keeper->IsOpenInWindow());
     EXPECT_TRUE(m_x->IsShown(XWindowOf(keeper)));
     EXPECT_TRUE(blocked->IsOpenInWindow());
