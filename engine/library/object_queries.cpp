@@ -196,18 +196,6 @@ bool ZRInterfaceEvalThereIsNotAnObject(ZRExecContext& ctxt, ZRChunk& chunk)
 
 namespace {
 
-// Where the object lies on the screen, so that objects of two stacks compare where they are seen;
-// a stack's rectangle is already its window's place.
-ZRRectangle GlobalRect(ZRObject* object)
-{
-    if (dynamic_cast<ZRStack*>(object) != nullptr)
-        return object->GetRect();
-    ZRStack* stack = dynamic_cast<ZRStack*>(object->GetStack().Get());
-    return stack != nullptr ? stack->StackToGlobalRect(object->GetRect()) : object->GetRect();
-}
-
-// Until controls answer for their pixels, every threshold below 256 compares the bounds; no alpha
-// reaches 256, so that threshold never meets.
 bool Overlaps(ZRExecContext& ctxt, const ZRObjectTarget& a, const ZRObjectTarget& b, uint32_t threshold, bool* out)
 {
     ZRObject* first = a.GetObject();
@@ -216,9 +204,7 @@ bool Overlaps(ZRExecContext& ctxt, const ZRObjectTarget& a, const ZRObjectTarget
         ctxt.SetStatus(kZRExecStatusError);
         return false;
     }
-    const ZRRectangle overlap = ZRRectangleIntersect(GlobalRect(first), GlobalRect(second));
-    *out = threshold < 256 && overlap.width != 0 && overlap.height != 0;
-    return true;
+    return first->IntersectsObject(second, threshold, out) || Failed(ctxt);
 }
 
 }  // namespace

@@ -64,6 +64,50 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Draws the object over drawn (stack coordinates) into a new cleared bitmap of width x height
+// pixels, scaled by scale and then stretched by stretch. A control is drawn at its blend level
+// when asked.
+ZRImageBitmap* DrawOffscreen(ZRObject* object, const ZRRectangle& drawn, uint32_t width, uint32_t height, float scale,
+                             const ZRGSize* stretch, bool atBlendLevel)
+{
+    ZRImageBitmap* bitmap;
+    if (!ZRImageBitmapCreateCleared(width, height, &bitmap))
+        return nullptr;
+    ZRGContextRef g;
+    if (!ZRGContextCreateWithPixels(width, height, bitmap->stride, bitmap->pixels, true, &g)) {
+        ZRImageBitmapFree(bitmap);
+        return nullptr;
+    }
+    ZRGContextScaleCTM(g, scale, scale);
+    if (stretch != nullptr)
+        ZRGContextScaleCTM(g, stretch->width, stretch->height);
+    ZRGContextTranslateCTM(g, -float(drawn.x), -float(drawn.y));
+    {
+        ZRSnapshotContext context(g);
+        context.ClipToRect(drawn);
+        OpenForDrawing open(object);
+        if (object->GetType() == kZRObjectTypeCard) {
+            static_cast<ZRCard*>(object)->Draw(context, drawn);
+        } else if (auto* control = dynamic_cast<ZRControl*>(object)) {
+            if (atBlendLevel)
+                context.SetOpacity(uint8_t(uint32_t(object->GetOpacity()) * 255 / 100));
+            context.SetInk(kZRInkBlendSrcOver);
+            control->Draw(context, drawn, true, false);
+        }
+    }
+    const bool valid = ZRGContextIsValid(g);
+    ZRGContextRelease(g);
+    if (!valid) {
+        ZRImageBitmapFree(bitmap);
+        return nullptr;
+    }
+    return bitmap;
+}
+
+}  // namespace
+
 ZRImageBitmap* ZRObject::RenderSnapshot(const ZRRectangle* area, const ZRPoint* size, double scale, bool)
 {
     if (GetType() == kZRObjectTypeStack)
@@ -78,41 +122,21 @@ ZRImageBitmap* ZRObject::RenderSnapshot(const ZRRectangle* area, const ZRPoint* 
 
     uint32_t width = uint32_t(std::ceil(drawn.width * scale));
     uint32_t height = uint32_t(std::ceil(drawn.height * scale));
-    if (size != nullptr && size->x > 0 && size->y > 0) {
+    ZRGSize stretch{1.0f, 1.0f};
+    const bool sized = size != nullptr && size->x > 0 && size->y > 0;
+    if (sized) {
         width = uint32_t(size->x);
         height = uint32_t(size->y);
+        stretch = ZRGSize{float(width / (drawn.width * scale)), float(height / (drawn.height * scale))};
     }
     if (width == 0 || height == 0)
         return nullptr;
-    ZRImageBitmap* bitmap;
-    if (!ZRImageBitmapCreateCleared(width, height, &bitmap))
+    return DrawOffscreen(this, drawn, width, height, float(scale), sized ? &stretch : nullptr, true);
+}
+
+ZRImageBitmap* ZRObject::RenderShapeMask(const ZRRectangle& area)
+{
+    if (ZRRectangleIsEmpty(area) || GetType() == kZRObjectTypeStack)
         return nullptr;
-    ZRGContextRef g;
-    if (!ZRGContextCreateWithPixels(width, height, bitmap->stride, bitmap->pixels, true, &g)) {
-        ZRImageBitmapFree(bitmap);
-        return nullptr;
-    }
-    ZRGContextScaleCTM(g, float(scale), float(scale));
-    if (size != nullptr && size->x > 0 && size->y > 0)
-        ZRGContextScaleCTM(g, float(width / (drawn.width * scale)), float(height / (drawn.height * scale)));
-    ZRGContextTranslateCTM(g, -float(drawn.x), -float(drawn.y));
-    {
-        ZRSnapshotContext context(g);
-        context.ClipToRect(drawn);
-        OpenForDrawing open(this);
-        if (card != nullptr) {
-            card->Draw(context, drawn);
-        } else if (auto* control = dynamic_cast<ZRControl*>(this)) {
-            context.SetOpacity(uint8_t(uint32_t(GetOpacity()) * 255 / 100));
-            context.SetInk(kZRInkBlendSrcOver);
-            control->Draw(context, drawn, true, false);
-        }
-    }
-    const bool valid = ZRGContextIsValid(g);
-    ZRGContextRelease(g);
-    if (!valid) {
-        ZRImageBitmapFree(bitmap);
-        return nullptr;
-    }
-    return bitmap;
+    return DrawOffscreen(this, area, area.width, area.height, 1.0f, nullptr, false);
 }

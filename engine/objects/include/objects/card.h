@@ -43,6 +43,12 @@ public:
 
     ZRObjectType GetType() const override { return kZRObjectTypeCard; }
     const char* GetTypeName() const override { return "card"; }
+    // A card covers its whole rectangle.
+    bool GetShape(ZRObjectShape* shape) override
+    {
+        *shape = ZRObjectShape{kZRObjectShapeOpaqueRect, GetRect(), nullptr, 1.0f, ZRPoint{0, 0}};
+        return true;
+    }
     bool Visit(uint32_t part, ZRObjectVisitor& visitor) override;
     // The card's rows (objects/card_properties.cpp), chained to the object's.
     const ZRPropertyTable* GetPropertyTable() const override;

@@ -651,6 +651,15 @@ public:
     // area when one is given, at size when one is given. Null for a stack, an empty area, or
     // when memory runs out (out-of-memory pending then).
     ZRImageBitmap* RenderSnapshot(const ZRRectangle* area, const ZRPoint* size, double scale, bool withEffects);
+    // The object's own drawing over area (stack coordinates) in a new bitmap of that size, whose
+    // alpha tells which pixels the object covers. Null for an empty area, or with out-of-memory
+    // pending.
+    ZRImageBitmap* RenderShapeMask(const ZRRectangle& area);
+    // Whether this object and other meet: their rectangles, taken to the screen through their
+    // stacks, overlap, and (for a threshold above 0) some pixel of the overlap has an alpha at or
+    // above the threshold in both. Stacks and cards cover their rectangles; every other object is
+    // drawn to tell. A threshold of 256 or more never meets. False with out-of-memory pending.
+    bool IntersectsObject(ZRObject* other, uint32_t threshold, bool* outMeets);
 
     // The colour of a colour slot as a property reads it: the own colour (and its name); empty
     // unless effective; else the nearest owner's, else the engine default (no theme here).

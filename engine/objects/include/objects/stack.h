@@ -192,6 +192,12 @@ public:
     bool Visit(uint32_t part, ZRObjectVisitor& visitor) override;
     bool VisitChildren(uint32_t style, uint32_t part, ZRObjectVisitor& visitor) override;
     ZRObjectHandle GetStack() override { return GetHandle(); }
+    // A stack's window is all its own pixels.
+    bool GetShape(ZRObjectShape* shape) override
+    {
+        *shape = ZRObjectShape{kZRObjectShapeOpaqueRect, GetRect(), nullptr, 1.0f, ZRPoint{0, 0}};
+        return true;
+    }
     // Stores the rectangle; the window of an open stack follows it and is drawn again.
     void SetRect(const ZRRectangle& rect) override;
     // Deletes the substacks, then the stack itself: "deleteStack" to its current card, the
