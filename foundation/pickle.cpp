@@ -121,6 +121,7 @@ private:
     bool Byte(uint8_t* out) { return ZRStreamReadUInt8(m_stream, out); }
     bool Varint(uint32_t* out);
     bool StringForm(ZRStringRef* out);
+    bool StringFormOfCount(uint32_t count, ZRStringRef* out);
     bool NameForm(ZRNameRef* out);
     bool Value(ZRValueRef* out);
     bool TypedItem(ZRTypeInfoRef* out);
@@ -158,8 +159,11 @@ bool Reader::Varint(uint32_t* out)
 bool Reader::StringForm(ZRStringRef* out)
 {
     uint32_t count;
-    if (!Varint(&count))
-        return false;
+    return Varint(&count) && StringFormOfCount(count, out);
+}
+
+bool Reader::StringFormOfCount(uint32_t count, ZRStringRef* out)
+{
     if (count == 0) {
         *out = ZRRetain(kZREmptyString);
         return true;
@@ -176,8 +180,28 @@ bool Reader::StringForm(ZRStringRef* out)
 
 bool Reader::NameForm(ZRNameRef* out)
 {
+    // Most names are short ASCII and met before (a module's words, type and handler names), and
+    // ASCII is the same in UTF-8 and native text: such a name is found from its bytes, and only a
+    // new one makes its string.
+    constexpr uint32_t kShortName = 64;
+    uint32_t count;
+    uint8_t bytes[kShortName];
+    if (!Varint(&count))
+        return false;
+    if (count == 0 || count > kShortName) {
+        ZRAutoRef<ZRStringRef> string;
+        return StringFormOfCount(count, string.Out()) && ZRNameCreate(string.Get(), out);
+    }
+    if (!ZRStreamRead(m_stream, bytes, count))
+        return false;
+    uint8_t high = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        high |= bytes[i];
+    if (high < 0x80)
+        return ZRNameCreateWithNativeChars(reinterpret_cast<const char*>(bytes), count, out);
     ZRAutoRef<ZRStringRef> string;
-    return StringForm(string.Out()) && ZRNameCreate(string.Get(), out);
+    return ZRStringCreateWithBytes(bytes, count, kZRStringEncodingUTF8, false, string.Out()) &&
+           ZRNameCreate(string.Get(), out);
 }
 
 bool Reader::ArrayValue(ZRValueRef* out)

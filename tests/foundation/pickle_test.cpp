@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "foundation/array.h"
@@ -277,6 +278,45 @@ TEST(Pickle, NameAndNumberRecord)
     EXPECT_EQ(back.number, 300u);
     ZRPickleRelease(&schema, &back);
     EXPECT_EQ(back.name, nullptr);
+}
+
+// A name reads back as the name of its exact text, whether it is found from its bytes (short
+// ASCII) or made from a decoded string (empty, long, or beyond ASCII), and a cut one fails.
+TEST(Pickle, NamesReadBackAsTheirText)
+{
+    ZRPickleField fields[] = {
+        {kZRPickleFieldKindName, "name", offsetof(Leaf, name), 0, {}},
+        {kZRPickleFieldKindEnd, nullptr, 0, 0, {}},
+    };
+    ZRPickleInfo schema = {sizeof(Leaf), fields};
+    const std::u16string kTexts[] = {
+        u"",
+        u"ab",
+        u"AB",
+        u"handler name",
+        std::u16string(64, u'x'),
+        std::u16string(65, u'y'),
+        u"caf\u00E9",
+        u"\u540D\u524D",
+        u"A\u00C9" + std::u16string(70, u'z'),
+    };
+    for (const std::u16string& units : kTexts) {
+        SCOPED_TRACE(testing::Message() << "length " << units.size());
+        ZRAutoRef<ZRNameRef> name;
+        ASSERT_TRUE(ZRNameCreate(static_cast<ZRStringRef>(Text(units).Get()), name.Out()));
+        Leaf leaf = {0, name.Get(), 0};
+        Bytes bytes = Write(&schema, &leaf);
+        Leaf back = {};
+        ASSERT_TRUE(Read(bytes, &schema, &back));
+        EXPECT_EQ(back.name, name.Get());
+        ZRPickleRelease(&schema, &back);
+        if (bytes.size() > 2) {
+            Bytes cut(bytes.begin(), bytes.end() - 1);
+            EXPECT_FALSE(Read(cut, &schema, &back));
+            EXPECT_FALSE(ZRErrorIsPending());
+            EXPECT_EQ(back.name, nullptr);
+        }
+    }
 }
 
 TEST(Pickle, CollectionsReadBackMutable)
