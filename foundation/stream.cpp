@@ -440,6 +440,15 @@ bool ZRStreamSeek(ZRStreamRef stream, uint64_t position)
 
 bool ZRStreamReadUInt8(ZRStreamRef stream, uint8_t* out)
 {
+    // The readers of outside bytes (pickles, module files) take most of theirs one at a time from
+    // memory, where the byte is read in place, as the read entry would.
+    if (CallbacksOf(stream) == &kMemoryInputCallbacks) [[likely]] {
+        MemoryInput* input = InputOf(stream);
+        if (InputRemaining(input) == 0)
+            return false;
+        *out = input->m_block[input->m_position++];
+        return true;
+    }
     return ReadBigEndian(stream, out);
 }
 
