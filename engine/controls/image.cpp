@@ -13,6 +13,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "images/image_bitmap.h"
+#include "images/image_codecs.h"
 #include "images/image_compressed.h"
 #include "images/image_loader.h"
 #include "images/image_rep.h"
@@ -57,6 +58,29 @@ void TakeFileDetails(ZRImage* image, const uint8_t* bytes, uint32_t length)
     // The pixels are the image's already: details that cannot be read are only not taken.
     if (ZRErrorIsPending())
         ZRErrorReset();
+}
+
+bool IsNetPBM(const uint8_t* bytes, uint32_t length)
+{
+    ZRIOHandle* stream = ZRIOHandleCreateMemoryReader(bytes, length);
+    ZRImageFileFormat format = kZRImageFormatUnknown;
+    const bool sniffed = stream != nullptr && ZRImageStreamSniffFormat(stream, &format);
+    ZRIOHandleRelease(&stream);
+    return sniffed && format == kZRImageFormatNetPBM;
+}
+
+// A copy of the decoded pixels, masked by the netpbm mask file's bytes, becomes the contents.
+bool SetMaskedBitmap(ZRImage* image, const ZRImageBitmap* bitmap, ZRDataRef mask)
+{
+    ZRImageBitmap* masked;
+    if (!ZRImageBitmapCopy(bitmap, &masked))
+        return false;
+    ZRIOHandle* stream = ZRIOHandleCreateMemoryReader(ZRDataGetBytePtr(mask), ZRDataGetLength(mask));
+    const bool ok =
+        stream != nullptr && ZRImageBitmapApplyMaskStream(masked, stream) && image->SetBitmap(masked, false);
+    ZRIOHandleRelease(&stream);
+    ZRImageBitmapFree(masked);
+    return ok;
 }
 
 bool IsEncodedCode(uint32_t code)
@@ -320,7 +344,7 @@ bool ZRImage::CopyText(ZRDataRef* outData) const
     return ZRDataCreateWithBytes(bytes, bytes != nullptr ? length : 0, outData);
 }
 
-bool ZRImage::SetText(ZRDataRef data)
+bool ZRImage::SetText(ZRDataRef data, ZRDataRef mask)
 {
     const uint8_t* bytes = ZRDataGetBytePtr(data);
     const uint32_t length = ZRDataGetLength(data);
@@ -360,7 +384,8 @@ bool ZRImage::SetText(ZRDataRef data)
     ZRImageBitmap* bitmap;
     bool ok = rep->LockBitmapFrame(0, 1.0f, &bitmap);
     if (ok) {
-        ok = SetBitmap(bitmap, false);
+        const bool masked = mask != nullptr && IsNetPBM(bytes, length);
+        ok = masked ? SetMaskedBitmap(this, bitmap, mask) : SetBitmap(bitmap, false);
         rep->UnlockBitmapFrame(0, bitmap);
     }
     rep->Release();

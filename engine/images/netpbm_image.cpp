@@ -276,6 +276,25 @@ bool ZRImageDecodeMaskStream(ZRIOHandle* stream, ZRImageBitmap** outBitmap)
     return taken;
 }
 
+bool ZRImageBitmapApplyMaskStream(ZRImageBitmap* bitmap, ZRIOHandle* stream)
+{
+    ZRImageBitmap* mask;
+    if (!ZRImageDecodeMaskStream(stream, &mask))
+        return false;
+    const bool fits = mask->width == bitmap->width && mask->height == bitmap->height;
+    for (uint32_t y = 0; fits && y < bitmap->height; ++y) {
+        uint32_t* pixels = ZRImageBitmapRow(bitmap, y);
+        const uint32_t* covered = ZRImageBitmapRow(mask, y);
+        for (uint32_t x = 0; x < bitmap->width; ++x)
+            if (covered[x] != 0xFFFFFFFF)
+                pixels[x] &= 0x00FFFFFF;
+    }
+    ZRImageBitmapFree(mask);
+    if (fits)
+        ZRImageBitmapCheckTransparency(bitmap);
+    return fits;
+}
+
 void ZRUnpackSamples(uint8_t* output, const uint8_t* packed, uint32_t count, uint32_t bits, bool mostSignificantFirst)
 {
     const uint32_t perByte = 8 / bits;

@@ -368,15 +368,16 @@ void ZRInterfaceExecImportSnapshotOfObject(ZRExecContext& ctxt, ZRObject* object
     ImportBitmap(ctxt, bitmap.get());
 }
 
-void ZRInterfaceExecImportImage(ZRExecContext& ctxt, ZRStringRef path, ZRObject* owner)
+void ZRInterfaceExecImportImage(ZRExecContext& ctxt, ZRStringRef path, ZRStringRef maskPath, ZRObject* owner)
 {
     ZRSetBusyCursor();
-    ZRAutoRef<ZRDataRef> bytes;
+    ZRAutoRef<ZRDataRef> bytes, mask;
     bool opened = false;
     if (ZRSecurityEnsureCanAccessDisk(&ctxt)) {
         if (DefaultStackCantModify())
             ctxt.ThrowError(kErrorImportCantModify);
-        else if (ZRSystemLoadBinaryFile(path, bytes.Out()))
+        else if (ZRSystemLoadBinaryFile(path, bytes.Out()) &&
+                 (maskPath == nullptr || ZRSystemLoadBinaryFile(maskPath, mask.Out())))
             opened = true;
         else
             ZRErrorReset();
@@ -392,7 +393,7 @@ void ZRInterfaceExecImportImage(ZRExecContext& ctxt, ZRStringRef path, ZRObject*
         return;
     }
     image->ChangeFlag(true, kZRImageFlagAlwaysBuffer);
-    if (!image->SetText(bytes.Get())) {
+    if (!image->SetText(bytes.Get(), mask.Get())) {
         ZRErrorReset();
         delete image;
         ctxt.ThrowError(kErrorImportRead);

@@ -510,10 +510,8 @@ void ZRImportStatement::Exec(ZRExecContext& ctxt)
             return;
         }
     }
-    if (m_window != nullptr) {
-        // Masks from a separate file are not read by this engine's picture import.
-        ctxt.ThrowError(kErrorImportRead);
+    ZRAutoRef<ZRStringRef> mask;
+    if (!ctxt.EvalOptionalExprAsNullableString(m_window, kErrorImportOperand, mask.Out()))
         return;
-    }
-    ZRInterfaceExecImportImage(ctxt, path.Get(), owner);
+    ZRInterfaceExecImportImage(ctxt, path.Get(), mask.Get(), owner);
 }

@@ -110,8 +110,10 @@ public:
     // first plane; empty without stored data.
     bool CopyText(ZRDataRef* outData) const;
     // Sets the contents from the bytes of an image file; false (contents unchanged) when they are no
-    // image this engine can read.
-    bool SetText(ZRDataRef data);
+    // image this engine can read. The bytes of a netpbm mask file given with a netpbm image make
+    // the pixels transparent where the mask is not white; a mask that cannot be read, or of another
+    // size, fails. Other images ignore the mask.
+    bool SetText(ZRDataRef data, ZRDataRef mask = nullptr);
     // The size of the stored data in bytes.
     uint32_t GetStoredSize() const;
     // The current frame decoded and scaled to the rectangle's size (unpremultiplied); null without

@@ -46,6 +46,10 @@ bool ZRImageBitmapEncodeAsPPM(const ZRImageBitmap* bitmap, ZRIOHandle* stream, u
 bool ZRImageBitmapEncodeAsPBM(const ZRImageBitmap* bitmap, ZRIOHandle* stream, uint32_t* outByteCount);
 // Decodes a netpbm stream (no sniffing) into a bitmap, the mask that may accompany an imported image.
 bool ZRImageDecodeMaskStream(ZRIOHandle* stream, ZRImageBitmap** outBitmap);
+// Makes every pixel of bitmap whose pixel in the netpbm mask read from stream is not white
+// transparent (alpha 0), and recomputes its transparency flags. False, bitmap unchanged, when the
+// mask cannot be read (out-of-memory may be pending) or differs from the bitmap in size.
+bool ZRImageBitmapApplyMaskStream(ZRImageBitmap* bitmap, ZRIOHandle* stream);
 // Expands count packed samples of bits (1, 2 or 4) each into one byte each, working from the last
 // sample so that output may start at the packed input's address.
 void ZRUnpackSamples(uint8_t* output, const uint8_t* packed, uint32_t count, uint32_t bits, bool mostSignificantFirst);

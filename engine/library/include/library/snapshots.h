@@ -43,9 +43,11 @@ void ZRInterfaceExecImportSnapshotOfWindow(ZRExecContext& ctxt, ZRStringRef wind
 void ZRInterfaceExecImportSnapshotOfObject(ZRExecContext& ctxt, ZRObject* object, const ZRRectangle* rect,
                                            bool withEffects, const ZRPoint* size);
 // A picture file made into a new image of the owner (a group or card; none: the default stack's
-// current card), named after the file when the template gives no name; "it" is its long id.
-// Errors 262 (the file cannot be opened), 263 (no picture this engine reads), 264.
-void ZRInterfaceExecImportImage(ZRExecContext& ctxt, ZRStringRef path, ZRObject* owner);
+// current card), named after the file when the template gives no name; "it" is its long id. A
+// mask file (maskPath, or null for none) makes a netpbm picture transparent where it is not white.
+// Errors 262 (the file or the mask file cannot be opened), 263 (no picture this engine reads, or a
+// mask that does not fit it), 264.
+void ZRInterfaceExecImportImage(ZRExecContext& ctxt, ZRStringRef path, ZRStringRef maskPath, ZRObject* owner);
 // A sound or movie file made into a new audio or video clip of the default stack, named after the
 // file (the clip hears "newAudioclip" or "newVideoclip"). Errors 262 (the file cannot be opened,
 // also after 264 or a refused disk check), 263 (no sound this engine reads), 264.
