@@ -55,16 +55,6 @@ bool ZRMessagePathCollector::AddScriptRing(const std::vector<ZRScriptRingEntry>&
     return true;
 }
 
-std::vector<ZRMessagePathCollector::Node> ZRMessagePathCollector::GetRing() const
-{
-    std::vector<Node> ring;
-    if (m_nodes.empty())
-        return ring;
-    ring.push_back(m_nodes.front());
-    ring.insert(ring.end(), m_nodes.rbegin(), m_nodes.rend() - 1);
-    return ring;
-}
-
 bool ZRCollectMessagePath(ZRObject* object, ZRMessagePathCollector* out)
 {
     ZRMessagePathCollector collector;

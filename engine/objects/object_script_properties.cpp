@@ -254,7 +254,7 @@ void ZRObjectGetEffectiveAvailableHandlers(ZRExecContext& context, ZRRowTarget t
         ZRObjectPropertyFailMemory(context);
         return;
     }
-    for (const ZRMessagePathCollector::Node& node : path.GetRing()) {
+    for (const ZRMessagePathCollector::Node& node : path.GetNodes()) {
         ZRScriptHandlerList* list = node.object->GetHandlerList();
         if (list == nullptr || !ZRObjectContentAccessible(node.object))
             continue;

@@ -847,10 +847,10 @@ TEST_F(MessagePathTest, CollectedPathsListEachObjectOnce)
     ZRMessagePathCollector path;
     ASSERT_TRUE(ZRCollectMessagePath(m_button, &path));
     std::vector<ZRObject*> added;
-    for (const ZRMessagePathCollector::Node& node : path.GetRing())
+    for (const ZRMessagePathCollector::Node& node : path.GetNodes())
         added.push_back(node.object);
-    // First added, then newest to oldest.
-    EXPECT_EQ(added, (std::vector<ZRObject*>{front, behavior, m_stack, m_card, m_button}));
+    // In the order of the path.
+    EXPECT_EQ(added, (std::vector<ZRObject*>{front, m_button, m_card, m_stack, behavior}));
     for (ScriptedObject* o : {m_button, m_card, m_stack})
         o->SetParentScript(nullptr);
     delete behavior;

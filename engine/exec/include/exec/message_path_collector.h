@@ -27,9 +27,9 @@ public:
     // behavior chain.
     bool AddScriptRing(const std::vector<ZRScriptRingEntry>& ring);
 
-    // The nodes as a ring seen from its head: the first object added, then the others from the
-    // newest to the oldest.
-    std::vector<Node> GetRing() const;
+    // The nodes in the order added, which is the order of the path: listings follow it, so that
+    // the handler that a message meets first is listed first.
+    const std::vector<Node>& GetNodes() const { return m_nodes; }
     size_t GetCount() const { return m_nodes.size(); }
 
 private:
