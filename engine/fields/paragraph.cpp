@@ -1,6 +1,7 @@
-// Paragraph text and its runs: the run lookup, insertion, deletion, splitting, joining, merging and
-// the paragraph's stack-file record. Runs are kept in a vector in text order: paragraphs hold few
-// runs, and merging after edits and before saving keeps them few.
+// Paragraph text and its runs: the run lookup, insertion, deletion, splitting, joining, merging,
+// the paragraph's stack-file record, and the steps over its text by code point and by word. Runs
+// are kept in a vector in text order: paragraphs hold few runs, and merging after edits and before
+// saving keeps them few.
 #include "fields/paragraph.h"
 
 #include <algorithm>
