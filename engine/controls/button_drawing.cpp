@@ -118,6 +118,41 @@ void DrawFocusDots(ZRContext& context, const ZRRectangle& box)
     context.SetInk(ink);
 }
 
+// The rounded outline of the Macintosh look's option menus.
+void DrawMacArrowBox(const ZRButton& button, ZRContext& context, const ZRRectangle& r)
+{
+    const int32_t x = r.x, top = r.y, right = r.x + r.width, bottom = r.y + r.height;
+    context.SetForeground(button.GetFlag(kZRObjectFlagDisabled) ? context.GetGrayColor() : context.GetBlackColor());
+    const ZRPoint outline[] = {P(x + 2, top),
+                               P(right - 3, top),
+                               P(right - 1, top + 2),
+                               P(right - 1, bottom - 3),
+                               P(right - 3, bottom - 1),
+                               P(x + 2, bottom - 1),
+                               P(x, bottom - 3),
+                               P(x, top + 2)};
+    context.DrawLines(outline, 8, true);
+}
+
+// The up and down arrows of a Macintosh option menu, in a square of side w at x, y.
+void DrawMacArrowGlyph(ZRButton& button, ZRContext& context, int32_t x, int32_t y, int32_t w)
+{
+    const int32_t q = w / 4;
+    const bool open = button.GetState(kZRObjectStateMenuOpen);
+    if (!button.GetFlag(kZRObjectFlagDisabled)) {
+        button.Draw3DBorder(context, Box(x, y, w, w), open ? 2 : 1, 1);
+        context.SetForeground(kGrey7070);
+        Line(context, {P(x, y + w), P(x + w - 1, y + w), P(x + w - 1, y + w - 1), P(x + w, y + w - 1), P(x + w, y)});
+    } else {
+        context.SetForeground(context.GetGrayColor());
+        Line(context, {P(x, y - 1), P(x, y + w)});
+    }
+    if (w - q <= 0)
+        return;
+    button.DrawArrow(context, int16_t(x + q / 2), int16_t(y - 1), uint16_t(w - q), 0, false, open);
+    button.DrawArrow(context, int16_t(x + q / 2), int16_t(y + q + 1), uint16_t(w - q), 1, false, open);
+}
+
 }  // namespace
 
 void ZRButton::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite)
@@ -788,7 +823,7 @@ void ZRButton::DrawOptionIndicator(ZRContext& context, const ZRRectangle& r)
 {
     const uint16_t bw = GetBorderWidth();
     const bool threeD = GetFlag(kZRObjectFlagThreeD);
-    const int32_t right = r.x + r.width;
+    const int32_t right = r.x + r.width, h = r.height;
     if (ZRlookandfeel == kLookMotif) {
         // A small raised box at the right, and the button's own border around it all.
         const ZRRectangle box{int16_t(right - 6 - bw - 12 + 2), int16_t(r.y + (r.height - 8) / 2), 12, 8};
@@ -796,13 +831,27 @@ void ZRButton::DrawOptionIndicator(ZRContext& context, const ZRRectangle& r)
             Draw3DBorder(context, box, 1, 2);
         else
             DrawBorder(context, box, 2);
-    } else if (r.height > 4) {
-        // A down arrow in a box the height of the button, at its right.
-        const uint16_t side = uint16_t(r.height - 4);
-        DrawArrow(context, int16_t(right - r.height + 2), int16_t(r.y + 2), side, 1, true, false);
+        if (threeD)
+            Draw3DBorder(context, r, 1, bw);
+        else
+            DrawBorder(context, r, bw);
+        return;
     }
-    if (threeD)
-        Draw3DBorder(context, r, 1, bw);
-    else
-        DrawBorder(context, r, bw);
+    if (ZRlookandfeel == kLookMacintosh) {
+        // A face left of a square the button's height, the rounded outline round it all, and
+        // the up and down arrows in the square.
+        const bool open = GetState(kZRObjectStateMenuOpen);
+        if (!GetFlag(kZRObjectFlagDisabled))
+            Draw3DBorder(context, Box(r.x + 1, r.y + 1, r.width - 2 - h, h - 2), open ? 2 : 1, 1);
+        DrawMacArrowBox(*this, context, r);
+        if (h > 4)
+            DrawMacArrowGlyph(*this, context, right - h + 2, r.y + 2, h - 4);
+        return;
+    }
+    // The combobox's arrow box: a down arrow in a box the height of the button, inside a sunken
+    // bevel.
+    if (h - 2 * bw > 0)
+        DrawArrow(context, int16_t(right - h + bw), int16_t(r.y + bw), uint16_t(h - 2 * bw), 1, true,
+                  GetState(kZRButtonStateHilited));
+    Draw3DBorder(context, r, 2, bw);
 }
