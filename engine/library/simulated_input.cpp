@@ -251,6 +251,9 @@ void ZRInterfaceExecClick(ZRExecContext& ctxt, uint16_t button, ZRPoint point, u
             ZRclickstack.Assign(stack);
             ZRclickx = ZRmousex;
             ZRclicky = ZRmousey;
+            // A press outside a menu starts a new gesture, as the user's does.
+            if (receiver == stack)
+                ZRDragAndDropResetForPress(ZRmousex, ZRmousey);
             if (ZRscreen != nullptr)
                 ZRscreen->SetSimulatedInputTime(pressedAt);
             receiver->MouseDown(button);
