@@ -40,6 +40,7 @@ bool s_external = false;
 ZRObjectHandle s_externalStack;
 int16_t s_externalX = INT16_MIN;
 int16_t s_externalY = INT16_MIN;
+uint16_t s_externalModifiers = 0;
 bool s_attempted = false;
 bool s_sourceDragsText = false;
 bool s_destinationTakesText = false;
@@ -525,15 +526,18 @@ void ZRDragAndDropWindowEnter(ZRStack* stack)
     s_external = true;
     s_externalStack.Assign(stack);
     s_externalX = s_externalY = INT16_MIN;
+    s_externalModifiers = ZRmodifierstate;
 }
 
 uint32_t ZRDragAndDropWindowMove(ZRStack* stack, int16_t x, int16_t y)
 {
     if (!s_external || s_externalStack.Get() != stack)
         return kZRDragActionNone;
-    if (x != s_externalX || y != s_externalY) {
+    // Keys pressed or released over the same point may change what the controls offer.
+    if (x != s_externalX || y != s_externalY || ZRmodifierstate != s_externalModifiers) {
         s_externalX = x;
         s_externalY = y;
+        s_externalModifiers = ZRmodifierstate;
         ZRmousex = x;
         ZRmousey = y;
         stack->MouseMove(x, y);

@@ -163,4 +163,28 @@ TEST_F(X11Drag, TheKeysHeldDuringADropFromAnotherProgramAreTheModifiersWhileItsM
     EXPECT_EQ(ZRmodifierstate, 0x80);
 }
 
+// Another program's drag that stays on one point is heard again when the keys held change, so
+// that a handler can offer another action, and not while nothing changes.
+TEST_F(X11Drag, ADragMoveToTheSamePointIsHeardAgainOnlyWhenTheKeysChange)
+{
+    ZRStack* stack = NewMainStack("Moves", 1);
+    TestControl* control = NewControl(stack, kZRObjectTypeButton, 5, "target");
+    control->SetRect(ZRRectangle{0, 0, 200, 150});
+    stack->GetCards()->AddObject(control);
+    AddHandler(
+        stack->GetCards(), kZRScriptHandlerTypeCommand, "dragMove",
+        [this](ZRExecContext&) { m_keys += std::to_string(ZRmodifierstate) + ";"; }, kZRExecStatusPass);
+    stack->SetRect(ZRRectangle{100, 100, 200, 150});
+    ASSERT_TRUE(stack->OpenWithMode(stack->GetRect(), kZRStackModeToplevel, nullptr, 0, 0));
+    ZRmodifierstate = 0;
+    ZRDragAndDropWindowEnter(stack);
+    for (uint16_t keys : {0, 0, 2, 2, 0}) {
+        ZRmodifierstate = keys;
+        ZRDragAndDropWindowMove(stack, 50, 50);
+    }
+    ZRDragAndDropWindowLeave(stack);
+    ZRmodifierstate = 0;
+    EXPECT_EQ(m_keys, "0;2;0;");
+}
+
 }  // namespace
