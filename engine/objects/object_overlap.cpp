@@ -2,6 +2,7 @@
 // on the screen, so that objects of different stacks compare where their windows put them; each
 // pixel of it is then looked up in each object's own stack coordinates. Stacks and cards cover
 // their rectangles; any other object is drawn offscreen over the overlap and its alpha tells.
+#include <algorithm>
 #include <memory>
 
 #include "foundation/error.h"
@@ -11,6 +12,17 @@
 #include "objects/stack.h"
 
 namespace {
+
+int16_t Clamp16(int32_t value)
+{
+    return int16_t(std::clamp(value, -32768, 32767));
+}
+
+// The rectangle from one corner to the other; empty when they cross.
+ZRRectangle RectBetween(ZRPoint from, ZRPoint to)
+{
+    return ZRRectangle{from.x, from.y, uint16_t(std::max(0, to.x - from.x)), uint16_t(std::max(0, to.y - from.y))};
+}
 
 struct BitmapFree {
     void operator()(ZRImageBitmap* bitmap) const { ZRImageBitmapFree(bitmap); }
@@ -32,8 +44,8 @@ public:
             return rect;
         const ZRPoint from = m_stack->StackToGlobalPoint(ZRPoint{rect.x, rect.y});
         const ZRPoint to =
-            m_stack->StackToGlobalPoint(ZRPoint{int16_t(rect.x + rect.width), int16_t(rect.y + rect.height)});
-        return ZRRectangle{from.x, from.y, uint16_t(to.x - from.x), uint16_t(to.y - from.y)};
+            m_stack->StackToGlobalPoint(ZRPoint{Clamp16(rect.x + rect.width), Clamp16(rect.y + rect.height)});
+        return RectBetween(from, to);
     }
 
     // Takes the object's shape; a shape not known to be opaque is drawn over the overlap. False
@@ -49,8 +61,7 @@ public:
             return true;
         const ZRPoint from = ToLocal(overlap.x, overlap.y);
         const ZRPoint to = ToLocal(overlap.x + overlap.width, overlap.y + overlap.height);
-        m_area = ZRRectangleIntersect(m_object->GetRect(),
-                                      ZRRectangle{from.x, from.y, uint16_t(to.x - from.x), uint16_t(to.y - from.y)});
+        m_area = ZRRectangleIntersect(m_object->GetRect(), RectBetween(from, to));
         m_mask.reset(m_object->RenderShapeMask(m_area));
         return m_mask != nullptr || !ZRErrorIsPending();
     }
@@ -72,7 +83,7 @@ public:
 private:
     ZRPoint ToLocal(int32_t x, int32_t y) const
     {
-        const ZRPoint point{int16_t(x), int16_t(y)};
+        const ZRPoint point{Clamp16(x), Clamp16(y)};
         return m_stack != nullptr ? m_stack->GlobalToStackPoint(point) : point;
     }
 
