@@ -462,6 +462,12 @@ bool ScanIntegers(ZRStringRef string, int32_t* values, uint32_t count)
     });
 }
 
+// Coordinates and offsets past 16 bits take the nearest value held, not the wrapped one.
+int16_t ToInt16(int32_t value)
+{
+    return static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX));
+}
+
 }  // namespace
 
 bool ZRStringToInt16(ZRStringRef string, int16_t* out)
@@ -469,7 +475,7 @@ bool ZRStringToInt16(ZRStringRef string, int16_t* out)
     int32_t value;
     if (!ScanIntegers(string, &value, 1))
         return false;
-    *out = static_cast<int16_t>(value);
+    *out = ToInt16(value);
     return true;
 }
 
@@ -496,8 +502,8 @@ bool ZRStringToPoint(ZRStringRef string, int16_t* x, int16_t* y)
     int32_t values[2];
     if (!ScanIntegers(string, values, 2))
         return false;
-    *x = static_cast<int16_t>(values[0]);
-    *y = static_cast<int16_t>(values[1]);
+    *x = ToInt16(values[0]);
+    *y = ToInt16(values[1]);
     return true;
 }
 
@@ -516,10 +522,10 @@ bool ZRStringToRectangle(ZRStringRef string, int16_t* left, int16_t* top, int16_
     int32_t values[4];
     if (!ScanIntegers(string, values, 4))
         return false;
-    *left = static_cast<int16_t>(values[0]);
-    *top = static_cast<int16_t>(values[1]);
-    *right = static_cast<int16_t>(values[2]);
-    *bottom = static_cast<int16_t>(values[3]);
+    *left = ToInt16(values[0]);
+    *top = ToInt16(values[1]);
+    *right = ToInt16(values[2]);
+    *bottom = ToInt16(values[3]);
     return true;
 }
 

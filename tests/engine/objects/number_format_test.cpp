@@ -261,6 +261,7 @@ TEST(NumberFormat, WholeStringParsers)
     static constexpr Case kPoints[] = {
         {"10,20", true, 10, 20}, {"3,4", true, 3, 4}, {"10,20,", false, 0, 0},
         {"10", false, 0, 0},     {"10,", false, 0, 0}, {"1.5,-2.5", true, 2, -3},
+        {"-40000,40000", true, INT16_MIN, INT16_MAX},
     };
     for (const Case& c : kPoints) {
         SCOPED_TRACE(c.text);
@@ -278,6 +279,14 @@ TEST(NumberFormat, WholeStringParsers)
     EXPECT_TRUE(ZRStringToRectangle(Native("10,20,5,5").Get(), &l, &t, &r, &b));
     EXPECT_EQ(l, 10);
     EXPECT_EQ(b, 5);
+    // Past 16 bits a side takes the nearest value held, never the wrapped one.
+    EXPECT_TRUE(ZRStringToRectangle(Native("-40000,0,70000,65536").Get(), &l, &t, &r, &b));
+    EXPECT_EQ(l, INT16_MIN);
+    EXPECT_EQ(r, INT16_MAX);
+    EXPECT_EQ(b, INT16_MAX);
+    int16_t offset = 0;
+    EXPECT_TRUE(ZRStringToInt16(Native("-99999").Get(), &offset));
+    EXPECT_EQ(offset, INT16_MIN);
     int32_t l32 = 0, t32 = 0, r32 = 0, b32 = 0;
     EXPECT_FALSE(ZRStringToRectangle32(Native("7,8").Get(), &l32, &t32, &r32, &b32));
     EXPECT_EQ(l32, 7);  // written as soon as scanned
