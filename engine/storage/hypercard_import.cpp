@@ -387,7 +387,8 @@ bool Builder::MakeButton(const ZRHyperCardPart& part, const std::vector<const ZR
         button->SetTextStyle(kZRTextStylePlain);
         button->SetTextHeight(12);
     } else {
-        button->SetTextHeight(uint16_t(part.textSize * 4 / 3));
+        // A size above 49151 shares the tallest height rather than wrap round to a small one.
+        button->SetTextHeight(uint16_t(std::min<uint32_t>(uint32_t(part.textSize) * 4 / 3, UINT16_MAX)));
         if (!SetFont(button, part.fontId, part.textSize, part.textStyle))
             return false;
     }

@@ -145,6 +145,7 @@ Bytes DataFork(uint8_t layout = 2)
     menu.name = "choices";
     menu.titleWidth = 40;
     menu.iconId = 2;
+    menu.textSize = 60000;
     second.parts = {styled, menu};
     second.contents.push_back(Content{-6, "one\rtwo\rthree", {}});
 
@@ -322,6 +323,7 @@ TEST_F(HyperCardImportTest, PartsBecomeControls)
     EXPECT_EQ(choices->GetFlags() & kZRButtonFlagStyle, 5u);
     EXPECT_EQ(choices->GetMenuMode(), 9);
     EXPECT_EQ(choices->GetMenuHistory(), 2);
+    EXPECT_EQ(choices->GetTextHeight(), UINT16_MAX);  // past 16 bits: the tallest, not wrapped
     EXPECT_EQ(Native(choices->GetText()), "one\ntwo\nthree");
     ZRExecContext ctxt;
     uint32_t labelWidth = 0;
