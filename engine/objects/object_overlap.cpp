@@ -40,12 +40,7 @@ public:
     ZRRectangle GetGlobalRect() const
     {
         const ZRRectangle rect = m_object->GetRect();
-        if (m_stack == nullptr)
-            return rect;
-        const ZRPoint from = m_stack->StackToGlobalPoint(ZRPoint{rect.x, rect.y});
-        const ZRPoint to =
-            m_stack->StackToGlobalPoint(ZRPoint{Clamp16(rect.x + rect.width), Clamp16(rect.y + rect.height)});
-        return RectBetween(from, to);
+        return m_stack == nullptr ? rect : m_stack->StackToGlobalRect(rect);
     }
 
     // Takes the object's shape; a shape not known to be opaque is drawn over the overlap. False
