@@ -932,30 +932,38 @@ TEST_F(ObjectResolveTest, IntersectThresholdWords)
     m_ok->SetRect(ZRRectangleSet(0, 0, 10, 10));
     m_cancel->SetRect(ZRRectangleSet(5, 5, 10, 10));
     m_notes->SetRect(ZRRectangleSet(20, 20, 5, 5));
-    const struct {
-        const char* threshold;
-        int error;
-    } cases[] = {
-        {"bounds", 0}, {"PIXELS", 0}, {"OPAQUE PIXELS", 0}, {"opaque  pixels", 748}, {"7", 0}, {"edges", 748},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.threshold);
+    // Each word answers as the threshold it stands for (what the pixels give is the drawing's
+    // matter); the rectangles overlap, so "bounds" meets.
+    const auto meets = [&](const char* text, int* error) {
         ZRErrorListClear(&ZRexecerrors);
         ZRExecContext ctxt;
         ZRAutoRef<ZRStringRef> threshold;
-        ASSERT_TRUE(ZRStringCreateWithCString(c.threshold, threshold.Out()));
+        EXPECT_TRUE(ZRStringCreateWithCString(text, threshold.Out()));
         bool overlaps = false;
-        const bool ok = ZRInterfaceEvalIntersectWithThreshold(ctxt, ZRObjectTarget(m_ok, 0),
-                                                              ZRObjectTarget(m_cancel, 0), threshold.Get(), &overlaps);
-        EXPECT_EQ(ok, c.error == 0);
-        if (c.error == 0) {
-            EXPECT_TRUE(overlaps);
-        } else {
-            std::vector<int> codes = ExecErrorCodes();
-            ASSERT_FALSE(codes.empty());
-            EXPECT_EQ(codes.front(), c.error);
-        }
+        const bool ok = ZRInterfaceEvalIntersectWithThreshold(ctxt, ZRObjectTarget(m_ok, 0), ZRObjectTarget(m_cancel, 0),
+                                                              threshold.Get(), &overlaps);
+        std::vector<int> codes = ExecErrorCodes();
+        *error = ok ? 0 : codes.empty() ? -1 : codes.front();
+        return overlaps;
+    };
+    const struct {
+        const char* threshold;
+        const char* number;
+        int error;
+    } cases[] = {
+        {"bounds", "0", 0},           {"PIXELS", "1", 0}, {"OPAQUE PIXELS", "255", 0},
+        {"opaque  pixels", "", 748}, {"7", "7", 0},      {"edges", "", 748},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.threshold);
+        int error = 0, numberError = 0;
+        const bool overlaps = meets(c.threshold, &error);
+        EXPECT_EQ(error, c.error);
+        if (c.error == 0)
+            EXPECT_EQ(overlaps, meets(c.number, &numberError));
     }
+    int error = 0;
+    EXPECT_TRUE(meets("bounds", &error));
     ZRExecContext ctxt;
     bool overlaps = true;
     EXPECT_TRUE(ZRInterfaceEvalIntersect(ctxt, ZRObjectTarget(m_ok, 0), ZRObjectTarget(m_notes, 0), &overlaps));
