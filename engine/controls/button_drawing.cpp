@@ -118,20 +118,27 @@ void DrawFocusDots(ZRContext& context, const ZRRectangle& box)
     context.SetInk(ink);
 }
 
+// The Macintosh look's rounded outlines: a rectangle with each corner cut by corner pixels, in
+// black, or grey when disabled.
+void DrawMacRoundedOutline(bool disabled, ZRContext& context, const ZRRectangle& r, int32_t corner)
+{
+    const int32_t x = r.x, top = r.y, right = r.x + r.width, bottom = r.y + r.height;
+    context.SetForeground(disabled ? context.GetGrayColor() : context.GetBlackColor());
+    const ZRPoint outline[] = {P(x + corner, top),
+                               P(right - 1 - corner, top),
+                               P(right - 1, top + corner),
+                               P(right - 1, bottom - 1 - corner),
+                               P(right - 1 - corner, bottom - 1),
+                               P(x + corner, bottom - 1),
+                               P(x, bottom - 1 - corner),
+                               P(x, top + corner)};
+    context.DrawLines(outline, 8, true);
+}
+
 // The rounded outline of the Macintosh look's option menus.
 void DrawMacArrowBox(const ZRButton& button, ZRContext& context, const ZRRectangle& r)
 {
-    const int32_t x = r.x, top = r.y, right = r.x + r.width, bottom = r.y + r.height;
-    context.SetForeground(button.GetFlag(kZRObjectFlagDisabled) ? context.GetGrayColor() : context.GetBlackColor());
-    const ZRPoint outline[] = {P(x + 2, top),
-                               P(right - 3, top),
-                               P(right - 1, top + 2),
-                               P(right - 1, bottom - 3),
-                               P(right - 3, bottom - 1),
-                               P(x + 2, bottom - 1),
-                               P(x, bottom - 3),
-                               P(x, top + 2)};
-    context.DrawLines(outline, 8, true);
+    DrawMacRoundedOutline(button.GetFlag(kZRObjectFlagDisabled), context, r, 2);
 }
 
 // The up and down arrows of a Macintosh option menu, in a square of side w at x, y.
@@ -796,16 +803,7 @@ void ZRButton::DrawMacDefaultRing(ZRContext& context, const ZRRectangle& g)
 {
     const int32_t x = g.x, top = g.y, right = g.x + g.width, bottom = g.y + g.height;
     const bool disabled = GetFlag(kZRObjectFlagDisabled);
-    context.SetForeground(disabled ? context.GetGrayColor() : context.GetBlackColor());
-    const ZRPoint outline[] = {P(x + 3, top),
-                               P(right - 4, top),
-                               P(right - 1, top + 3),
-                               P(right - 1, bottom - 4),
-                               P(right - 4, bottom - 1),
-                               P(x + 3, bottom - 1),
-                               P(x, bottom - 4),
-                               P(x, top + 3)};
-    context.DrawLines(outline, 8, true);
+    DrawMacRoundedOutline(disabled, context, g, 3);
     if (disabled)
         return;
     SetForeground(context, kSlotBottom, false, false);
