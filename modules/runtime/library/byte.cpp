@@ -13,15 +13,8 @@ namespace {
 
 bool ResolveRange(ZRDataRef data, int32_t first, int32_t last, ZRRange* out)
 {
-    ZRRange resolved = {};
-    if (!ZRLibraryResolveRange<ZRDataRef>(ZRChunkResolveByteRange, data, first, last, &resolved))
-        return false;
-    // The resolver takes a backward range wherever it starts; one starting past the end lies
-    // outside the data as much as any other index there.
-    if (resolved.offset > ZRDataGetLength(data))
-        return ZRLibraryThrow(ZRLibraryError::kChunkIndexOutOfRange);
-    *out = resolved;
-    return true;
+    return ZRLibraryResolveRangeWithin<ZRDataRef>(ZRChunkResolveByteRange, data, ZRDataGetLength(data), first, last,
+                                                  out);
 }
 
 bool ResolveIndex(ZRDataRef data, int32_t index, ZRLibraryIndexKind kind, ZRRange* out)

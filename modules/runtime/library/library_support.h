@@ -108,6 +108,22 @@ bool ZRLibraryResolveRange(ZRLibraryRangeResolver<Container> resolve, Container 
     return true;
 }
 
+// As ZRLibraryResolveRange, in a container of length chunks: the resolver takes a backward range
+// wherever it starts, and one starting past the end lies outside the container as much as any
+// other index there.
+template <typename Container>
+bool ZRLibraryResolveRangeWithin(ZRLibraryRangeResolver<Container> resolve, Container container, uint32_t length,
+                                 int32_t first, int32_t last, ZRRange* out)
+{
+    ZRRange resolved = {};
+    if (!ZRLibraryResolveRange(resolve, container, first, last, &resolved))
+        return false;
+    if (resolved.offset > length)
+        return ZRLibraryThrow(ZRLibraryError::kChunkIndexOutOfRange);
+    *out = resolved;
+    return true;
+}
+
 // One index of the kind as {position, 1}, or {0, 0} for the position before the first chunk. A
 // refused index raises "chunk index out of range".
 template <typename Container>

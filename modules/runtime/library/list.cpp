@@ -12,15 +12,8 @@ namespace {
 
 bool ResolveRange(ZRProperListRef list, int32_t first, int32_t last, ZRRange* out)
 {
-    ZRRange resolved = {};
-    if (!ZRLibraryResolveRange<ZRProperListRef>(ZRChunkResolveElementRange, list, first, last, &resolved))
-        return false;
-    // The resolver takes a backward range wherever it starts; one starting past the end lies
-    // outside the list as much as any other index there.
-    if (resolved.offset > ZRProperListGetLength(list))
-        return ZRLibraryThrow(ZRLibraryError::kChunkIndexOutOfRange);
-    *out = resolved;
-    return true;
+    return ZRLibraryResolveRangeWithin<ZRProperListRef>(ZRChunkResolveElementRange, list, ZRProperListGetLength(list),
+                                                        first, last, out);
 }
 
 bool ResolveIndex(ZRProperListRef list, int32_t index, ZRLibraryIndexKind kind, ZRRange* out)
