@@ -11,11 +11,17 @@
 #include "exec/message_path.h"
 #include "exec/result.h"
 #include "exec/variable.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
 #include "objects/default_stack.h"
 #include "objects/stack.h"
 #include "objects/stack_list.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
+#include "widget/widget_popup.h"
+#include "widgets/module_values.h"
 
 namespace {
 
@@ -211,23 +217,48 @@ void ZRInterfaceExecPopupButton(ZRExecContext& ctxt, ZRObject* button, const ZRP
     }
 }
 
+namespace {
+
+// A popup dismissed without an answer gives the null value; an empty text answers nothing too.
+bool IsEmptyAnswer(ZRValueRef value)
+{
+    const auto type = ZRValueGetTypeCode(value);
+    return type == kZRValueTypeCodeNull ||
+           (type == kZRValueTypeCodeString && ZRStringGetLength(static_cast<ZRStringRef>(value)) == 0);
+}
+
+}  // namespace
+
 void ZRInterfaceExecPopupWidget(ZRExecContext& ctxt, ZRStringRef kind, const ZRPoint* point, ZRValueRef properties)
 {
-    (void)kind;
-    (void)properties;
+    // The popup opens at a point of the target's stack, or at the pointer, taken to the screen.
     ZRObject* from = nullptr;
+    ZRPoint position{0, 0};
     if (point != nullptr) {
         from = ZRtarget.Get();
+        position = *point;
     } else if (ZRscreen != nullptr) {
-        ZRPoint position{0, 0};
         ZRscreen->GetMouseStackAndPosition(&from, &position);
     }
-    if (from == nullptr) {
+    auto* stack = from != nullptr ? dynamic_cast<ZRStack*>(from->GetStack().Get()) : nullptr;
+    if (stack == nullptr) {
         ctxt.ThrowError(kErrorPopup);
         return;
     }
-    ZRExecContextSetResultToCString(&ctxt, "Cancel");
-    ctxt.SetItToEmpty();
+    ZRAutoRef<ZRNameRef> name;
+    ZRValueRef answer = nullptr;
+    const bool opened = ZRNameCreate(kind, name.Out()) &&
+                        ZRWidgetPopupOpen(name.Get(), stack->StackToGlobalPoint(position), properties, &answer) &&
+                        ZRExtensionConvertToScriptValue(ctxt, &answer);
+    const ZRAutoRef<ZRValueRef> kept(answer);
+    if (!opened || answer == nullptr || IsEmptyAnswer(answer)) {
+        ZRExtensionCatchErrorIntoContext(ctxt);
+        ZRExecContextSetResultToCString(&ctxt, "Cancel");
+        ctxt.SetItToEmpty();
+        return;
+    }
+    ZRExecContextClearResult(&ctxt);
+    ctxt.SetIt(answer);
 }
 
 void ZRInterfaceExecCloseStack(ZRExecContext& ctxt, ZRStack* stack)

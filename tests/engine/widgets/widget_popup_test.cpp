@@ -12,6 +12,9 @@
 #include "engine/objects/stack_fixture.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
+#include "exec/message_path.h"
+#include "exec/result.h"
+#include "exec/variable.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
@@ -22,6 +25,7 @@
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
 #include "library/simulated_input.h"
+#include "library/stack_windows.h"
 #include "modules/script_assembler.h"
 #include "modules/script_instance.h"
 #include "objects/card.h"
@@ -352,6 +356,45 @@ TEST_F(WidgetPopupTest, APressOutsideOrEscapeDismissesThePopup)
         EXPECT_EQ(ZRWidgetCurrentPopupWidget(), nullptr);
         EXPECT_FALSE(ZRquit);
     }
+}
+
+// The script's command opens the popup at a point of the target's stack on the screen: an answer
+// clears the result (and goes into "it"); dismissed, the result is "Cancel".
+TEST_F(WidgetPopupTest, ThePopupWidgetCommandOpensAtTheTargetsPoint)
+{
+    ZRRectangle seen{};
+    m_screen->Play({[&] {
+                        ZRStack* popup = PopupStack();
+                        ASSERT_NE(popup, nullptr);
+                        seen = popup->GetRect();
+                        PressAt(popup, 10, 10);
+                    },
+                    [this] { PressAt(m_stack, 300, 250); }});
+    ZRtarget.Assign(m_stack);
+    ZRAutoRef<ZRStringRef> kind, answer;
+    ASSERT_TRUE(ZRStringCreateWithCString("test.popup", kind.Out()));
+    ASSERT_TRUE(ZRStringCreateWithCString("picked", answer.Out()));
+    ZRAutoRef<ZRArrayRef> properties;
+    ASSERT_TRUE(ZRArrayCreateMutable(properties.Out()));
+    ASSERT_TRUE(ZRArrayStoreValue(properties.Get(), false, ZRNAME("answer"), answer.Get()));
+    const ZRPoint point{5, 7};
+    ASSERT_TRUE(ZRExecVariablesInitialize());
+    std::vector<std::string> results;
+    for (int round = 0; round < 2; ++round) {
+        ZRExecContext ctxt(nullptr, nullptr, nullptr);
+        ZRExecContextSetResultToCString(&ctxt, "before");
+        ZRInterfaceExecPopupWidget(ctxt, kind.Get(), &point, properties.Get());
+        EXPECT_FALSE(ZRErrorIsPending());
+        results.push_back(ScriptHarness::Text(ZRresult->GetValueRef()));
+    }
+    ZRtarget.Clear();
+    ZRExecVariablesFinalize();
+    EXPECT_EQ(m_screen->Played(), 2u);
+    // The point (5, 7) of a stack at (100, 50).
+    EXPECT_EQ(seen.x, 105);
+    EXPECT_EQ(seen.y, 57);
+    EXPECT_EQ(results, (std::vector<std::string>{"", "Cancel"}));
+    EXPECT_EQ(ZRWidgetCurrentPopupWidget(), nullptr);
 }
 
 // A popup opened from a popup's widget is the current one until it closes; the outer one stays
