@@ -26,6 +26,7 @@
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "modules/script_module.h"
 #include "objects/card.h"
 #include "objects/default_stack.h"
 #include "objects/dispatcher.h"
@@ -167,8 +168,16 @@ bool ZRPopupWidgetStack::CreateWidget(ZRNameRef kind, ZRValueRef properties)
         return ZRErrorThrowOutOfMemory();
     widget->SetParent(GetCards());
     m_widget.Assign(widget);
-    widget->Bind(kind, nullptr);
+    // Placed before anything can fail, so that deleting the popup deletes the widget too.
+    const bool bound = widget->Bind(kind, nullptr);
     widget->AttachToOwner(kZRControlPlaceAsIs, false);
+    // A kind no module defines would show an empty popup that nothing can answer.
+    if (!bound) {
+        ZRScriptModuleRef module = nullptr;
+        if (!ZRScriptLookupModule(kind, &module))
+            return ZRErrorThrowGenericWithMessage(ZRSTR("unknown module '%{module}'"), "module", kind, nullptr);
+        return ZRErrorThrowGeneric(ZRSTR("widget could not be created"));
+    }
     if (ZRErrorIsPending())
         return false;
     if (properties == nullptr || ZRValueGetTypeCode(properties) != kZRValueTypeCodeArray)
