@@ -77,6 +77,20 @@ ZRValueRef MakeNumber(double value)
     return ZRNumberCreateWithReal(value, &out) ? out : nullptr;
 }
 
+ZRNativeLayer* LayerOf(ZRWidget* host)
+{
+    return host != nullptr ? host->GetNativeLayer() : nullptr;
+}
+
+// The platform window of the host's stack (an X window id on X), null while it has none.
+void* StackViewOf(ZRWidget* host)
+{
+    auto* stack = dynamic_cast<ZRStack*>(host->GetStack().Get());
+    if (stack == nullptr || stack->GetWindow() == nullptr || ZRscreen == nullptr)
+        return nullptr;
+    return reinterpret_cast<void*>(ZRscreen->GetNativeView(stack->GetWindow()));
+}
+
 }  // namespace
 
 extern "C" {
@@ -473,24 +487,6 @@ void ZRWidgetSetAnnotationOfWidget(ZRValueRef value, ZRStringRef name, ZRValueRe
 }
 
 // --- Native layers ---
-
-namespace {
-
-ZRNativeLayer* LayerOf(ZRWidget* host)
-{
-    return host != nullptr ? host->GetNativeLayer() : nullptr;
-}
-
-// The platform window of the host's stack (an X window id on X), null while it has none.
-void* StackViewOf(ZRWidget* host)
-{
-    auto* stack = dynamic_cast<ZRStack*>(host->GetStack().Get());
-    if (stack == nullptr || stack->GetWindow() == nullptr || ZRscreen == nullptr)
-        return nullptr;
-    return reinterpret_cast<void*>(ZRscreen->GetNativeView(stack->GetWindow()));
-}
-
-}  // namespace
 
 void ZRWidgetGetNativeLayerOfWidget(ZRValueRef widget, void** out)
 {
