@@ -19,6 +19,7 @@
 #include "native_search_private.h"
 #include "string_index_private.h"
 #include "string_private.h"
+#include "string_search_private.h"
 
 namespace {
 
@@ -395,12 +396,13 @@ int32_t ZRDelimitedTextChunkIterator::DelimiterByte()
 
 bool ZRDelimitedTextChunkIterator::IsWholeChunk(ZRRange found, uint32_t searchStart) const
 {
+    const ZRStringOptions options = ZRStringFindOptions(ZRStringGetText(m_delimiter), m_options);
     uint32_t shared;
     if (found.offset != searchStart &&
-        !ZRStringSharedSuffix(m_text, {searchStart, found.offset - searchStart}, m_delimiter, m_options, &shared))
+        !ZRStringSharedSuffix(m_text, {searchStart, found.offset - searchStart}, m_delimiter, options, &shared))
         return false;
     uint32_t after = found.offset + found.length;
-    return after >= m_end || ZRStringSharedPrefix(m_text, {after, m_end - after}, m_delimiter, m_options, &shared);
+    return after >= m_end || ZRStringSharedPrefix(m_text, {after, m_end - after}, m_delimiter, options, &shared);
 }
 
 uint32_t ZRDelimitedTextChunkIterator::ChunkOffset(ZRStringRef needle, uint32_t skip, bool wholeMatches)

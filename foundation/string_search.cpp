@@ -237,13 +237,7 @@ bool ZRStringLastIndexOfChar(ZRStringRef string, uint32_t codepoint, uint32_t of
 
 bool ZRStringFind(ZRStringRef string, ZRRange range, ZRStringRef pattern, ZRStringOptions options, ZRRange* outRange)
 {
-    ZRStringText needle = ZRStringGetText(pattern);
-    if (needle.m_length == 1) {
-        char16_t unit = ZRStringTextUnitAt(needle, 0);
-        if (unit < u'A')
-            options = kZRStringOptionExact;
-    }
-    return FindString(string, pattern, range, options, false, outRange);
+    return FindString(string, pattern, range, ZRStringFindOptions(ZRStringGetText(pattern), options), false, outRange);
 }
 
 uint32_t ZRStringCount(ZRStringRef string, ZRRange range, ZRStringRef pattern, ZRStringOptions options)
@@ -255,7 +249,8 @@ uint32_t ZRStringCount(ZRStringRef string, ZRRange range, ZRStringRef pattern, Z
     ZRStringText needle = ZRStringGetText(pattern);
     if (needle.m_length == 0)
         return 0;
-    return CountBetween(text, clamped.offset, clamped.offset + clamped.length, needle, options);
+    return CountBetween(text, clamped.offset, clamped.offset + clamped.length, needle,
+                        ZRStringFindOptions(needle, options));
 }
 
 uint32_t ZRStringCountChar(ZRStringRef string, ZRRange range, uint32_t codepoint, ZRStringOptions options)
@@ -287,26 +282,27 @@ bool ZRStringDelimitedOffset(ZRStringRef string, ZRRange range, ZRStringRef need
     ZRStringText what = ZRStringGetText(needle), separator = ZRStringGetText(delimiter);
     if (what.m_length == 0)
         return false;
+    const ZRStringOptions separatorOptions = ZRStringFindOptions(separator, options);
     ZRRange clamped = ZRRangeClamp(range, text.m_length);
     uint32_t end = clamped.offset + clamped.length;
     ZRRange before = {clamped.offset, 0}, occurrence;
     uint32_t from = clamped.offset;
     for (uint32_t i = 0; i < skip; ++i) {
-        if (!FindBetween(text, from, end, separator, options, false, &before))
+        if (!FindBetween(text, from, end, separator, separatorOptions, false, &before))
             return false;
         from = before.offset + before.length;
     }
     ZRRange found;
-    if (!FindBetween(text, from, end, what, options, false, &found))
+    if (!FindBetween(text, from, end, what, ZRStringFindOptions(what, options), false, &found))
         return false;
     uint32_t chunk = skip;
-    for (; FindBetween(text, from, found.offset, separator, options, false, &occurrence);
+    for (; FindBetween(text, from, found.offset, separator, separatorOptions, false, &occurrence);
          from = occurrence.offset + occurrence.length) {
         before = occurrence;
         ++chunk;
     }
     ZRRange after;
-    if (!FindBetween(text, found.offset + found.length, end, separator, options, false, &after))
+    if (!FindBetween(text, found.offset + found.length, end, separator, separatorOptions, false, &after))
         after = {end, 0};
     *outChunkCount = chunk;
     if (outFound != nullptr)
@@ -322,6 +318,7 @@ void ZRStringForwardDelimitedRegion(ZRStringRef string, ZRRange range, ZRStringR
                                     ZRStringOptions options, ZRRange* outRange)
 {
     ZRStringText text = ZRStringGetText(string), separator = ZRStringGetText(delimiter);
+    options = ZRStringFindOptions(separator, options);
     ZRRange clamped = ZRRangeClamp(range, text.m_length);
     uint32_t end = clamped.offset + clamped.length;
     uint32_t start = clamped.offset;

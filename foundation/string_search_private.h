@@ -13,3 +13,10 @@ bool ZRStringFindCharMatch(ZRStringRef string, uint32_t codepoint, ZRRange range
 // both texts are native, else the text filters. False when from >= to.
 bool ZRStringTextFind(const ZRStringText& text, uint32_t from, uint32_t to, const ZRStringText& pattern,
                       ZRStringOptions options, ZRRange* outMatch);
+// The options ZRStringFind searches for the pattern under: a single unit below 'A' has no case
+// and is found exactly, as the chunk walks find their delimiters, so counts, delimited searches
+// and whole-chunk tests split where the walks do, even where a combining mark follows that unit.
+inline ZRStringOptions ZRStringFindOptions(const ZRStringText& pattern, ZRStringOptions options)
+{
+    return pattern.m_length == 1 && ZRStringTextUnitAt(pattern, 0) < u'A' ? kZRStringOptionExact : options;
+}

@@ -277,6 +277,45 @@ TEST(StringSearch, DelimitedOffset)
     }
 }
 
+// A pattern of one unit below 'A' has no case and is found exactly, even where a combining mark
+// follows it; the delimited searches and counts split where ZRStringFind does.
+TEST(StringSearch, DelimitersWithoutCaseSplitAsFindDoes)
+{
+    struct Case {
+        std::u16string text;
+        std::u16string delimiter;
+    };
+    const Case kCases[] = {
+        {u"a,\u0301b,c", u","},
+        {u"a\n\u0301b\nc", u"\n"},
+        {u"a=\u0338b=c", u"="},
+    };
+    ZRAutoRef<ZRStringRef> needle = NativeString("c");
+    for (const Case& c : kCases) {
+        for (ZRStringOptions options : {kZRStringOptionNormalized, kZRStringOptionFolded}) {
+            SCOPED_TRACE(testing::Message() << "delimiter " << uint32_t(c.delimiter[0]) << ", options " << options);
+            ZRAutoRef<ZRStringRef> text = UnicodeString(c.text), delimiter = UnicodeString(c.delimiter);
+            ZRRange found{1234, 0};
+            ASSERT_TRUE(ZRStringFind(text.Get(), kAll, delimiter.Get(), options, &found));
+            EXPECT_EQ(found.offset, 1u);
+            EXPECT_EQ(ZRStringCount(text.Get(), kAll, delimiter.Get(), options), 2u);
+            uint32_t chunk = 1234;
+            ZRRange match, before, after;
+            ASSERT_TRUE(ZRStringDelimitedOffset(text.Get(), kAll, needle.Get(), delimiter.Get(), 0, options, &chunk,
+                                                &match, &before, &after));
+            EXPECT_EQ(chunk, 2u);
+            EXPECT_EQ(before.offset, 4u);
+            ASSERT_TRUE(ZRStringDelimitedOffset(text.Get(), kAll, needle.Get(), delimiter.Get(), 1, options, &chunk,
+                                                &match, &before, &after));
+            EXPECT_EQ(chunk, 2u);
+            ZRRange region{1234, 1234};
+            ZRStringForwardDelimitedRegion(text.Get(), kAll, delimiter.Get(), {1, 1}, options, &region);
+            EXPECT_EQ(region.offset, 2u);
+            EXPECT_EQ(region.length, 2u);
+        }
+    }
+}
+
 TEST(StringSearch, ForwardDelimitedRegion)
 {
     struct Case {
