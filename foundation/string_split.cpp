@@ -63,6 +63,9 @@ bool ZRStringSplit(ZRStringRef string, ZRStringRef elementDelimiter, ZRStringRef
     ZRStringText delimiter = ZRStringGetText(elementDelimiter), key;
     if (keyDelimiter != nullptr)
         key = ZRStringGetText(keyDelimiter);
+    // Delimiters are found as the chunk walks find them, so elements split where items do.
+    const ZRStringOptions delimiterOptions = ZRStringFindOptions(delimiter, options);
+    const ZRStringOptions keyOptions = keyDelimiter != nullptr ? ZRStringFindOptions(key, options) : options;
     ZRAutoRef<ZRArrayRef> array;
     if (!ZRArrayCreateMutable(array.Out()))
         return false;
@@ -70,12 +73,12 @@ bool ZRStringSplit(ZRStringRef string, ZRStringRef elementDelimiter, ZRStringRef
     for (uint32_t from = 0; from < text.m_length;) {
         ZRRange found;
         uint32_t end = text.m_length, next = text.m_length;
-        if (ZRStringTextFind(text, from, text.m_length, delimiter, options, &found)) {
+        if (ZRStringTextFind(text, from, text.m_length, delimiter, delimiterOptions, &found)) {
             end = found.offset;
             next = found.offset + found.length;
         }
         if (!StoreElement(array.Get(), text, string, {from, end - from}, keyDelimiter != nullptr ? &key : nullptr,
-                          options, &index))
+                          keyOptions, &index))
             return false;
         from = next;
     }
@@ -93,6 +96,7 @@ bool ZRStringSplitByDelimiter(ZRStringRef string, ZRStringRef delimiter, ZRStrin
     ZRAutoRef<ZRProperListRef> list;
     if (!ZRProperListCreateMutable(list.Out()))
         return false;
+    options = ZRStringFindOptions(separator, options);
     for (uint32_t from = 0; from < text.m_length;) {
         ZRRange found;
         uint32_t end = text.m_length, next = text.m_length;

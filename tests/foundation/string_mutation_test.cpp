@@ -489,6 +489,26 @@ TEST(StringSplit, KeyedElements)
     }
 }
 
+// A comma before a combining mark ends an element, as it ends an item, under every option.
+TEST(StringSplit, DelimitersBeforeMarksSplitAsItemsDo)
+{
+    ZRAutoRef<ZRStringRef> text = UnicodeString(u"k=\u0301v,\u0301w,x"), equals = NativeString("=");
+    for (ZRStringOptions options : {kZRStringOptionExact, kZRStringOptionNormalized, kZRStringOptionFolded}) {
+        SCOPED_TRACE(testing::Message() << "options " << options);
+        ZRAutoRef<ZRArrayRef> array;
+        ASSERT_TRUE(ZRStringSplit(text.Get(), kZRCommaString, nullptr, options, array.Out()));
+        EXPECT_EQ(IndexedElements(array.Get()), (std::vector<std::u16string>{u"k=\u0301v", u"\u0301w", u"x"}));
+        ZRAutoRef<ZRProperListRef> list;
+        ASSERT_TRUE(ZRStringSplitByDelimiter(text.Get(), kZRCommaString, options, list.Out()));
+        EXPECT_EQ(ZRProperListGetLength(list.Get()), 3u);
+        ZRAutoRef<ZRArrayRef> keyed;
+        ASSERT_TRUE(ZRStringSplit(text.Get(), kZRCommaString, equals.Get(), options, keyed.Out()));
+        ZRValueRef value = nullptr;
+        ASSERT_TRUE(ZRArrayFetchValue(keyed.Get(), true, ZRNAME("k"), &value));
+        EXPECT_EQ(UnitsOf(static_cast<ZRStringRef>(value)), u"\u0301v");
+    }
+}
+
 TEST(StringSplit, DivideAndChunks)
 {
     ZRAutoRef<ZRStringRef> head, tail;
