@@ -27,6 +27,11 @@ ZRX11Key ZRX11TranslateKey(uint32_t keysym, uint32_t character)
     return ZRX11Key{keysym, character};
 }
 
+bool ZRX11IsControlCharacter(uint32_t character)
+{
+    return character < 0x20 || (character >= 0x7F && character <= 0x9F);
+}
+
 uint32_t ZRX11WheelKeyCode(uint32_t button)
 {
     switch (button) {

@@ -13,6 +13,10 @@ struct ZRX11Key {
 // The key code and text of a key with that keysym that typed character (0 for none).
 ZRX11Key ZRX11TranslateKey(uint32_t keysym, uint32_t character);
 
+// Whether the character is a control character (C0, DEL or C1), which a key types but its
+// release does not repeat.
+bool ZRX11IsControlCharacter(uint32_t character);
+
 // The key code of a wheel button (4 away from the user, 5 towards, 6 left, 7 right); 0 for
 // any other button.
 uint32_t ZRX11WheelKeyCode(uint32_t button);

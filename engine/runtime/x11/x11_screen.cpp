@@ -1336,7 +1336,9 @@ void ZRX11Screen::HandleKey(ZRStack* stack, const ZRHostMessage& message)
             ZRErrorReset();
         m_keysDown[keycode / 8] |= bit;
         m_lastKeycode = keycode;
-        m_lastCharacter = key.character;
+        // A control character (return, tab, control with a letter) is typed but not kept: its
+        // release comes with an empty text, as a key without a character does.
+        m_lastCharacter = ZRX11IsControlCharacter(key.character) ? 0 : key.character;
         if (!ZREventQueuePostKeyPress(stack, message.modifiers, key.character, key.code, kZREventKeyDown))
             ZRErrorReset();
         return;

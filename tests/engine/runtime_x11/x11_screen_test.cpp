@@ -187,6 +187,15 @@ TEST_F(X11Screen, KeysReachTheCardWithTheirTextAndCodes)
     m_x->Type("KP_Enter");
     ASSERT_TRUE(WaitFor([&] { return m_log.find("rawKeyUp") != std::string::npos; }));
     EXPECT_EQ(m_log.substr(0, 17), "rawKeyDown 65421;") << m_log;
+    // Keys that type a control character are released with an empty text, like F5, so that their
+    // "keyUp" is heard.
+    for (const char* key : {"Return", "Escape"}) {
+        m_log.clear();
+        m_x->Type(key);
+        ASSERT_TRUE(WaitFor([&] { return m_log.find("keyUp") != std::string::npos; })) << key;
+        EXPECT_NE(m_log.find("rawKeyUp 65"), std::string::npos) << m_log;
+        EXPECT_EQ(m_log.substr(m_log.size() - 7), "keyUp ;") << m_log;
+    }
 }
 
 // With the display's input method in the path, keys still type into the focused field, and the
