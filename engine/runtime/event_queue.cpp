@@ -245,9 +245,10 @@ void ActOnMousePress(const Event& event)
         bool near =
             std::abs(ZRmousex - ZRclickx) < ZRdoubleclickdelta && std::abs(ZRmousey - ZRclicky) < ZRdoubleclickdelta;
         // Unsigned, so that a clock that wrapped around still gives a small difference. Only the
-        // button released last can go on with its series of clicks.
+        // button released last can go on with its series of clicks. Past a triple click the
+        // clicks pair up again, as the desktop's own double clicks do: double, triple, double ...
         if (event.time - s_lastReleaseTime < ZRdoubleclickinterval && near && event.button == s_lastReleaseButton)
-            ++s_clickCount;
+            s_clickCount = s_clickCount % 2 + 1;
         else
             s_clickCount = 0;
         ZRclickx = ZRmousex;

@@ -109,11 +109,16 @@ TEST_F(EventQueue, PressesCountIntoDoubleAndTripleClicks)
         {1300, 12, 11, kZREventMouseReleased, "a:mouseDoubleUp 1;", false},
         {1500, 12, 11, kZREventMousePressed, "a:mouseDown 1;", true},
         {1550, 12, 11, kZREventMouseReleased, "a:mouseUp 1;", true},
+        // Clicking on, the clicks pair up again as on the desktop: double, then triple.
+        {1700, 12, 11, kZREventMousePressed, "a:mouseDoubleDown 1;", false},
+        {1750, 12, 11, kZREventMouseReleased, "a:mouseDoubleUp 1;", false},
+        {1900, 12, 11, kZREventMousePressed, "a:mouseDown 1;", true},
+        {1950, 12, 11, kZREventMouseReleased, "a:mouseUp 1;", true},
         // Too late for another click of the series.
-        {1900, 12, 11, kZREventMousePressed, "a:mouseDown 1;", false},
-        {1910, 12, 11, kZREventMouseReleased, "a:mouseUp 1;", false},
+        {2300, 12, 11, kZREventMousePressed, "a:mouseDown 1;", false},
+        {2310, 12, 11, kZREventMouseReleased, "a:mouseUp 1;", false},
         // In time, but too far away.
-        {2000, 20, 11, kZREventMousePressed, "a:mouseDown 1;", false},
+        {2400, 20, 11, kZREventMousePressed, "a:mouseDown 1;", false},
     };
     for (const Step& step : kSteps) {
         SCOPED_TRACE(testing::Message() << "time " << step.time);
