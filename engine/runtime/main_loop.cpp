@@ -30,10 +30,10 @@ void Send(ZRObject* target, ZRNameRef message)
 }
 
 // Nothing could ever produce work again. Without a user interface nobody can act in a window, so
-// open windows keep nothing running there.
+// open windows keep nothing running there; a running move still has its end to announce.
 bool NothingLeftToDo()
 {
-    return ZRiconifiedstackcount == 0 && ZRscreen->GetPendingMessageCount() == 0 &&
+    return ZRiconifiedstackcount == 0 && ZRscreen->GetPendingMessageCount() == 0 && !ZRscreen->HasMoves() &&
            (ZRnoui || ZRstacks == nullptr || ZRstacks->IsEmpty()) && !ZRSocketsAnyOpen();
 }
 

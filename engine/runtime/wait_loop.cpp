@@ -56,7 +56,10 @@ bool ZRUIContext::Wait(double seconds, bool dispatch, bool anyEvent)
     for (;;) {
         RunRunloopActions();
         double next = deadline;
+        const bool moving = HasMoves();
         bool handled = HandlePendingMessages(&now, &next, dispatch);
+        // The last move ending has announced its end, which counts as an event.
+        handled = handled || (moving && !HasMoves());
         if (!handled && dispatch)
             handled = ZREventQueueDispatch();
         bool notified = ZRNotifyDispatch(dispatch);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "exec/debugger.h"
+#include "foundation/memory.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "objects/default_stack.h"
@@ -12,6 +13,7 @@
 #include "runloop_fixture.h"
 #include "runtime/globals.h"
 #include "runtime/main_loop.h"
+#include "runtime/object_move.h"
 
 namespace {
 
@@ -97,6 +99,26 @@ TEST_F(MainLoop, AnOpenStackKeepsItGoingOnlyWithAUserInterface)
     }
     open.Remove(m_stack);
     ZRstacks = saved;
+    ZRnoui = false;
+}
+
+TEST_F(MainLoop, ARunningMoveKeepsItGoingUntilItsEndIsHeard)
+{
+    ZRnoui = true;
+    LoggingObject* box = NewObject("box");
+    box->SetRect(ZRRectangleSet(0, 0, 10, 10));
+    void* block;
+    const ZRPoint points[] = {{5, 5}, {105, 5}};
+    ASSERT_TRUE(ZRMemoryAllocateCopy(points, sizeof points, &block));
+    double duration = 1;
+    ASSERT_TRUE(ZRObjectMoveStart(box, static_cast<ZRPoint*>(block), 2, &duration, false));
+    ZRmaxwait = 60;
+    while (ZREngineRunLoopIteration())
+        ;
+    EXPECT_EQ(m_log, "box:send moveStopped;card:send shutDown;");
+    EXPECT_EQ(box->GetRect().x, 100);
+    // The step's wait ends with the move, as after any other event.
+    EXPECT_LT(m_clock->Seconds(), m_start + 2);
     ZRnoui = false;
 }
 

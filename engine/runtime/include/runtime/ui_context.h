@@ -350,6 +350,8 @@ public:
     // were locked, so that none jumps.
     void SetLockMoves(bool lock);
     bool GetLockMoves() const { return m_lockMoves; }
+    // Whether any move is running (its end is still to be announced).
+    bool HasMoves() const { return m_moves != nullptr; }
     // Steps every running move at now (seconds) and sets *next to the time of the next step;
     // nothing while moves are locked. Moves whose object is gone end silently.
     void StepMoves(double now, double* next);
