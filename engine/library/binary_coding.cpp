@@ -248,8 +248,10 @@ bool Encoder::Text(const Item& item, ZRValueRef value)
     const char* chars = ZRStringGetNativeCharPtrAndLength(text.Get(), &length);
     if (chars == nullptr)
         return FailSilently();
+    // "x*" writes a zero for each character of the text as native bytes, as "a*" writes one byte
+    // for each: a surrogate pair or a letter with its accent is one character, not two units.
     if (item.letter == u'x')
-        return Fill(0, item.count == kCountAll ? ZRStringGetLength(text.Get()) : uint64_t(item.count));
+        return Fill(0, item.count == kCountAll ? length : uint64_t(item.count));
     // "a" and "A": the text cut or padded to the field.
     const uint64_t field = item.count == kCountAll ? length : uint64_t(item.count);
     const uint64_t kept = field < length ? field : length;
