@@ -110,11 +110,24 @@ void ZRStringsEvalNativeCharToNum(ZRExecContext& ctxt, ZRStringRef text, uint32_
     const uint32_t length = ZRStringGetLength(text);
     if (length == 0)
         return;
-    if (length > 1) {
+    // One character may take two units (a letter and its accent, a surrogate pair); its native
+    // form is still one byte, '?' where the native set has none.
+    ZRRange characters;
+    if (!ZRStringUnmapGraphemeIndices(text, ZRRange{0, length}, &characters)) {
+        FailSilently(ctxt);
+        return;
+    }
+    if (characters.length > 1) {
         ctxt.SetStatus(kZRExecStatusError);
         return;
     }
-    r = uint8_t(ZRStringGetNativeCharAtIndex(text, 0));
+    uint32_t nativeLength = 0;
+    const char* native = ZRStringGetNativeCharPtrAndLength(text, &nativeLength);
+    if (native == nullptr || nativeLength != 1) {
+        FailSilently(ctxt);
+        return;
+    }
+    r = uint8_t(native[0]);
 }
 
 void ZRStringsEvalCodepointToNum(ZRExecContext& ctxt, ZRStringRef text, uint32_t& r)
