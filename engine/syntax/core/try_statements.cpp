@@ -330,7 +330,11 @@ ZRParseStatus ZRConstantStatement::Parse(ZRScriptPoint& sp)
             return kZRParseError;
         ZRAutoRef<ZRNameRef> name(ZRRetain(borrowed));
         bool isIt = sp.TokenIs("it");
-        if (!isIt && handler != nullptr && HandlerDeclares(handler, name.Get(), m_isConstant != 0))
+        // A second script local of a name would never be seen: lookups stop at the first.
+        const bool exists = handler != nullptr
+                                ? HandlerDeclares(handler, name.Get(), m_isConstant != 0)
+                                : !m_isConstant && IsVariableThere(nullptr, sp.GetHandlerList(), name.Get());
+        if (!isIt && exists)
             return Fail(sp, kErrorDeclarationExists);
 
         ZRAutoRef<ZRValueRef> value;
