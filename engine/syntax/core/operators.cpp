@@ -437,6 +437,17 @@ void EvalStringTest(ZRExecContext& ctxt, ZRExpression* first, ZRScriptErrorCode 
     SetBool(ctxt, r, out);
 }
 
+// "x is in y" asks whether y contains x; x, written first, is evaluated first.
+void IsIn(ZRExecContext& ctxt, ZRStringRef part, ZRStringRef whole, bool& r)
+{
+    ZRStringsEvalContains(ctxt, whole, part, r);
+}
+
+void IsNotIn(ZRExecContext& ctxt, ZRStringRef part, ZRStringRef whole, bool& r)
+{
+    ZRStringsEvalDoesNotContain(ctxt, whole, part, r);
+}
+
 // --- Parsing helpers.
 
 // Reads the next token and keeps it when it is a word of the table with that type and exactly
@@ -1102,9 +1113,9 @@ void ZRIsOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
         return;
     }
     case 4:
-        return EvalStringTest(ctxt, m_right, 269, m_left, 268, ZRStringsEvalContains, out);
+        return EvalStringTest(ctxt, m_left, 268, m_right, 269, IsIn, out);
     case 6:
-        return EvalStringTest(ctxt, m_right, 269, m_left, 268, ZRStringsEvalDoesNotContain, out);
+        return EvalStringTest(ctxt, m_left, 268, m_right, 269, IsNotIn, out);
     case 7:
     case 8: {
         ZRPoint point;
