@@ -55,6 +55,7 @@ enum Destination : uint8_t {
 enum Word : uint8_t {
     kWordUnknown,
     kWordLine,
+    kWordSoftLine,
     kWordPar,
     kWordRow,
     kWordCell,
@@ -179,7 +180,7 @@ constexpr WordEntry kWords[] = {
     {"levelnfc", kWordLevelnfc},
     {"leveltext", kWordLeveltext},
     {"li", kWordLi},
-    {"line", kWordLine},
+    {"line", kWordSoftLine},
     {"list", kWordList},
     {"listid", kWordListid},
     {"listlevel", kWordListlevel},
@@ -861,6 +862,12 @@ bool RTFReader::HandleText(const Token& token)
             return false;
         AddUnit(u'\t');
         return !m_failed;
+    case kWordSoftLine:
+        // A line break inside the paragraph, as the writer writes a vertical tab.
+        if (!BeforeContent())
+            return false;
+        AddUnit(u'\v');
+        return !m_failed;
     case kWordU: {
         if (!token.hasParameter)
             return true;
@@ -1316,10 +1323,21 @@ void RTFReader::ApplyFieldInstruction(State& target)
         ++i;
     if (i >= text.size() || text[i] != '"')
         return;
-    const size_t close = text.find(u'"', i + 1);
-    if (close == std::u16string::npos)
-        return;
-    std::u16string argument = text.substr(i + 1, close - i - 1);
+    // A backslash takes the quote or backslash after it literally. An argument whose closing quote
+    // only an escape would hide is read up to its first quote, as writers that escaped nothing wrote it.
+    std::u16string argument;
+    size_t close = i + 1;
+    for (; close < text.size() && text[close] != u'"'; ++close) {
+        if (text[close] == u'\\' && close + 1 < text.size() && (text[close + 1] == u'"' || text[close + 1] == u'\\'))
+            ++close;
+        argument.push_back(text[close]);
+    }
+    if (close >= text.size()) {
+        close = text.find(u'"', i + 1);
+        if (close == std::u16string::npos)
+            return;
+        argument = text.substr(i + 1, close - i - 1);
+    }
     if (word == "HYPERLINK") {
         target.linkText = std::move(argument);
         target.flags |= kFlagLink;
@@ -1339,6 +1357,11 @@ bool RTFReader::HandleGroupEnd()
     const State& leaving = m_states.back();
     const ParagraphValues& parent = m_states.size() > 2 ? m_states[m_states.size() - 2].paragraph : ParagraphValues{};
     if (!(leaving.paragraph == parent) && !Flush(true))
+        return false;
+    // A paragraph's metadata field with nothing in it still makes its paragraph, or the metadata
+    // would be gone by the paragraph's end.
+    if (m_paragraphStart && !leaving.paragraph.metadata.empty() && leaving.paragraph.metadata != parent.metadata &&
+        !ReportParagraph())
         return false;
     State left = std::move(m_states.back());
     m_states.pop_back();

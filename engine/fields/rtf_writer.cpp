@@ -81,7 +81,7 @@ public:
 private:
     void AppendFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void AppendNativeEscaped(const uint8_t* bytes, size_t count);
-    void AppendNameEscaped(ZRStringRef text);
+    void AppendNameEscaped(ZRStringRef text, bool argument = false);
     void AppendUnits(const char16_t* units, size_t count);
 
     int32_t FontIndex(ZRNameRef name) const;
@@ -105,6 +105,7 @@ private:
     size_t m_paragraph = 0;
     ZRRunStyleRecord m_inherited;
     bool m_haveInherited = false;
+    bool m_paragraphField = false;
     std::vector<RunState> m_states;
 };
 
@@ -132,13 +133,17 @@ void RTFWriter::AppendNativeEscaped(const uint8_t* bytes, size_t count)
     }
 }
 
-void RTFWriter::AppendNameEscaped(ZRStringRef text)
+// A field's quoted argument escapes its quotes and backslashes with a backslash, as field
+// instructions do, so that a quote inside it does not end it.
+void RTFWriter::AppendNameEscaped(ZRStringRef text, bool argument)
 {
     const uint32_t length = ZRStringGetLength(text);
     for (uint32_t i = 0; i < length; ++i) {
         uint8_t byte;
         if (!ZRUnicodeCharMapToNative(char16_t(ZRStringGetCodepointAtIndex(text, i) & 0xFFFF), &byte))
             byte = '?';
+        if (argument && (byte == '"' || byte == '\\'))
+            m_out += "\\'5C";
         AppendNativeEscaped(&byte, 1);
     }
 }
@@ -203,7 +208,8 @@ RunState RTFWriter::StateOf(const ZRRunStyleRecord& style) const
     state.link = (text & kZRTextStyleLink) != 0;
     state.font = style.Has(kZRRunStyleTextFont) ? FontIndex(style.textFont) : 0;
     state.size = style.textSize * 24 / 16;
-    const int32_t color = style.Has(kZRRunStyleTextColor) ? ColorIndex(style.textColor) : -1;
+    // A run without a colour is the field's black, wherever black stands in the table.
+    const int32_t color = ColorIndex(style.Has(kZRRunStyleTextColor) ? style.textColor : 0);
     state.color = color < 0 ? 0 : color;
     state.back = style.Has(kZRRunStyleBackgroundColor) ? ColorIndex(style.backgroundColor) : -1;
     state.linkText = style.Has(kZRRunStyleLinkText) ? style.linkText : nullptr;
@@ -266,8 +272,7 @@ bool RTFWriter::Collect(ZRFieldExportEvent event, const ZRFieldExportRecord& rec
             const ZRRunStyleRecord& style = record.runStyle;
             if (style.Has(kZRRunStyleTextFont))
                 AddFont(style.textFont);
-            if (style.Has(kZRRunStyleTextColor))
-                AddColor(style.textColor);
+            AddColor(style.Has(kZRRunStyleTextColor) ? style.textColor : 0);
             if (style.Has(kZRRunStyleBackgroundColor))
                 AddColor(style.backgroundColor);
         }
@@ -408,12 +413,21 @@ void RTFWriter::BeginParagraph(const ZRFieldExportRecord& record)
         AppendFormat("\\sb%" PRId32 " ", style.spaceAbove * 20);
     if (style.spaceBelow != 0)
         AppendFormat("\\sa%" PRId32 " ", style.spaceBelow * 20);
+    // The paragraph's metadata is a field around its whole content, closed at its end.
+    m_paragraphField = style.Has(kZRTextParagraphMetadata) && !IsEmptyText(style.metadata.Get());
+    if (m_paragraphField) {
+        m_out += "{\\field{\\*\\fldinst QVLINEMETADATA \"";
+        AppendNameEscaped(style.metadata.Get(), true);
+        m_out += "\"}{\\fldrslt ";
+        m_states.push_back(m_states.back());
+    }
     ++m_paragraph;
 }
 
 void RTFWriter::CloseGroups()
 {
-    while (m_states.size() > 1) {
+    // The paragraph's own field stays open until the paragraph ends.
+    while (m_states.size() > (m_paragraphField ? 2u : 1u)) {
         const RunState& level = m_states.back();
         const RunState& below = m_states[m_states.size() - 2];
         if (!SameText(level.metadata, below.metadata))
@@ -435,7 +449,7 @@ void RTFWriter::WriteRun(const ZRFieldExportRecord& record)
     top = &m_states.back();
     auto quoted = [&](const char* kind, ZRStringRef text) {
         AppendFormat("{\\field{\\*\\fldinst %s \"", kind);
-        AppendNameEscaped(text);
+        AppendNameEscaped(text, true);
         m_out += "\"}{\\fldrslt ";
     };
     if (!SameText(run.linkText, top->linkText) && !IsEmptyText(run.linkText)) {
@@ -470,6 +484,11 @@ bool RTFWriter::Write(ZRFieldExportEvent event, const ZRFieldExportRecord& recor
             break;
         case kZRFieldExportParagraphEnd:
             CloseGroups();
+            if (m_paragraphField) {
+                m_out += "}}";
+                m_states.pop_back();
+                m_paragraphField = false;
+            }
             if (!record.lastParagraph)
                 m_out += '\n';
             break;

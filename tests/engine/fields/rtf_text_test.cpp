@@ -105,7 +105,7 @@ TEST(RTFText, ReaderControlWords)
     const Case cases[] = {
         {"paragraphs", "{\\rtf1\\ansi abc\\par def}", "abc{style=55}\ndef{style=55}"},
         {"empty paragraphs", "{\\rtf1 \\par\\par x}", "\n\nx{style=55}"},
-        {"line break", "{\\rtf1 a\\line b\\\nc}", "a{style=55}\nb{style=55}\nc{style=55}"},
+        {"line breaks", "{\\rtf1 a\\line b\\\nc}", "a\vb{style=55}\nc{style=55}"},
         {"hex escapes", "{\\rtf1\\ansi \\'e9\\'7b\\{\\}\\\\}", "\u00e9{{}\\{style=55}"},
         {"cyrillic font",
          "{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}{\\f1\\fnil\\fcharset204 Cyr;}}\\f0 \\'e9\\f1 \\'e9}",
@@ -132,6 +132,11 @@ TEST(RTFText, ReaderControlWords)
          "t}}}}}",
          "t{style=55 link=a meta=m}"},
         {"field without its argument", "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"x}{\\fldrslt y}}}", "y{style=55}"},
+        {"escapes in a field argument",
+         "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"a\\\\\"b\\\\\\\\c\\\\d\"}{\\fldrslt y}}}",
+         "y{style=4055 link=a\"b\\c\\d}"},
+        {"field argument ending in a backslash", "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"c:\\\\\"}{\\fldrslt y}}}",
+         "y{style=4055 link=c:\\}"},
         {"unknown word and destination", "{\\rtf1 a\\foo b{\\*\\unknown stuff}c{\\info{\\title t}}d}",
          "abcd{style=55}"},
         {"binary data", "{\\rtf1 a{\\*\\pict\\bin3 }}{}b}", "ab{style=55}"},
@@ -221,6 +226,33 @@ TEST(RTFText, WhatTheWriterWritesReadsBack)
                          "\n"
                          "m{style=55 size=16 font=Helvetica color=000000 meta=a b}sub{style=55 size=16 font=Helvetica "
                          "color=000000 shift=4}up{style=55 size=16 font=Helvetica color=000000 shift=-4}");
+}
+
+TEST(RTFText, QuotesLineBreaksAndParagraphMetadataReadBack)
+{
+    ZRParagraphList paragraphs = MakeParagraphs({
+        {{.text = "j", .metadata = "{\"k\":\"\\\"}"}, {.text = "l", .style = 0x4055, .link = "say \"hi\"\\"}},
+        {{.text = "a\vb"}},
+        {},
+    });
+    // A border colour leads the colour table; text without a colour stays black all the same.
+    const uint8_t width = 2;
+    const uint32_t blue = 0x0000ff;
+    ASSERT_TRUE(paragraphs[0]->SetBorderWidth(&width));
+    ASSERT_TRUE(paragraphs[0]->SetBorderColor(&blue));
+    ZRAutoRef<ZRStringRef> first(MakeString("p \"1\"")), empty(MakeString("e"));
+    ASSERT_TRUE(paragraphs[0]->SetMetadata(first.Get()));
+    ASSERT_TRUE(paragraphs[2]->SetMetadata(empty.Get()));
+    const std::string rtf = Write(paragraphs);
+    ZRParagraphList back;
+    ASSERT_TRUE(ZRFieldImportRTFBytes(nullptr, reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size(), &back));
+    EXPECT_EQ(Describe(back), "j{style=55 size=16 font=Helvetica color=000000 meta={\"k\":\"\\\"}}l{style=4055 "
+                              "size=16 font=Helvetica color=000000 link=say \"hi\"\\}\n"
+                              "a\vb{style=55 size=16 font=Helvetica color=000000}\n");
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(UTF8(back[0]->GetMetadata()), "p \"1\"");
+    EXPECT_TRUE(ZRStringIsEmpty(back[1]->GetMetadata()));
+    EXPECT_EQ(UTF8(back[2]->GetMetadata()), "e");
 }
 
 }  // namespace
