@@ -138,9 +138,10 @@ void HTMLWriter::AppendFormat(const char* format, ...)
 void HTMLWriter::AppendCodepoint(uint32_t codepoint, bool attribute)
 {
     if (codepoint < 160) {
+        // An ampersand is escaped in attribute values too, since the reader decodes entities there.
         if (attribute && codepoint == '"')
             Append("&quot;");
-        else if (!attribute && codepoint == '&')
+        else if (codepoint == '&')
             Append("&amp;");
         else if (!attribute && codepoint == '<')
             Append("&lt;");

@@ -60,7 +60,7 @@ TEST_F(HTMLTextTest, WriterNestsAndEscapes)
         {"entities",
          {{{"\u00a0\u20ac\u0100\t\u0152\u2665\U0001F600\x7f"}}},
          "<p>&nbsp;&euro;&#256;&#9;&OElig;&hearts;&#128512;&#127;</p>"},
-        {"attribute escapes", {{{.text = "q", .link = "a\"<b"}}}, "<p><a name=\"a&quot;<b\">q</a></p>"},
+        {"attribute escapes", {{{.text = "q", .link = "a\"<b&c"}}}, "<p><a name=\"a&quot;<b&amp;c\">q</a></p>"},
         {"styles in slot order",
          {{{.text = "s", .style = 0x3d77 | 0x100}}},
          "<p><i><b><strike><u><expanded><threedbox><box>s</box></threedbox></expanded></u></strike></b></i></p>"},
@@ -246,7 +246,7 @@ TEST_F(HTMLTextTest, WhatTheWriterWritesReadsBack)
         {{"plain "}, {.text = "bold", .style = kZRTextStyleBold}, {.text = " link", .style = 0x4155, .link = "x\"y"}},
         {{.text = "\u0416\u00e9<&>", .size = 18, .font = "Courier", .color = 0x102030}},
         {},
-        {{.text = "m", .metadata = "a b"}, {.text = "sub", .shift = 2}, {.text = "#", .image = "i.png"}},
+        {{.text = "m", .metadata = "a&lt;b"}, {.text = "sub", .shift = 2}, {.text = "&amp;", .image = "i.png?a&b"}},
     });
     const std::string html = Write(paragraphs);
     ZRAutoRef<ZRStringRef> value(MakeString(html.c_str()));
@@ -256,7 +256,7 @@ TEST_F(HTMLTextTest, WhatTheWriterWritesReadsBack)
     EXPECT_EQ(Describe(back), "plain bold{style=57} link{style=4155 link=x\"y}\n"
                               "\u0416\u00e9<&>{size=18 font=Courier color=102030}\n"
                               "\n"
-                              "m{meta=a b}sub{shift=2}#{img=i.png}");
+                              "m{meta=a&lt;b}sub{shift=2}&amp;{img=i.png?a&b}");
     EXPECT_EQ(Write(back), html);
 }
 
