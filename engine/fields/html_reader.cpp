@@ -252,6 +252,8 @@ private:
     bool m_afterStartTag = true;
     std::vector<ListLevel> m_lists;
     bool m_inItem = false;
+    // A "p" inside a list but outside its items: its text is kept in a paragraph without a label.
+    bool m_outsideItem = false;
     uint32_t m_itemValue = 0;
     uint32_t m_itemParagraphs = 0;
     bool m_madeParagraph = false;
@@ -331,7 +333,7 @@ void HTMLReader::AddCodepoint(uint32_t codepoint)
 
 void HTMLReader::AddUnits(const std::u16string& units)
 {
-    if (!m_lists.empty() && !m_inItem)
+    if (!m_lists.empty() && !m_inItem && !m_outsideItem)
         return;
     const ZRRunStyleRecord& top = m_styles.back().style;
     if (!m_buffer.empty() && (!ZRRunStyleRecordIsEqual(m_runStyle, top) || m_runStyle.Has(kZRRunStyleImageSource)))
@@ -368,7 +370,7 @@ bool HTMLReader::CreateParagraph(const ZRTextParagraphStyle* given)
         const ListLevel& level = m_lists.back();
         style.present |= kZRTextParagraphList;
         style.listDepth = uint8_t(m_lists.size());
-        style.listStyle = m_inItem && m_itemParagraphs > 0 ? uint8_t(kZRTextListSkip) : level.style;
+        style.listStyle = (m_inItem && m_itemParagraphs > 0) || m_outsideItem ? uint8_t(kZRTextListSkip) : level.style;
         if (style.listStyle != kZRTextListSkip) {
             const uint32_t index = m_inItem && m_itemValue != 0 ? m_itemValue : level.start;
             m_lists.back().start = 0;
@@ -749,8 +751,10 @@ bool HTMLReader::ApplyTag(uint8_t tag, bool end, std::vector<Attribute>& attribu
     case kTagP: {
         if (!BlockFlush())
             return false;
-        if (end || (!m_lists.empty() && !m_inItem))
+        m_outsideItem = false;
+        if (end)
             return true;
+        m_outsideItem = !m_lists.empty() && !m_inItem;
         ZRTextParagraphStyle style;
         ParagraphStyleFromAttributes(attributes, style);
         return CreateParagraph(&style);
@@ -758,6 +762,7 @@ bool HTMLReader::ApplyTag(uint8_t tag, bool end, std::vector<Attribute>& attribu
     case kTagLi:
         if (!BlockFlush())
             return false;
+        m_outsideItem = false;
         m_inItem = !end;
         if (!end) {
             m_itemValue = 0;
@@ -824,6 +829,7 @@ bool HTMLReader::ApplyTag(uint8_t tag, bool end, std::vector<Attribute>& attribu
             if (!BlockFlush())
                 return false;
             m_inItem = false;
+            m_outsideItem = false;
             for (size_t i = m_lists.size(); i-- > 0;)
                 if (m_lists[i].tag == tag) {
                     m_lists.resize(i);
@@ -837,13 +843,14 @@ bool HTMLReader::ApplyTag(uint8_t tag, bool end, std::vector<Attribute>& attribu
             ListLevel level{tag == kTagUl ? uint8_t(kZRTextListDisc) : uint8_t(kZRTextListDecimal), 0, tag};
             for (const Attribute& attribute : attributes) {
                 if (attribute.id == kAttrType) {
-                    // Compared caselessly in this order, so "A" and "I" read as the lower forms.
-                    static constexpr const char* kTypes[] = {"disc", "circle", "square", "1", "a", "a", "i", "i"};
+                    // The words are caseless; the letters are not, since "A" and "I" are the
+                    // upper forms the writer writes.
+                    static constexpr const char* kTypes[] = {"disc", "circle", "square", "1", "a", "A", "i", "I"};
                     std::string ascii;
                     for (char16_t unit : attribute.value)
                         ascii.push_back(unit < 128 ? char(unit) : '?');
                     for (uint8_t i = 0; i < 8; ++i)
-                        if (EqualsCaseless(ascii, kTypes[i])) {
+                        if (i < 3 ? EqualsCaseless(ascii, kTypes[i]) : ascii == kTypes[i]) {
                             level.style = uint8_t(i + 1);
                             break;
                         }
@@ -854,6 +861,7 @@ bool HTMLReader::ApplyTag(uint8_t tag, bool end, std::vector<Attribute>& attribu
             m_lists.push_back(level);
         }
         m_inItem = false;
+        m_outsideItem = false;
         return true;
     case kTagPre:
         if (end) {

@@ -161,6 +161,7 @@ TEST_F(HTMLTextTest, ReaderTakesTextEntitiesAndTags)
         {"text<b", "text"},
         {"", ""},
         {"<ul>dropped<li>item</li></ul>", "item"},
+        {"<ul><p>kept</p>dropped<li>item</li></ul>", "kept\nitem"},
         {"<ol><li>open item</ol>after", "open item\nafter"},
     };
     for (const Case& c : cases) {
@@ -221,7 +222,7 @@ TEST_F(HTMLTextTest, ParagraphAttributesAndListsReadBack)
     const Expected lists[] = {{kZRListStyleCircle, 0},
                               {kZRListStyleCircle, 0},
                               {kZRListStyleSkip, 0},
-                              {kZRListStyleLowerRoman, 1},
+                              {kZRListStyleUpperRoman, 1},
                               {kZRListStyleNone, 0}};
     for (size_t i = 0; i < std::size(lists); ++i) {
         SCOPED_TRACE(i);
@@ -231,13 +232,35 @@ TEST_F(HTMLTextTest, ParagraphAttributesAndListsReadBack)
     EXPECT_EQ(paragraphs[3]->GetListIndex(), 4u);
     const std::string written = Write(paragraphs);
     EXPECT_EQ(written, "<ul type=\"circle\">\n<li>\n<p>one</p>\n</li>\n<li>\n<p>two</p>\n<p>more</p>\n</li>\n"
-                       "<ol type=\"i\">\n<li value=\"4\"><p>deep</p>\n</li>\n</ol></ul><p metadata=\"m\" "
+                       "<ol type=\"I\">\n<li value=\"4\"><p>deep</p>\n</li>\n</ol></ul><p metadata=\"m\" "
                        "align=\"center\" firstindent=\"-10\" leftindent=\"5\" spaceabove=\"3\" tabstops=\"10,20\" "
                        "bgcolor=\"#FF0000\" borderwidth=\"2\" bordercolor=\"#00FF00\" padding=\"1\" hgrid nowrap "
                        "hidden>p</p>");
     ZRAutoRef<ZRStringRef> again(MakeString(written.c_str()));
     ZRParagraphList back = Read(again.Get());
     EXPECT_EQ(Write(back), written);
+
+    // Every list type reads back as written; a paragraph that continues no item (its item was
+    // deleted) keeps its text.
+    ZRParagraphList kinds = MakeParagraphs({{{"s"}}, {{"d"}}, {{"la"}}, {{"ua"}}, {{"lr"}}, {{"ur"}}, {{"t"}}});
+    const ZRListStyle styles[] = {kZRListStyleSkip,       kZRListStyleDecimal,    kZRListStyleLowerLatin,
+                                  kZRListStyleUpperLatin, kZRListStyleLowerRoman, kZRListStyleUpperRoman,
+                                  kZRListStyleSkip};
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        ASSERT_TRUE(kinds[i]->SetListStyle(styles[i]));
+        ASSERT_TRUE(kinds[i]->SetListDepth(i == 0 || i == 6 ? 2 : 1));
+    }
+    const std::string listed = Write(kinds);
+    ZRAutoRef<ZRStringRef> listedValue(MakeString(listed.c_str()));
+    ZRParagraphList listedBack = Read(listedValue.Get());
+    EXPECT_EQ(Describe(listedBack), "s\nd\nla\nua\nlr\nur\nt");
+    ASSERT_EQ(listedBack.size(), kinds.size());
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(listedBack[i]->GetListStyle(), styles[i]);
+        EXPECT_EQ(listedBack[i]->GetListDepth(), kinds[i]->GetListDepth());
+    }
+    EXPECT_EQ(Write(listedBack), listed);
 }
 
 TEST_F(HTMLTextTest, WhatTheWriterWritesReadsBack)
