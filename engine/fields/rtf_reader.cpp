@@ -433,6 +433,8 @@ private:
     uint32_t m_bytesCodePage = 0;
     std::u16string m_units;
     bool m_paragraphStart = true;
+    // A \pard since the last paragraph break: a paragraph was begun even if nothing follows it.
+    bool m_paragraphBegun = false;
     bool m_stateChanged = true;
     ZRRunStyleRecord m_run;
     std::vector<ZRAutoRef<ZRValueRef>> m_pool;
@@ -815,6 +817,7 @@ bool RTFReader::ParagraphBreak()
     if (m_paragraphStart && !ReportParagraph())
         return false;
     m_paragraphStart = true;
+    m_paragraphBegun = false;
     return true;
 }
 
@@ -888,6 +891,7 @@ bool RTFReader::HandleText(const Token& token)
             state.unicodeSkip = uint32_t(std::max(n, 0));
         return true;
     case kWordPard: {
+        m_paragraphBegun = true;
         // The paragraph's metadata comes from a field, not from the formatting \pard resets.
         std::u16string metadata = std::move(paragraph.metadata);
         paragraph = ParagraphValues{};
@@ -1362,6 +1366,9 @@ bool RTFReader::HandleGroupEnd()
     // would be gone by the paragraph's end.
     if (m_paragraphStart && !leaving.paragraph.metadata.empty() && leaving.paragraph.metadata != parent.metadata &&
         !ReportParagraph())
+        return false;
+    // The document's last paragraph, begun after the last break and left empty, is still one.
+    if (m_states.size() == 2 && m_paragraphStart && m_paragraphBegun && !ReportParagraph())
         return false;
     State left = std::move(m_states.back());
     m_states.pop_back();

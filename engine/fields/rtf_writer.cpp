@@ -134,17 +134,27 @@ void RTFWriter::AppendNativeEscaped(const uint8_t* bytes, size_t count)
 }
 
 // A field's quoted argument escapes its quotes and backslashes with a backslash, as field
-// instructions do, so that a quote inside it does not end it.
+// instructions do, so that a quote inside it does not end it; it keeps every character, as a
+// Unicode escape where the native set has none and as a hexadecimal escape for a control.
 void RTFWriter::AppendNameEscaped(ZRStringRef text, bool argument)
 {
     const uint32_t length = ZRStringGetLength(text);
     for (uint32_t i = 0; i < length; ++i) {
+        const char16_t unit = ZRStringGetCharAtIndex(text, i);
         uint8_t byte;
-        if (!ZRUnicodeCharMapToNative(char16_t(ZRStringGetCodepointAtIndex(text, i) & 0xFFFF), &byte))
+        if (!ZRUnicodeCharMapToNative(unit, &byte)) {
+            if (argument) {
+                AppendFormat("\\u%d?", int(int16_t(unit)));
+                continue;
+            }
             byte = '?';
+        }
         if (argument && (byte == '"' || byte == '\\'))
             m_out += "\\'5C";
-        AppendNativeEscaped(&byte, 1);
+        if (argument && byte < 32)
+            AppendFormat("\\'%02X", byte);
+        else
+            AppendNativeEscaped(&byte, 1);
     }
 }
 

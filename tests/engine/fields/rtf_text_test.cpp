@@ -232,7 +232,8 @@ TEST(RTFText, QuotesLineBreaksAndParagraphMetadataReadBack)
 {
     ZRParagraphList paragraphs = MakeParagraphs({
         {{.text = "j", .metadata = "{\"k\":\"\\\"}"}, {.text = "l", .style = 0x4055, .link = "say \"hi\"\\"}},
-        {{.text = "a\vb"}},
+        {{.text = "a\vb"}, {.text = "u", .link = "\u03bb\U0001F600\t\v", .metadata = "\u0416"}},
+        {},
         {},
     });
     // A border colour leads the colour table; text without a colour stays black all the same.
@@ -243,16 +244,20 @@ TEST(RTFText, QuotesLineBreaksAndParagraphMetadataReadBack)
     ZRAutoRef<ZRStringRef> first(MakeString("p \"1\"")), empty(MakeString("e"));
     ASSERT_TRUE(paragraphs[0]->SetMetadata(first.Get()));
     ASSERT_TRUE(paragraphs[2]->SetMetadata(empty.Get()));
+    // The last paragraph is empty: nothing but its formatting says it is there.
+    ASSERT_TRUE(paragraphs[3]->SetListStyle(kZRListStyleDecimal));
     const std::string rtf = Write(paragraphs);
     ZRParagraphList back;
     ASSERT_TRUE(ZRFieldImportRTFBytes(nullptr, reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size(), &back));
     EXPECT_EQ(Describe(back), "j{style=55 size=16 font=Helvetica color=000000 meta={\"k\":\"\\\"}}l{style=4055 "
                               "size=16 font=Helvetica color=000000 link=say \"hi\"\\}\n"
-                              "a\vb{style=55 size=16 font=Helvetica color=000000}\n");
-    ASSERT_EQ(back.size(), 3u);
+                              "a\vb{style=55 size=16 font=Helvetica color=000000}u{style=55 size=16 "
+                              "font=Helvetica color=000000 link=\u03bb\U0001F600\t\v meta=\u0416}\n\n");
+    ASSERT_EQ(back.size(), 4u);
     EXPECT_EQ(UTF8(back[0]->GetMetadata()), "p \"1\"");
     EXPECT_TRUE(ZRStringIsEmpty(back[1]->GetMetadata()));
     EXPECT_EQ(UTF8(back[2]->GetMetadata()), "e");
+    EXPECT_EQ(back[3]->GetListStyle(), kZRListStyleDecimal);
 }
 
 }  // namespace
