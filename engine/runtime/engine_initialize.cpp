@@ -167,7 +167,7 @@ bool ReadOptions(int argc, const ZRStringRef* argv, ZRProperListRef arguments)
             ++i;
             break;
         case Option::kFiles:
-            // Issue 17 turns this into the secure mode's start-up rule (every category forbidden).
+            // Engine open applies it as the secure mode's start-up rule (every category forbidden).
             ZRnofiles = true;
             break;
         case Option::kGeometry:
@@ -256,8 +256,6 @@ bool ZREngineInitialize(int argc, const ZRStringRef* argv, const ZRStringRef* en
     // After the globals' defaults, which clear it: the start-up handlers run on this stack, and
     // the recursion guard measures from here.
     ZRstackbase = uintptr_t(__builtin_frame_address(0));
-    // The font cache (issue of fonts) and the logical font table of stack files (issue 27) start
-    // empty here once they exist.
     ZREventQueueInitialize();
 
     // The options' globals start from their defaults, as the others do, on every start-up.
@@ -266,8 +264,6 @@ bool ZREngineInitialize(int argc, const ZRStringRef* argv, const ZRStringRef* en
     ZRvisualid = 0;
     ZRswapbytes = true;
     ZRsecuremode = 0;
-    // The engine strings for "true" and "false" (issue 14) and the temporary error lists are made
-    // here once they exist.
     if (!ZRSystemInitialize())
         return false;
 

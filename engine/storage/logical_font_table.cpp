@@ -101,7 +101,7 @@ void ZRLogicalFontTableGetEntry(uint32_t index, ZRNameRef* outName, uint16_t* ou
                                 bool* outUnicode)
 {
     if (index >= s_count) {
-        // TODO(issue 27): the engine's default text font name once the system object sets it.
+        // An index past the table (a damaged stack file) gives the defaults.
         *outName = kZREmptyName;
         *outStyle = kDefaultStyle;
         *outSize = kDefaultSize;
