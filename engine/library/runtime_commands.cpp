@@ -10,6 +10,7 @@
 #include "exec/exec_context.h"
 #include "exec/exec_context_stack.h"
 #include "exec/result.h"
+#include "exec/script_error.h"
 #include "exec/secure_mode.h"
 #include "exec/variable.h"
 #include "exec/exec_value.h"
@@ -426,12 +427,18 @@ void ZRRuntimeExecSendScript(ZRExecContext& ctxt, ZRStringRef script, ZRObject* 
     // The text is a handler of the object while it runs: it cannot delete the object (or its
     // owners) under itself.
     object->BeginHandler();
+    const uint16_t errorsBefore = ZRexecerrors.GetCount();
     const ZRExecStatus status = object->Do(script, nullptr, false);
     object->EndHandler();
     if (pushed)
         ZRExecContextStackPop();
     ZRlockmessages = lockMessages;
-    if (status != kZRExecStatusNormal)
+    if (status == kZRExecStatusNormal)
+        return;
+    // A text that does not parse fails without recording why; say so, as "do" does.
+    if (ZRexecerrors.GetCount() == errorsBefore)
+        ctxt.ThrowError(kZRScriptErrorDoParse, script);
+    else
         ctxt.SetStatus(kZRExecStatusError);
 }
 
