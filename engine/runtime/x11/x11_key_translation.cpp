@@ -9,10 +9,15 @@ constexpr uint32_t kWideCharacterBit = 0x1000000;
 
 bool IsPrintable(uint32_t character)
 {
-    return character >= 0x20 && character != 0x7F && !(character >= 0x80 && character <= 0x9F) && character <= 0x10FFFF;
+    return !ZRX11IsControlCharacter(character) && character <= 0x10FFFF;
 }
 
 }  // namespace
+
+bool ZRX11IsControlCharacter(uint32_t character)
+{
+    return character < 0x20 || (character >= 0x7F && character <= 0x9F);
+}
 
 ZRX11Key ZRX11TranslateKey(uint32_t keysym, uint32_t character)
 {
@@ -25,11 +30,6 @@ ZRX11Key ZRX11TranslateKey(uint32_t keysym, uint32_t character)
     if (keysym == 0 || keysym > 0xFFFF)
         return ZRX11Key{0, 0};
     return ZRX11Key{keysym, character};
-}
-
-bool ZRX11IsControlCharacter(uint32_t character)
-{
-    return character < 0x20 || (character >= 0x7F && character <= 0x9F);
 }
 
 uint32_t ZRX11WheelKeyCode(uint32_t button)
