@@ -959,8 +959,9 @@ TEST_F(ObjectResolveTest, IntersectThresholdWords)
         int error = 0, numberError = 0;
         const bool overlaps = meets(c.threshold, &error);
         EXPECT_EQ(error, c.error);
-        if (c.error == 0)
+        if (c.error == 0) {
             EXPECT_EQ(overlaps, meets(c.number, &numberError));
+        }
     }
     int error = 0;
     EXPECT_TRUE(meets("bounds", &error));
