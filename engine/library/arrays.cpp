@@ -24,6 +24,7 @@
 #include "foundation/string.h"
 #include "foundation/string_mutation.h"
 #include "foundation/string_search.h"
+#include "library/interface_values.h"
 #include "library/pattern_matchers.h"
 #include "foundation/value.h"
 #include "storage/io_handle.h"
@@ -163,28 +164,6 @@ void Freeze(ZRExecContext& ctxt, ZRAutoRef<ZRArrayRef>& array, ZRArrayRef* out)
         FailSilently(ctxt);
 }
 
-// A stack-file version as a number: "7.0" is 7000, "2.7.1" 2710. False for other text.
-bool ParseVersion(ZRStringRef text, uint32_t* out)
-{
-    uint32_t value = 0, part = 0, digits = 0, parts = 0;
-    const uint32_t length = ZRStringGetLength(text);
-    static constexpr uint32_t kWeights[] = {1000, 100, 10, 1};
-    for (uint32_t i = 0; i <= length; ++i) {
-        const char16_t unit = i < length ? ZRStringGetCharAtIndex(text, i) : u'.';
-        if (unit >= u'0' && unit <= u'9' && digits < 4) {
-            part = part * 10 + (unit - u'0');
-            ++digits;
-            continue;
-        }
-        if (unit != u'.' || digits == 0 || parts == std::size(kWeights))
-            return false;
-        value += part * kWeights[parts++];
-        part = digits = 0;
-    }
-    *out = value;
-    return true;
-}
-
 bool MakeCellKey(int64_t row, int64_t column, ZRNameRef* out)
 {
     char text[32];
@@ -320,8 +299,15 @@ void ZRArraysEvalVectorDotProduct(ZRExecContext& ctxt, ZRArrayRef a, ZRArrayRef 
 
 void ZRArraysEvalArrayEncode(ZRExecContext& ctxt, ZRArrayRef array, ZRStringRef version, ZRDataRef* out)
 {
-    uint32_t number = 0;
-    const bool legacy = version != nullptr && ParseVersion(version, &number) && number < 7000;
+    // The version reads as the save command's format does: a text that names no stack-file version
+    // fails with 632 rather than choosing a form.
+    uint32_t number = kZRStackFileVersionNewest;
+    if (version != nullptr) {
+        kZRPropertyCustomStackFileVersion.parse(ctxt, version, &number);
+        if (ctxt.HasError())
+            return;
+    }
+    const bool legacy = number < 7000;
     ZRIOHandle* handle = ZRIOHandleCreateMemoryWriter();
     if (handle == nullptr)
         return FailSilently(ctxt);

@@ -30,7 +30,8 @@ void ZRArraysEvalMatrixMultiply(ZRExecContext& ctxt, ZRArrayRef a, ZRArrayRef b,
 void ZRArraysEvalVectorDotProduct(ZRExecContext& ctxt, ZRArrayRef a, ZRArrayRef b, double& r);
 
 // The array as data: the byte 6 and the tagged value form; with a version (null for none) below
-// 7.0 the byte 5 and the object-stream form. *out is new data.
+// 7.0 the byte 5 and the object-stream form. A version that is no stack-file version throws 632.
+// *out is new data.
 void ZRArraysEvalArrayEncode(ZRExecContext& ctxt, ZRArrayRef array, ZRStringRef version, ZRDataRef* out);
 // The array of encoded data: a first byte 2 is the empty array, above 5 the tagged value form,
 // else the object-stream form. Counts are never believed beyond the bytes given and nesting is
