@@ -32,6 +32,8 @@
 #include "storage/value_serialiser.h"
 #include "storage/value_utilities.h"
 
+#include "array_keys_private.h"
+
 namespace {
 
 constexpr ZRScriptErrorCode kErrorMatrixMultiply = 305;
@@ -286,7 +288,7 @@ void ZRArraysEvalVectorDotProduct(ZRExecContext& ctxt, ZRArrayRef a, ZRArrayRef 
         double x, y;
         bool leftNumber = false, rightNumber = false;
         ctxt.TryToConvertToReal(left, &leftNumber, &x);
-        if (leftNumber && ZRArrayFetchValue(b, caseSensitive, key, &right))
+        if (leftNumber && ZRLibraryArrayFetchValue(b, caseSensitive, key, &right))
             ctxt.TryToConvertToReal(right, &rightNumber, &y);
         if (!rightNumber) {
             ctxt.ThrowError(kErrorDotProduct);
@@ -478,6 +480,7 @@ struct SetFrame {
     ZRArrayRef left;
     ZRArrayRef right;
     ZRNameRef key;
+    bool exactKey;  // whether key is stored into the frame below case-sensitively
     ZRAutoRef<ZRArrayRef> result;
     uintptr_t iterator = 0;
 };
@@ -492,7 +495,7 @@ void UniteOrIntersect(ZRExecContext& ctxt, bool unite, bool recursive, ZRArrayRe
     const bool caseSensitive = ctxt.GetKeysCaseSensitive();
     std::vector<SetFrame> frames;
     try {
-        frames.push_back(SetFrame{left, right, nullptr, {}, 0});
+        frames.push_back(SetFrame{left, right, nullptr, true, {}, 0});
         if (!ZRArrayMutableCopy(left, frames.back().result.Out()))
             return FailSilently(ctxt);
         while (!frames.empty()) {
@@ -501,21 +504,28 @@ void UniteOrIntersect(ZRExecContext& ctxt, bool unite, bool recursive, ZRArrayRe
             ZRValueRef value, other;
             // A union walks the right array's keys, an intersection the left's.
             if (ZRArrayIterate(unite ? frame.right : frame.left, &frame.iterator, &key, &value)) {
-                const bool both = ZRArrayFetchValue(unite ? frame.left : frame.right, caseSensitive, key, &other);
+                bool exact;
+                const bool both =
+                    ZRLibraryArrayFetchValue(unite ? frame.left : frame.right, caseSensitive, key, &other, &exact);
+                // The result is a copy of the left array: an intersection's keys are its own, and a
+                // union's reach the left element the lookup found.
+                if (!unite)
+                    exact = true;
                 ZRValueRef a = unite ? other : value, b = unite ? value : other;
                 bool stored = true;
                 if (!both) {
-                    stored = unite ? ZRArrayStoreValue(frame.result.Get(), caseSensitive, key, value)
-                                   : ZRArrayRemoveValue(frame.result.Get(), caseSensitive, key);
+                    // A union adds a key the left lacks in every spelling as it is written.
+                    stored = unite ? ZRArrayStoreValue(frame.result.Get(), true, key, value)
+                                   : ZRArrayRemoveValue(frame.result.Get(), true, key);
                 } else if (recursive && IsFullArray(a) && IsFullArray(b)) {
                     ZRAutoRef<ZRArrayRef> copy;
                     if (!ZRArrayMutableCopy(static_cast<ZRArrayRef>(a), copy.Out()))
                         return FailSilently(ctxt);
                     // frame is not used again before the loop takes the new last frame.
-                    frames.push_back(SetFrame{static_cast<ZRArrayRef>(a), static_cast<ZRArrayRef>(b), key,
+                    frames.push_back(SetFrame{static_cast<ZRArrayRef>(a), static_cast<ZRArrayRef>(b), key, exact,
                                               std::move(copy), 0});
                 } else if (recursive) {
-                    stored = ZRArrayStoreValue(frame.result.Get(), caseSensitive, key, ChooseOperand(operation, a, b));
+                    stored = ZRArrayStoreValue(frame.result.Get(), exact, key, ChooseOperand(operation, a, b));
                 }
                 if (!stored)
                     return FailSilently(ctxt);
@@ -525,12 +535,13 @@ void UniteOrIntersect(ZRExecContext& ctxt, bool unite, bool recursive, ZRArrayRe
             if (!FreezeInto(ctxt, frame.result, done.Out()))
                 return;
             const ZRNameRef doneKey = frame.key;
+            const bool doneExact = frame.exactKey;
             frames.pop_back();
             if (frames.empty()) {
                 *out = done.Take();
                 return;
             }
-            if (!ZRArrayStoreValue(frames.back().result.Get(), caseSensitive, doneKey, done.Get()))
+            if (!ZRArrayStoreValue(frames.back().result.Get(), doneExact, doneKey, done.Get()))
                 return FailSilently(ctxt);
         }
     } catch (const std::bad_alloc&) {
@@ -552,17 +563,20 @@ void SetOperateOnArrays(ZRExecContext& ctxt, SetOperation operation, ZRArrayRef 
     ZRValueRef value;
     if (operation == SetOperation::kDifference) {
         while (ZRArrayIterate(left, &iterator, &key, &value)) {
+            // The key is the copy's own: a caseless removal could take another spelling of it.
             ZRValueRef other;
-            if (ZRArrayFetchValue(right, caseSensitive, key, &other) &&
-                !ZRArrayRemoveValue(result.Get(), caseSensitive, key))
+            if (ZRArrayFetchValue(right, caseSensitive, key, &other) && !ZRArrayRemoveValue(result.Get(), true, key))
                 return FailSilently(ctxt);
         }
     } else {
         while (ZRArrayIterate(right, &iterator, &key, &value)) {
+            // A key the left lacks in every spelling is added as it is written, so that right
+            // keys that differ only in case all arrive.
             ZRValueRef held;
-            const bool changed = ZRArrayFetchValue(left, caseSensitive, key, &held)
-                                     ? ZRArrayRemoveValue(result.Get(), caseSensitive, key)
-                                     : ZRArrayStoreValue(result.Get(), caseSensitive, key, value);
+            bool exact;
+            const bool changed = ZRLibraryArrayFetchValue(left, caseSensitive, key, &held, &exact)
+                                     ? ZRArrayRemoveValue(result.Get(), exact, key)
+                                     : ZRArrayStoreValue(result.Get(), true, key, value);
             if (!changed)
                 return FailSilently(ctxt);
         }

@@ -16,6 +16,7 @@
 #include "foundation/value.h"
 #include "objects/number_format.h"
 #include "objects/random.h"
+#include "array_keys_private.h"
 #include "value_empty_private.h"
 
 namespace {
@@ -139,11 +140,10 @@ double RoundToPlaces(double x, double places, double (*round)(double))
 }
 
 // Stores number under key in a mutable array; false (silently failed) when memory runs out.
-bool StoreNumber(ZRExecContext& ctxt, ZRArrayRef array, ZRNameRef key, double number)
+bool StoreNumber(ZRExecContext& ctxt, ZRArrayRef array, bool caseSensitive, ZRNameRef key, double number)
 {
     ZRAutoRef<ZRNumberRef> value;
-    if (!ZRNumberCreateWithReal(number, value.Out()) ||
-        !ZRArrayStoreValue(array, ctxt.GetKeysCaseSensitive(), key, value.Get())) {
+    if (!ZRNumberCreateWithReal(number, value.Out()) || !ZRArrayStoreValue(array, caseSensitive, key, value.Get())) {
         ZRErrorReset();
         ctxt.SetStatus(kZRExecStatusError);
         return false;
@@ -385,7 +385,8 @@ void ZRNumericArrayOpNumber(ZRExecContext& ctxt, ZRArrayRef array, int16_t code,
         if (!ctxt.ConvertToReal(element, &x))
             return;
         ZRNumericEvalOperator(ctxt, code, x, number, r);
-        if (ctxt.HasError() || !StoreNumber(ctxt, result.Get(), key, r))
+        // The key is the copy's own: a caseless store could land on another spelling of it.
+        if (ctxt.HasError() || !StoreNumber(ctxt, result.Get(), true, key, r))
             return;
     }
     Freeze(ctxt, result, out);
@@ -410,16 +411,17 @@ void ZRNumericArrayOpArray(ZRExecContext& ctxt, ZRArrayRef left, int16_t code, Z
     ZRValueRef rightElement;
     while (ZRArrayIterate(right, &iterator, &key, &rightElement)) {
         ZRValueRef leftElement;
+        bool exact;
         double a, b, r;
-        if (!ZRArrayFetchValue(left, caseSensitive, key, &leftElement) || !ctxt.ConvertToReal(leftElement, &a) ||
-            !ctxt.ConvertToReal(rightElement, &b)) {
+        if (!ZRLibraryArrayFetchValue(left, caseSensitive, key, &leftElement, &exact) ||
+            !ctxt.ConvertToReal(leftElement, &a) || !ctxt.ConvertToReal(rightElement, &b)) {
             ctxt.ThrowError(errorCode);
             return;
         }
         ZRNumericEvalOperator(ctxt, code, a, b, r);
         if (ctxt.HasError())
             return;
-        if (!StoreNumber(ctxt, result.Get(), key, r)) {
+        if (!StoreNumber(ctxt, result.Get(), exact, key, r)) {
             ctxt.ThrowError(errorCode);
             return;
         }

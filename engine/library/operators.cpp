@@ -13,6 +13,7 @@
 #include "foundation/data.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "array_keys_private.h"
 #include "value_empty_private.h"
 
 namespace {
@@ -65,7 +66,7 @@ bool ArraysAreEqual(ZRExecContext& ctxt, ZRArrayRef a, ZRArrayRef b, bool& r)
             ZRValueRef left;
             while (ZRArrayIterate(x, &iterator, &key, &left)) {
                 ZRValueRef right;
-                if (!ZRArrayFetchValue(y, caseSensitive, key, &right))
+                if (!ZRLibraryArrayFetchValue(y, caseSensitive, key, &right))
                     return true;
                 if (left != right && IsNonEmptyArray(left) && IsNonEmptyArray(right)) {
                     pending.emplace_back(static_cast<ZRArrayRef>(left), static_cast<ZRArrayRef>(right));

@@ -19,6 +19,8 @@
 #include "foundation/unicode.h"
 #include "library/regex.h"
 
+#include "array_keys_private.h"
+
 namespace {
 
 // A regular expression that cannot be run to an answer fails the filter as one that does not
@@ -161,7 +163,7 @@ bool ZRPatternMatcher::ElementText(ZRExecContext& ctxt, ZRNameRef key, bool keyM
         return true;
     }
     ZRValueRef element;
-    if (!ZRArrayFetchValue(m_sourceArray.Get(), ctxt.GetKeysCaseSensitive(), key, &element))
+    if (!ZRLibraryArrayFetchValue(m_sourceArray.Get(), ctxt.GetKeysCaseSensitive(), key, &element))
         return false;
     const ZRExecStatus status = ctxt.GetStatus();
     if (!ctxt.ConvertToString(element, out)) {
@@ -335,7 +337,7 @@ bool ZRExpressionPatternMatcher::MatchElement(ZRExecContext& ctxt, ZRNameRef key
     if (keyMode)
         return Test(ctxt, key);
     ZRValueRef element;
-    if (!ZRArrayFetchValue(m_sourceArray.Get(), ctxt.GetKeysCaseSensitive(), key, &element))
+    if (!ZRLibraryArrayFetchValue(m_sourceArray.Get(), ctxt.GetKeysCaseSensitive(), key, &element))
         return false;
     return Test(ctxt, element);
 }
