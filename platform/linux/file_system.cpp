@@ -11,6 +11,62 @@
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "descriptor_write.h"
+
+namespace {
+
+// Moves a plain file to another file system as a copy under the new name (made new, never over a
+// name taken), on the disk before the original goes. A move that fails part way leaves the
+// original as it was and no copy.
+bool MoveFileAcross(const char* from, const char* to)
+{
+    struct stat source;
+    if (::lstat(from, &source) != 0)
+        return false;
+    if (!S_ISREG(source.st_mode)) {
+        errno = EXDEV;
+        return false;
+    }
+    int in = ::open(from, O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    int out = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        int error = errno;
+        ::close(in);
+        errno = error;
+        return false;
+    }
+    static constexpr size_t kPiece = 0x10000;
+    char* buffer = static_cast<char*>(std::malloc(kPiece));
+    bool copied = buffer != nullptr;
+    while (copied) {
+        ssize_t got = ::read(in, buffer, kPiece);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            copied = got == 0;
+            break;
+        }
+        copied = ZRPlatformWriteAll(out, buffer, uint64_t(got));
+    }
+    std::free(buffer);
+    const timespec times[2] = {source.st_atim, source.st_mtim};
+    copied = copied && ::fchmod(out, source.st_mode & 07777) == 0 && ::futimens(out, times) == 0 && ::fsync(out) == 0;
+    if (::close(out) != 0)
+        copied = false;
+    int error = errno;
+    ::close(in);
+    if (copied && ::unlink(from) == 0)
+        return true;
+    if (copied)
+        error = errno;
+    ::unlink(to);
+    errno = error;
+    return false;
+}
+
+}  // namespace
 
 bool ZRPlatformFileRename(const char* from, const char* to)
 {
@@ -22,6 +78,10 @@ bool ZRPlatformFileRename(const char* from, const char* to)
     struct stat source;
     if (errno == EEXIST && std::strcmp(from, to) == 0)
         return ::lstat(from, &source) == 0;
+    // Another file system: a file moves as a copy would, as it does on the system the scripts were
+    // written for. A folder does not.
+    if (errno == EXDEV)
+        return MoveFileAcross(from, to);
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     // A file system that cannot refuse in the same step is asked first.
@@ -30,7 +90,9 @@ bool ZRPlatformFileRename(const char* from, const char* to)
         errno = EEXIST;
         return false;
     }
-    return ::rename(from, to) == 0;
+    if (::rename(from, to) == 0)
+        return true;
+    return errno == EXDEV && MoveFileAcross(from, to);
 }
 
 bool ZRPlatformSetCurrentFolder(const char* path)

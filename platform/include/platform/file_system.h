@@ -17,7 +17,8 @@ struct ZRPlatformFileInfo {
     uint32_t mode;  // the permission bits (07777)
 };
 
-// Gives the entry at from the name to (files and folders alike, within one file system).
+// Gives the entry at from the name to (files and folders alike within one file system; a plain
+// file moves to another file system as a copy, and the original goes once the copy is on disk).
 bool ZRPlatformFileRename(const char* from, const char* to);
 // Makes path the process's current folder.
 bool ZRPlatformSetCurrentFolder(const char* path);
