@@ -18,6 +18,7 @@
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "foundation/string_index.h"
+#include "foundation/string_search.h"
 #include "foundation/system_file.h"
 #include "foundation/text_to_number.h"
 #include "foundation/value.h"
@@ -702,8 +703,11 @@ bool ZRSystemListFolderEntries(ZRStringRef folder, bool files, bool detailed, bo
         ZRPlatformFileInfo info;
         if (!ZRStringFormat(entry.Out(), "%@/%@", resolved.Get(), name))
             return false;
-        // An entry that vanished or cannot be asked about is left out.
-        if (!native.Set(entry.Get()) || !ZRPlatformFileGetInfo(native.Get(), &info) || info.isFolder == files)
+        // An entry that vanished or cannot be asked about is left out, and so is a name holding a
+        // line feed in the plain list: its lines would name other files. The detailed line encodes it.
+        uint32_t lineFeed;
+        if (!native.Set(entry.Get()) || !ZRPlatformFileGetInfo(native.Get(), &info) || info.isFolder == files ||
+            (!detailed && ZRStringFirstIndexOfChar(name, u'\n', 0, kZRStringOptionExact, &lineFeed)))
             continue;
         if (!separate())
             return false;

@@ -152,6 +152,26 @@ TEST_F(SystemTest, DetailedNamesAreEncoded)
     EXPECT_EQ(Text(out.Get()).substr(0, 19), "%E9t%E9%25%2C.txt,0");
 }
 
+// A name holding a line feed would read as two names in the plain list, one of them maybe another
+// file's: only the detailed line, which encodes it, tells of it.
+TEST_F(SystemTest, NamesHoldingALineFeed)
+{
+    WriteBytes("kept.txt", "");
+    WriteBytes("x\nkept.txt", "");
+    ASSERT_TRUE(ZRSystemCreateFolder(Str("d\ne")));
+    ZRAutoRef<ZRStringRef> out;
+    ASSERT_TRUE(ZRSystemListFolderEntries(nullptr, true, false, true, out.Out()));
+    EXPECT_EQ(Text(out.Get()), "kept.txt");
+    ASSERT_TRUE(ZRSystemListFolderEntries(nullptr, false, false, true, out.Out()));
+    EXPECT_EQ(Text(out.Get()), "..");
+    ASSERT_TRUE(ZRSystemListFolderEntries(nullptr, true, true, true, out.Out()));
+    std::string detailed = Text(out.Get());
+    EXPECT_NE(detailed.find("x%0D%0Akept.txt,0,"), std::string::npos) << detailed;
+    ASSERT_TRUE(ZRSystemListFolderEntries(nullptr, false, true, true, out.Out()));
+    detailed = Text(out.Get());
+    EXPECT_NE(detailed.find("\nd%0D%0Ae,"), std::string::npos) << detailed;
+}
+
 TEST_F(SystemTest, Aliases)
 {
     WriteBytes("target.txt", "t");
