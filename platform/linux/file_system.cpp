@@ -52,7 +52,9 @@ bool MoveFileAcross(const char* from, const char* to)
     }
     std::free(buffer);
     const timespec times[2] = {source.st_atim, source.st_mtim};
-    copied = copied && ::fchmod(out, source.st_mode & 07777) == 0 && ::futimens(out, times) == 0 && ::fsync(out) == 0;
+    // The owner goes along where the user may give it away (root), as the permissions and times do.
+    copied = copied && (::fchown(out, source.st_uid, source.st_gid) == 0 || errno == EPERM) &&
+             ::fchmod(out, source.st_mode & 07777) == 0 && ::futimens(out, times) == 0 && ::fsync(out) == 0;
     if (::close(out) != 0)
         copied = false;
     int error = errno;
