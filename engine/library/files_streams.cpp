@@ -689,6 +689,11 @@ ReadStatus ReadBinaryUnits(Reader& reader, uint32_t count, uint32_t unit, ZRValu
         Unread(reader, run.End() - partial, partial);
         run.Shrink(partial);
     }
+    // Native text's characters are bytes; a CR LF still reads as one of them (see ReadTextUnits).
+    if ((unit == kZRReadUnitChar || unit == kZRReadUnitCodepoint) && reader.encoding == kZRTextEncodingNative &&
+        run.Length() != 0 &&
+        run.End()[-1] == '\r' && status != kReadError)
+        TakeByteLineFeed(reader);
     const uint8_t* bytes = run.Bytes();
     const uint32_t got = uint32_t(run.Length());
     bool made;
@@ -771,6 +776,10 @@ ReadStatus ReadTextUnits(Reader& reader, uint32_t count, uint32_t unit, ZRString
                 return kReadError;
             codepoint = next;
         }
+        // A line end written CR LF reads as one character (and one code point), as it reads as one
+        // line end: apart, the two would each become a line feed.
+        if (codepoint == u'\r' && !FoldLineEnd(reader, text.Get()))
+            return kReadError;
     }
     if (!ZRStringCopy(text.Get(), out))
         return kReadError;

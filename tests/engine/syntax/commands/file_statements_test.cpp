@@ -117,6 +117,28 @@ TEST_F(FileStatements, Reads)
         {"a lone surrogate in UTF-16", std::string("\x00\xD8" "a\0b\0", 6),
          "open file \"f\" for \"utf16le\" text read\nread from file \"f\" for 2 codepoints\n"
          "put textEncode(it, \"UTF-8\") into it", "\xEF\xBF\xBD" "a", ""},
+        // CR LF is one character, and one code point: read apart, each half would become a line end.
+        {"CR LF as one native character", "a\r\nb\rc",
+         "open file \"f\" for read\nread from file \"f\" for 2 chars\nput it into a\n"
+         "read from file \"f\" for 3 chars\nput a & \"|\" & it into it",
+         "a\n|b\nc", ""},
+        {"CR LF as one UTF-8 character",
+         "\xEF\xBB\xBF"
+         "a\r\nb\rc",
+         "open file \"f\" for read\nread from file \"f\" for 2 chars\nput it into a\n"
+         "read from file \"f\" for 3 chars\nput a & \"|\" & it into it",
+         "a\n|b\nc", ""},
+        {"CR LF as one code point", "a\r\nb",
+         "open file \"f\" for utf8 text read\nread from file \"f\" for 2 codepoints\nput it into a\n"
+         "read from file \"f\" for 1 codepoint\nput a & \"|\" & it into it",
+         "a\n|b", ""},
+        {"CR LF as one UTF-16 character",
+         std::string("\xFF\xFE"
+                     "a\0\r\0\n\0b\0",
+                     10),
+         "open file \"f\" for update\nread from file \"f\" for 2 chars\nput it into a\n"
+         "read from file \"f\" for 1 char\nput a & \"|\" & it into it",
+         "a\n|b", ""},
         {"a count far past the end", std::string("\x01\x00\x02\x00", 4),
          "open file \"f\" for binary read\nread from file \"f\" for 4294967295 int2", "1,2", "eof"},
         {"past the end", "ab", "open file \"f\" for read\nread from file \"f\" for 5", "ab", "eof"},
