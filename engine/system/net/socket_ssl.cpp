@@ -304,6 +304,21 @@ long ZRSocketSSLWrite(ZRSocket* socket, const char* bytes, size_t size, int* err
     return -1;
 }
 
+bool ZRSocketSSLVerifyEstablished(ZRSocket* socket)
+{
+    if ((socket->sslFlags & kZRSocketSSLHandshakeDone) == 0 || socket->ssl == nullptr ||
+        socket->ssl->connection == nullptr)
+        return true;
+    // The chain was checked during the handshake though nothing acted on it: its result stands
+    // beside the host check.
+    long check = CheckHostName(socket->ssl->connection, ExpectedHost(socket));
+    if (check == 0)
+        return true;
+    const char* text = ssl.X509_verify_cert_error_string(check);
+    SetPending(text != nullptr ? text : "");
+    return false;
+}
+
 bool ZRSocketSSLPending(ZRSocket* socket)
 {
     return socket->ssl != nullptr && socket->ssl->connection != nullptr && ssl.SSL_pending(socket->ssl->connection) > 0;

@@ -773,8 +773,20 @@ void ZRSocket::Close()
 
 void ZRSocket::Secure(bool verifyPeer, const std::string& hostName)
 {
-    if (secure)
+    if (secure) {
+        // A script that asks for verification must never be answered by a connection that went
+        // unchecked, whatever an earlier statement asked for.
+        if (!verifyPeer || verify)
+            return;
+        verify = true;
+        verifyName = hostName;
+        if (handle >= 0 && !ZRSocketSSLVerifyEstablished(this)) {
+            std::string text;
+            SetErrorText(ZRSocketSSLErrorText(&text) ? text : std::string("error: SSL operation failed"));
+            CloseAndNotify();
+        }
         return;
+    }
     secure = true;
     sslFlags |= kZRSocketSSLConnectPending;
     verify = verifyPeer;

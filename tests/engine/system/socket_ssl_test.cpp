@@ -147,17 +147,20 @@ protected:
     static void Shell(const std::string& command) { ASSERT_EQ(system((command + " >/dev/null 2>&1").c_str()), 0); }
 
     // Starts a server with the certificate (s_server answers one connection), connects, secures
-    // with the clause given, sends a line and reads the answer: "it|result".
-    std::string Exchange(const std::string& certificate, const std::string& secureClause)
+    // with the clause given (and again with the second clause, when there is one), sends a line
+    // and reads the answer: "it|result".
+    std::string Exchange(const std::string& certificate, const std::string& secureClause,
+                         const std::string& secondClause = std::string())
     {
         std::string stem = certificate.substr(0, certificate.find('.'));
         TLSServer server(PathOf(certificate), PathOf((stem == "expired" ? "server" : stem) + ".key"));
         std::string name = "127.0.0.1:" + server.Port();
-        std::string script = "on test\n  global gOut\n  open socket to \"" + name + "\"\n  secure socket \"" + name +
-                             "\" " + secureClause + "\n  write \"hello\" & return to socket \"" + name +
-                             "\"\n  read from socket \"" + name +
-                             "\" until return\n  put it & \"|\" & the result into gOut\n  close socket \"" + name +
-                             "\"\nend test\n";
+        std::string script =
+            "on test\n  global gOut\n  open socket to \"" + name + "\"\n  secure socket \"" + name + "\" " +
+            secureClause + "\n" +
+            (secondClause.empty() ? std::string() : "  secure socket \"" + name + "\" " + secondClause + "\n") +
+            "  write \"hello\" & return to socket \"" + name + "\"\n  read from socket \"" + name +
+            "\" until return\n  put it & \"|\" & the result into gOut\n  close socket \"" + name + "\"\nend test\n";
         EXPECT_TRUE(m_harness->SetScript(script));
         EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
         return m_harness->Global("gOut");
@@ -179,6 +182,57 @@ TEST_F(SocketSSL, HandshakesVerifyTheChainAndTheHost)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.clause);
         EXPECT_EQ(Exchange("server.pem", test.clause), test.expected);
+    }
+}
+
+TEST_F(SocketSSL, VerificationAskedOfASecureSocketIsNeverDropped)
+{
+    // Secured without verification, then with it before the handshake: the handshake verifies.
+    EXPECT_EQ(Exchange("server.pem", "without verification", "with verification for host \"wrong.example\""),
+              "|application verification failure");
+    EXPECT_EQ(Exchange("server.pem", "without verification", "with verification for host \"localhost\""), "olleh\n|");
+    std::string out = Exchange("self.pem", "without verification", "with verification for host \"localhost\"");
+    EXPECT_NE(out.find("  err 18:self-signed certificate\n"), std::string::npos) << out;
+    // Asking for less keeps what was asked before.
+    EXPECT_EQ(Exchange("server.pem", "with verification for host \"wrong.example\"", "without verification"),
+              "|application verification failure");
+
+    // After a handshake that checked nothing, the peer is checked at once: a failure closes the
+    // socket with its text, and what the script writes next is refused with it.
+    struct Case {
+        const char* certificate;
+        const char* host;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"server.pem", "localhost", "olleh\n|;;olleh\n;[]"},
+        {"server.pem", "wrong.example", "olleh\n|;application verification failure;[application verification failure]"},
+        {"self.pem", "localhost", "olleh\n|;self-signed certificate;[self-signed certificate]"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.certificate) + " " + test.host);
+        std::string stem = std::string(test.certificate).substr(0, std::string(test.certificate).find('.'));
+        PythonTLSServer server(std::string(kPythonTLSPrelude) + R"(
+c = ctx.wrap_socket(c, server_side=True)
+f = c.makefile("rb")
+for line in f:
+    c.sendall(line[::-1][1:] + b"\n")
+)",
+                               PathOf(test.certificate), PathOf(stem + ".key"));
+        std::string name = "127.0.0.1:" + server.Port();
+        const std::string socket = "socket \"" + name + "\"";
+        ASSERT_TRUE(m_harness->SetScript(
+            "on test\n  global gOut, gErrors\n  put empty into gErrors\n  open " + socket + "\n  secure " + socket +
+            " without verification\n  write \"hello\" & return to " + socket + "\n  read from " + socket +
+            " until return\n  put it & \"|\" & the result into gOut\n  secure " + socket +
+            " with verification for host \"" + test.host + "\"\n  write \"hello\" & return to " + socket +
+            "\n  put the result into tWritten\n  put \";\" & tWritten after gOut\n  if tWritten is empty then\n"
+            "    read from " +
+            socket + " until return\n    put \";\" & it after gOut\n  end if\n  close " + socket +
+            "\n  wait 0 with messages\n  put \";[\" & gErrors & \"]\" after gOut\nend test\n"
+            "on socketError pName, pError\n  global gErrors\n  put pError after gErrors\nend socketError\n"));
+        ASSERT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+        EXPECT_EQ(m_harness->Global("gOut"), test.expected);
     }
 }
 

@@ -12,6 +12,10 @@ class ZRSocket;
 // the handshake, the host check or a write failed, else the library's own code.
 long ZRSocketSSLRead(ZRSocket* socket, char* bytes, size_t size, int* error);
 long ZRSocketSSLWrite(ZRSocket* socket, const char* bytes, size_t size, int* error);
+// Checks the peer of a handshake that ended without verification against the socket's verify
+// settings: true when it passes or no handshake ended yet (its end checks then); false with the
+// failure's text pending.
+bool ZRSocketSSLVerifyEstablished(ZRSocket* socket);
 // Whether the library holds received bytes of the socket not yet read.
 bool ZRSocketSSLPending(ZRSocket* socket);
 // Ends and frees the socket's connection and context, and clears its SSL flags.

@@ -103,7 +103,9 @@ public:
     // The script's close: unread data is dropped, queued writes still go out, and then the socket
     // closes silently.
     void Close();
-    // Makes the connection secure from its next read or write (nothing for a secure socket).
+    // Makes the connection secure from its next read or write. A secure socket that does not
+    // verify takes verification when asked: the handshake's end checks the peer, or, when it
+    // ended already, the peer is checked at once and a failure closes the socket with its text.
     void Secure(bool verify, const std::string& verifyName);
     // The numeric address of the local or the remote end; false (and empty) when there is none.
     bool GetLocalAddress(std::string* out) const;
