@@ -161,7 +161,10 @@ void ZRNetworkExecSecure(ZRExecContext&, ZRNameRef name, bool verify, ZRNameRef 
     ZRSocket* socket = FindOrSayNotOpen(name);
     if (socket == nullptr)
         return;
-    socket->Secure(verify, NameText(host));
+    if (!socket->Secure(verify, NameText(host))) {
+        ZRExecContextSetResultToCString(nullptr, "can't secure this socket");
+        return;
+    }
     ZRExecContextClearResult(nullptr);
 }
 

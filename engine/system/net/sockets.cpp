@@ -771,13 +771,16 @@ void ZRSocket::Close()
     closing = true;
 }
 
-void ZRSocket::Secure(bool verifyPeer, const std::string& hostName)
+bool ZRSocket::Secure(bool verifyPeer, const std::string& hostName)
 {
+    // SSL runs over a stream connection only: anything else would go on in plain text.
+    if (datagram || accepting)
+        return false;
     if (secure) {
         // A script that asks for verification must never be answered by a connection that went
         // unchecked, whatever an earlier statement asked for.
         if (!verifyPeer || verify)
-            return;
+            return true;
         verify = true;
         verifyName = hostName;
         if (handle >= 0 && !ZRSocketSSLVerifyEstablished(this)) {
@@ -785,13 +788,14 @@ void ZRSocket::Secure(bool verifyPeer, const std::string& hostName)
             SetErrorText(ZRSocketSSLErrorText(&text) ? text : std::string("error: SSL operation failed"));
             CloseAndNotify();
         }
-        return;
+        return true;
     }
     secure = true;
     sslFlags |= kZRSocketSSLConnectPending;
     verify = verifyPeer;
     if (verifyPeer)
         verifyName = hostName;
+    return true;
 }
 
 bool ZRSocket::GetLocalAddress(std::string* out) const

@@ -939,6 +939,38 @@ end test
               "open socket|");
 }
 
+TEST_F(Sockets, OnlyConnectionsCanBeSecured)
+{
+    // A datagram socket or a listener cannot carry SSL: securing one is refused, not taken for
+    // done while the bytes go on in plain text.
+    ASSERT_TRUE(Script(R"(
+on test
+  global gResults
+  accept datagram connections on port 0 with message "gotDatagram"
+  put it into tDatagramPort
+  accept connections on port 0 with message "gotConnection"
+  put it into tPort
+  open datagram socket to "127.0.0.1:" & tDatagramPort
+  secure socket "127.0.0.1:" & tDatagramPort with verification
+  put the result & "|" after gResults
+  secure socket tDatagramPort
+  put the result & "|" after gResults
+  secure socket tPort without verification
+  put the result & "|" after gResults
+  open socket to "127.0.0.1:" & tPort
+  secure socket "127.0.0.1:" & tPort
+  put the result & "|" after gResults
+  close socket "127.0.0.1:" & tPort
+  close socket "127.0.0.1:" & tDatagramPort
+  close socket tPort
+  close socket tDatagramPort
+end test
+)"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    EXPECT_EQ(m_harness->Global("gResults"),
+              "can't secure this socket|can't secure this socket|can't secure this socket||");
+}
+
 TEST_F(Sockets, HostAndPortSplitsAndChecksThePort)
 {
     struct Case {

@@ -106,7 +106,8 @@ public:
     // Makes the connection secure from its next read or write. A secure socket that does not
     // verify takes verification when asked: the handshake's end checks the peer, or, when it
     // ended already, the peer is checked at once and a failure closes the socket with its text.
-    void Secure(bool verify, const std::string& verifyName);
+    // False for a datagram socket or a listener, which cannot carry SSL.
+    bool Secure(bool verify, const std::string& verifyName);
     // The numeric address of the local or the remote end; false (and empty) when there is none.
     bool GetLocalAddress(std::string* out) const;
     bool GetPeerAddress(std::string* out) const;
