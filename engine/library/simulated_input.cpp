@@ -14,9 +14,11 @@
 
 #include "controls/control.h"
 #include "controls/control_edit.h"
+#include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/interface_state.h"
 #include "exec/result.h"
+#include "exec/script_error.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/native_charset.h"
@@ -488,8 +490,14 @@ void ZRInterfaceExecDoMenu(ZRExecContext& ctxt, ZRStringRef item)
     }
     // The text is a handler of the object while it runs, as "do" text is.
     object->BeginHandler();
+    const uint16_t errorsBefore = ZRexecerrors.GetCount();
     const ZRExecStatus status = object->Do(script.Get(), nullptr, false);
     object->EndHandler();
-    if (status != kZRExecStatusNormal)
+    if (status == kZRExecStatusNormal)
+        return;
+    // A script that does not parse fails without recording why; say so, as "do" does.
+    if (ZRexecerrors.GetCount() == errorsBefore)
+        ctxt.ThrowError(kZRScriptErrorDoParse, script.Get());
+    else
         ctxt.SetStatus(kZRExecStatusError);
 }
