@@ -85,8 +85,12 @@ void ZRDebuggingExecAssert(ZRExecContext& ctxt, uint32_t kind, bool evaluated, b
         ctxt.SetStatus(kZRExecStatusError);
         return;
     }
-    if (Passes(kind, evaluated, value))
+    if (Passes(kind, evaluated, value)) {
+        // The failure this kind expects is consumed: a later error must not read as it.
+        if (!evaluated)
+            ZRErrorListClear(&ZRexecerrors);
         return;
+    }
     ZRErrorListClear(&ZRexecerrors);
     SendAssertError(ctxt);
     ctxt.SetStatus(kZRExecStatusNormal);
