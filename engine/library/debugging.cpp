@@ -114,7 +114,12 @@ void ZRDebuggingExecDebugDo(ZRExecContext& ctxt, ZRStringRef script, uint16_t li
     if (target == nullptr)
         target = depth > 0 ? ZRExecContextStackGetAt(depth - 1) : &ctxt;
     if (ZRObjectContentAccessible(target->GetObject())) {
+        // The text's failure is the debugger's to see, not the target's: neither its status nor
+        // its errors stay behind for a later error of the target to read as its own.
+        ZRErrorStateSnapshot before;
         target->DoScriptText(script, line, column);
+        if (target->GetStatus() == kZRExecStatusError)
+            before.Restore();
         target->SetStatus(kZRExecStatusNormal);
     } else {
         ctxt.ThrowError(kErrorStackLocked);
