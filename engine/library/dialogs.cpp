@@ -7,6 +7,7 @@
 #include <array>
 
 #include "exec/debugger.h"
+#include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/exec_context_stack.h"
 #include "exec/result.h"
@@ -95,9 +96,12 @@ bool RunDialog(ZRExecContext& ctxt, const char* verb, const char* stackName, con
     ZRStack* placing = PlacingStack();
     const ZRRectangle rect = (placing != nullptr ? placing : dialog)->GetRect();
     const bool pushed = ZRExecContextStackPush(&ctxt);
+    // The dialog's own failures are never the command's: none stays behind for a later error.
+    ZRErrorStateSnapshot errors;
     // Returns once the dialog has closed again.
     const bool opened = dialog->OpenWithMode(rect, sheet ? kZRStackModeSheet : kZRStackModeModal,
                                              sheet ? placing : nullptr, 0, 0);
+    errors.Restore();
     if (pushed)
         ZRExecContextStackPop();
     ZRtrace = trace;

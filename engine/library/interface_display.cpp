@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "controls/control.h"
+#include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/interface_state.h"
 #include "exec/message_path.h"
@@ -261,10 +262,15 @@ void ZRInterfaceExecShowTaskbar(ZRExecContext&)
         ZRscreen->ShowTaskbar();
 }
 
+// The message box's own failures while it opens or closes are not the command's: none stays behind
+// for a later error.
 void ZRInterfaceExecHideMessageBox(ZRExecContext& ctxt)
 {
-    if (ZRStack* stack = MessageBox(ctxt))
+    if (ZRStack* stack = MessageBox(ctxt)) {
+        ZRErrorStateSnapshot errors;
         stack->Close();
+        errors.Restore();
+    }
 }
 
 void ZRInterfaceExecShowMessageBox(ZRExecContext& ctxt)
@@ -274,7 +280,9 @@ void ZRInterfaceExecShowMessageBox(ZRExecContext& ctxt)
         return;
     // Placed against the context's stack; with no parent window, showing it again only raises it.
     ZRStack* home = ContextStack(ctxt);
+    ZRErrorStateSnapshot errors;
     box->OpenWithMode(home != nullptr ? home->GetRect() : box->GetRect(), kZRStackModePalette, nullptr, 0, 0);
+    errors.Restore();
 }
 
 ZRRectangle ZReffectarea = {0, 0, 0, 0};
