@@ -134,7 +134,12 @@ ZRExecStatus ZRExecContext::DebugSendMessage(ZRNameRef message, std::span<const 
     ZRtraceabort = false;
 
     ++s_sending;
+    // A failed debugger handler's errors are its own: a later error of this script must not read
+    // as them.
+    ZRErrorStateSnapshot errors;
     ZRExecStatus status = SendToObject(m_object, message, parameters);
+    if (status == kZRExecStatusError)
+        errors.Restore();
     if (status == kZRExecStatusNormal) {
         // The debugger's user interface runs until a script releases the engine; quitting ends
         // the wait too.
