@@ -1,7 +1,6 @@
 // The parse and run halves of export and import. The snapshot part of both reads the same way:
 // "from" [rect[angle] R] (stack|window W [of display D] | object [with|without effects])
-// ["at" "size" P]. Pictures, sounds, movies and HyperCard stacks import from files; EPS files have
-// nothing to import them into here and fail with the "cannot be read" error.
+// ["at" "size" P]. Pictures, sounds, movies, EPS files and HyperCard stacks import from files.
 #include "syntax/import_export_statements.h"
 
 #include <new>
@@ -53,7 +52,6 @@ constexpr ZRScriptErrorCode kErrorExportOperand = 191;
 constexpr ZRScriptErrorCode kErrorExportNoObject = 192;
 constexpr ZRScriptErrorCode kErrorImportContainer = 131;
 constexpr ZRScriptErrorCode kErrorImportOperand = 261;
-constexpr ZRScriptErrorCode kErrorImportRead = 263;
 constexpr ZRScriptErrorCode kErrorCustomPalette = 705;
 constexpr ZRScriptErrorCode kErrorOptimizedPalette = 706;
 constexpr ZRScriptErrorCode kErrorImportSize = 812;
@@ -496,8 +494,7 @@ void ZRImportStatement::Exec(ZRExecContext& ctxt)
         return;
     }
     if (m_kind == kFormatEps) {
-        // No EPS reader is part of this engine's import.
-        ctxt.ThrowError(kErrorImportRead);
+        ZRInterfaceExecImportEps(ctxt, path.Get());
         return;
     }
     ZRObject* owner = nullptr;
