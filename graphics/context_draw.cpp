@@ -154,7 +154,9 @@ bool DrawCurrentShape(ZRGContextRef context, bool stroke)
     const ZRGContextState* state = context->state;
     ZRGPaintRef paint = stroke ? state->strokePaint : state->fillPaint;
     cairo_t* cr = context->layer->cr;
-    if (paint == nullptr || !ZRGContextHasDrawableTransform(context)) {
+    // A gradient or pattern collapsed onto a line or a point (a gradient whose ends meet) covers
+    // nothing; failing the draw would stop every later drawing on the context.
+    if (paint == nullptr || ZRGPaintHasSingularPlacement(paint) || !ZRGContextHasDrawableTransform(context)) {
         cairo_new_path(cr);
         return true;
     }
@@ -444,7 +446,9 @@ bool DrawBitmap(ZRGContextRef context, ZRGImageRef image, const ZRGRectangle* ce
     if (!ZRGImageGetRaster(image, &raster))
         return true;
     bool alphaOnly = raster.format == kZRGRasterFormatAlpha;
-    if ((alphaOnly && context->state->fillPaint == nullptr) || !ZRGContextHasDrawableTransform(context))
+    if ((alphaOnly &&
+         (context->state->fillPaint == nullptr || ZRGPaintHasSingularPlacement(context->state->fillPaint))) ||
+        !ZRGContextHasDrawableTransform(context))
         return true;
     cairo_surface_t* surface = ZRGImageCreateCairoSurface(image);
     if (surface == nullptr) {

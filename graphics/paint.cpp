@@ -563,6 +563,22 @@ bool ZRGPaintIsSolid(ZRGPaintRef paint)
     return paint->kind == PaintKind::kSolid;
 }
 
+bool ZRGPaintHasSingularPlacement(ZRGPaintRef paint)
+{
+    switch (paint->kind) {
+    case PaintKind::kPattern:
+    case PaintKind::kLinear:
+    case PaintKind::kRadial:
+    case PaintKind::kFocal:
+    case PaintKind::kSweep: {
+        const float det = ZRGAffineTransformDeterminant(paint->transform);
+        return det == 0 || !std::isfinite(det);
+    }
+    default:
+        return false;
+    }
+}
+
 bool ZRGPaintApply(ZRGPaintRef paint, cairo_t* cr, const ZRGPaintTarget& target)
 {
     switch (paint->kind) {

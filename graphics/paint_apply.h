@@ -16,6 +16,9 @@ struct ZRGPaintTarget {
 };
 
 bool ZRGPaintIsSolid(ZRGPaintRef paint);
+// Whether the paint's placement (a pattern's or gradient's transform) has no inverse: such a paint
+// covers nothing, so a shape drawn with it draws nothing and the draw still succeeds.
+bool ZRGPaintHasSingularPlacement(ZRGPaintRef paint);
 
 // Sets the paint as cr's source. False when the source cannot be made (a singular gradient or
 // pattern transform, memory short, a gradient kind with no renderer); as everywhere the context

@@ -309,6 +309,62 @@ TEST(Context, OpacityOfPatternsAndStipples)
     EXPECT_EQ(s.CountColour(0xFF000000), 8);
 }
 
+TEST(Context, CollapsedGradientsAndPatternsDrawNothing)
+{
+    // Gradients and patterns whose transform has no inverse (a gradient whose ends meet), used to
+    // fill, stroke and colour a mask: nothing is drawn and the context goes on drawing.
+    const float offsets[2] = {0, 1};
+    const uint32_t colours[2] = {kRed, kBlue};
+    uint32_t pixel = kBlue;
+    ZRGRaster raster = {kZRGRasterFormatPremultiplied, 1, 1, 4, &pixel};
+    ZRGImageRef image;
+    ASSERT_TRUE(ZRGImageCreateWithRasterMutableCopy(&raster, &image));
+    const ZRGAffineTransform collapsed = {0, 0, 0, 0, 4, 4}, flat = {8, 0, 8, 0, 0, 0};
+    struct Case {
+        const char* name;
+        void (*paint)(ZRGContextRef, ZRGImageRef, const float*, const uint32_t*, ZRGAffineTransform);
+        ZRGAffineTransform transform;
+    };
+    const Case kCases[] = {
+        {"linear",
+         [](ZRGContextRef c, ZRGImageRef, const float* o, const uint32_t* k, ZRGAffineTransform t) {
+             ZRGContextSetFillGradient(c, kZRGGradientTypeLinear, o, k, 2, false, false, 1, t, kZRGImageFilterNone);
+         },
+         collapsed},
+        {"radial",
+         [](ZRGContextRef c, ZRGImageRef, const float* o, const uint32_t* k, ZRGAffineTransform t) {
+             ZRGContextSetFillGradient(c, kZRGGradientTypeRadial, o, k, 2, false, false, 1, t, kZRGImageFilterNone);
+         },
+         flat},
+        {"conical",
+         [](ZRGContextRef c, ZRGImageRef, const float* o, const uint32_t* k, ZRGAffineTransform t) {
+             ZRGContextSetFillGradient(c, kZRGGradientTypeConical, o, k, 2, false, false, 1, t, kZRGImageFilterNone);
+         },
+         collapsed},
+        {"pattern",
+         [](ZRGContextRef c, ZRGImageRef i, const float*, const uint32_t*, ZRGAffineTransform t) {
+             ZRGContextSetFillPattern(c, i, t, kZRGImageFilterNone);
+         },
+         flat},
+    };
+    const uint8_t alphas[4] = {255, 255, 255, 255};
+    const ZRGRaster mask = {kZRGRasterFormatAlpha, 2, 2, 2, const_cast<uint8_t*>(alphas)};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ContextHolder h;
+        c.paint(h.context, image, offsets, colours, c.transform);
+        ZRGContextSetStrokePaint(h.context, nullptr);
+        FillRect(h.context, 0, 0, 8, 8);
+        ZRGContextDrawPixels(h.context, &mask, {{0, 0}, {2, 2}}, kZRGImageFilterNone);
+        EXPECT_TRUE(ZRGContextIsValid(h.context));
+        EXPECT_EQ(h.CountColour(kClear), 256);
+        ZRGContextSetFillRGBAColor(h.context, 1, 0, 0, 1);
+        FillRect(h.context, 8, 8, 8, 8);
+        EXPECT_EQ(h.CountColour(kRed), 64);
+    }
+    ZRGImageRelease(image);
+}
+
 TEST(Context, StrokesDashesAndHairlines)
 {
     // Width 0 is a one-pixel line whatever the scale.
