@@ -41,7 +41,8 @@ ZRGDeviceRect ClipRect(ZRGContextRef context)
 
 ZRGDeviceRect Grow(ZRGDeviceRect r, ZRGSize s)
 {
-    return ZRGDeviceRectOutset(r, static_cast<int32_t>(std::ceil(s.width)), static_cast<int32_t>(std::ceil(s.height)));
+    return ZRGDeviceRectOutset(r, ZRGDeviceIntegerFromWhole(std::ceil(s.width)),
+                               ZRGDeviceIntegerFromWhole(std::ceil(s.height)));
 }
 
 // Sizes and offsets of effects in device pixels: through the linear part of the device transform
@@ -59,8 +60,11 @@ ZRGSize DeviceOffset(ZRGContextRef context, float x, float y)
 
 void OpenLayer(ZRGContextRef context, ZRGDeviceRect bounds, const ZRGLayerEffects* effects)
 {
+    // Edges at the ends of the 32-bit range are further apart than any surface can be wide.
+    const int64_t width = int64_t{bounds.right} - bounds.left, height = int64_t{bounds.bottom} - bounds.top;
     cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bounds.right - bounds.left, bounds.bottom - bounds.top);
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::min<int64_t>(width, INT32_MAX)),
+                                   static_cast<int>(std::min<int64_t>(height, INT32_MAX)));
     cairo_t* cr = cairo_create(surface);
     ZRGLayer* layer = nullptr;
     void* block = nullptr;
@@ -146,8 +150,9 @@ void RenderEffect(ZRGContextRef context, cairo_t* cr, const ZRGMask& shape, floa
         ZRGMaskFreePixels(&blurred);
         return;
     }
-    blurred.bounds = MaskBounds(
-        ZRGDeviceRectOffset(DeviceRect(blurred.bounds), static_cast<int32_t>(o.width), static_cast<int32_t>(o.height)));
+    blurred.bounds =
+        MaskBounds(ZRGDeviceRectOffset(DeviceRect(blurred.bounds), ZRGDeviceIntegerFromWhole(std::trunc(o.width)),
+                                       ZRGDeviceIntegerFromWhole(std::trunc(o.height))));
     ZRGDeviceRect inside = ZRGDeviceRectIntersection(DeviceRect(blurred.bounds), DeviceRect(shape.bounds));
     uint32_t a = (colour >> 24) + 1;
     ZRGMask result = blurred;
@@ -290,10 +295,10 @@ void ZRGContextBeginWithEffects(ZRGContextRef context, ZRGRectangle shapeRectang
     auto shifts = [&](float x, float y) {
         ZRGSize v = DeviceOffset(context, x, y);
         return std::pair<ZRGDeviceRect, ZRGDeviceRect>{
-            ZRGDeviceRectMake(static_cast<int32_t>(std::ceil(v.width)), static_cast<int32_t>(std::ceil(v.height)), 0,
-                              0),
-            ZRGDeviceRectMake(static_cast<int32_t>(std::floor(v.width)), static_cast<int32_t>(std::floor(v.height)), 0,
-                              0)};
+            ZRGDeviceRectMake(ZRGDeviceIntegerFromWhole(std::ceil(v.width)),
+                              ZRGDeviceIntegerFromWhole(std::ceil(v.height)), 0, 0),
+            ZRGDeviceRectMake(ZRGDeviceIntegerFromWhole(std::floor(v.width)),
+                              ZRGDeviceIntegerFromWhole(std::floor(v.height)), 0, 0)};
     };
     if (effects->hasDropShadow) {
         auto [up, down] = shifts(effects->dropShadowOffsetX, effects->dropShadowOffsetY);

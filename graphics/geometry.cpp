@@ -68,13 +68,16 @@ ZRGIntegerRectangle ZRGIntegerRectangleIntersection(ZRGIntegerRectangle a, ZRGIn
 
 ZRGIntegerRectangle ZRGRectangleGetIntegerBounds(ZRGRectangle r)
 {
-    float left = std::floor(r.origin.x);
-    float top = std::floor(r.origin.y);
-    ZRGIntegerRectangle bounds{static_cast<int32_t>(left), static_cast<int32_t>(top), 0, 0};
+    const int32_t left = ZRGDeviceIntegerFromWhole(std::floor(r.origin.x));
+    const int32_t top = ZRGDeviceIntegerFromWhole(std::floor(r.origin.y));
+    ZRGIntegerRectangle bounds{left, top, 0, 0};
     if (IsEmpty(r))
         return bounds;
-    bounds.width = static_cast<uint32_t>(std::ceil(r.origin.x + r.size.width) - left);
-    bounds.height = static_cast<uint32_t>(std::ceil(r.origin.y + r.size.height) - top);
+    // The far edges in 64 bits: a span across the whole 32-bit range still fits the width.
+    const int64_t right = ZRGDeviceIntegerFromWhole(std::ceil(r.origin.x + r.size.width));
+    const int64_t bottom = ZRGDeviceIntegerFromWhole(std::ceil(r.origin.y + r.size.height));
+    bounds.width = static_cast<uint32_t>(std::max<int64_t>(0, right - left));
+    bounds.height = static_cast<uint32_t>(std::max<int64_t>(0, bottom - top));
     return bounds;
 }
 
@@ -126,11 +129,19 @@ ZRGDeviceRect ZRGDeviceRectMake(int32_t left, int32_t top, int32_t right, int32_
     return ZRGDeviceRect{left, top, right, bottom};
 }
 
+int32_t ZRGDeviceIntegerFromWhole(double whole)
+{
+    if (std::isnan(whole))
+        return 0;
+    return static_cast<int32_t>(std::clamp(whole, -double(INT32_MAX), double(INT32_MAX)));
+}
+
 ZRGDeviceRect ZRGDeviceRectFromRectangle(ZRGRectangle r)
 {
-    return ZRGDeviceRect{static_cast<int32_t>(std::floor(r.origin.x)), static_cast<int32_t>(std::floor(r.origin.y)),
-                         static_cast<int32_t>(std::ceil(r.origin.x + r.size.width)),
-                         static_cast<int32_t>(std::ceil(r.origin.y + r.size.height))};
+    return ZRGDeviceRect{ZRGDeviceIntegerFromWhole(std::floor(r.origin.x)),
+                         ZRGDeviceIntegerFromWhole(std::floor(r.origin.y)),
+                         ZRGDeviceIntegerFromWhole(std::ceil(r.origin.x + r.size.width)),
+                         ZRGDeviceIntegerFromWhole(std::ceil(r.origin.y + r.size.height))};
 }
 
 ZRGDeviceRect ZRGDeviceRectUnion(ZRGDeviceRect a, ZRGDeviceRect b)

@@ -3,6 +3,8 @@
 // exactly.
 #include "graphics/context.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -172,6 +174,22 @@ TEST(ContextLayer, Effects)
         else
             EXPECT_GT(middle, rim + 50);
         EXPECT_EQ(h.Pixel(3, 6), kClear);  // inner effects stay inside the shape
+    }
+
+    // Offsets far past any surface, or not numbers, reach no pixel: the shape is drawn and the
+    // context goes on.
+    for (float far : {1e30f, -1e30f, INFINITY, NAN}) {
+        SCOPED_TRACE(far);
+        ZRGLayerEffects e = NoEffects();
+        e.hasDropShadow = e.hasInnerShadow = e.hasOuterGlow = e.hasInnerGlow = true;
+        e.dropShadowColor = e.innerShadowColor = e.outerGlowColor = e.innerGlowColor = kBlue;
+        e.dropShadowOffsetX = e.dropShadowOffsetY = e.innerShadowOffsetX = e.innerShadowOffsetY = far;
+        if (std::isnan(far))  // a huge size is a huge blur, not a degenerate one
+            e.outerGlowSize = e.innerGlowSize = far;
+        ContextHolder h;
+        DrawWithEffects(h.context, e);
+        EXPECT_TRUE(ZRGContextIsValid(h.context));
+        EXPECT_EQ(h.Pixel(20, 20), kClear);
     }
 }
 

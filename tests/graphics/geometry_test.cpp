@@ -67,6 +67,10 @@ TEST(Geometry, IntegerRectangles)
         {Rect(0.5f, 0.5f, 0, 3), {0, 0, 0, 0}},
         {Rect(-1.5f, 2, 3, 0.25f), {-2, 2, 4, 1}},
         {Rect(3, 4, 5, 6), {3, 4, 5, 6}},
+        // Past the 32-bit range the edges stop at its ends (symmetric, so they can be negated);
+        // an edge that is not a number is 0.
+        {Rect(-3e9f, 0, 6e9f, 1e30f), {-INT32_MAX, 0, 4294967294u, uint32_t{INT32_MAX}}},
+        {Rect(NAN, 1, 5, NAN), {0, 1, 0, 0}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.r.origin.x << "," << c.r.origin.y);
@@ -117,6 +121,11 @@ TEST(Geometry, DeviceRects)
     EXPECT_EQ(r.top, -1);
     EXPECT_EQ(r.right, 3);
     EXPECT_EQ(r.bottom, 2);
+    ZRGDeviceRect beyond = ZRGDeviceRectFromRectangle(Rect(1e30f, -1e30f, NAN, 2));
+    EXPECT_EQ(beyond.left, INT32_MAX);
+    EXPECT_EQ(beyond.top, -INT32_MAX);
+    EXPECT_EQ(beyond.right, 0);
+    EXPECT_EQ(beyond.bottom, -INT32_MAX);
     ZRGDeviceRect i = ZRGDeviceRectIntersection(ZRGDeviceRectMake(0, 0, 5, 5), ZRGDeviceRectMake(10, 1, 20, 4));
     EXPECT_EQ(i.left, 10);  // left unnormalised: callers test right <= left
     EXPECT_EQ(i.right, 5);
