@@ -5,6 +5,7 @@
 #include "graphics/drawing.h"
 
 #include <bit>
+#include <cmath>
 #include <new>
 #include <vector>
 
@@ -335,8 +336,17 @@ bool Player::Step(uint8_t opcode, bool* ended)
         std::vector<float> lengths;
         if (!Count(&count))
             return false;
-        if (ReadScalarRun(count, &lengths))
-            ZRGContextSetStrokeDashLengths(m_context, lengths.data(), uint32_t(count));
+        if (ReadScalarRun(count, &lengths)) {
+            // Lengths that cannot dash (one negative or not finite, or none above 0) stroke solid,
+            // as SVG reads them: handed on, they would fail every later stroke and with it the
+            // caller's context.
+            double sum = 0;
+            for (float length : lengths)
+                sum += length >= 0 && std::isfinite(length) ? double(length) : NAN;
+            if (!(sum > 0) || !std::isfinite(sum))
+                lengths.clear();
+            ZRGContextSetStrokeDashLengths(m_context, lengths.data(), uint32_t(lengths.size()));
+        }
         return m_status == kZRGDrawingStatusRunning;
     }
     case 11:

@@ -3,6 +3,7 @@
 // curves they stand for.
 #include "graphics/drawing.h"
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -282,6 +283,26 @@ TEST(Drawing, LinearGradientRunsAlongItsTransform)
     EXPECT_LT(left & 0xFF, 16u);
     EXPECT_GT(right & 0xFF, 240u);
     EXPECT_LT((right >> 16) & 0xFF, 16u);
+}
+
+TEST(Drawing, DashesThatCannotDashStrokeSolid)
+{
+    // A blue line 2 wide from (10, 50) to (90, 50), with dash lengths before it.
+    auto line = [](std::initializer_list<float> dashes) {
+        Drawing d;
+        d.Op({2, 0, 5, 1, 7, 10, uint8_t(dashes.size())}).S({0, 0, 1, 1, 2}).S(dashes).Op({17, 0}).S({10, 50, 90, 50});
+        return d;
+    };
+    Surface solid;
+    solid.Render(line({}));
+    for (std::initializer_list<float> dashes : {std::initializer_list<float>{-1, 4}, {NAN, 1}, {0, 0}, {INFINITY, 1}}) {
+        SCOPED_TRACE(*dashes.begin());
+        Surface s;
+        s.Render(line(dashes));
+        EXPECT_TRUE(ZRGContextIsValid(s.context));
+        EXPECT_TRUE(s.SameAs(solid));
+    }
+    EXPECT_EQ(solid.Pixel(50, 50), kBlue);
 }
 
 TEST(Drawing, NothingIsDrawnForEmptySizes)
