@@ -82,6 +82,25 @@ struct Arguments {
     }
 };
 
+// The module and instance of a running call, held until it returns: a script that the handler
+// reaches meanwhile cannot unload the extension from under it (it answers "module in use").
+struct Holding {
+    explicit Holding(const ZRExtension* entry)
+        : module(ZRScriptRetainModule(entry->module)),
+          instance(ZRScriptRetainInstance(entry->instance))
+    {
+    }
+    Holding(const Holding&) = delete;
+    Holding& operator=(const Holding&) = delete;
+    ~Holding()
+    {
+        ZRScriptReleaseInstance(instance);
+        ZRScriptReleaseModule(module);
+    }
+    ZRScriptModuleRef module;
+    ZRScriptInstanceRef instance;
+};
+
 ZRExecStatus Failed(ZRExecContext& ctxt)
 {
     ZRExecStatus status = ctxt.GetStatus();
@@ -102,10 +121,11 @@ bool IsOut(ZRHandlerTypeFieldMode mode)
     return mode == kZRHandlerTypeFieldModeOut || mode == kZRHandlerTypeFieldModeInOut;
 }
 
-ZRExecStatus Call(ZRExecContext& ctxt, ZRExtension* entry, ZRNameRef message, ZRParameter* parameters)
+ZRExecStatus Call(ZRExecContext& ctxt, const ZRExtension* entry, ZRNameRef message, ZRParameter* parameters)
 {
+    const Holding held(entry);
     ZRTypeInfoRef signature;
-    if (!ZRScriptQueryHandlerSignatureOfModule(entry->module, message, &signature))
+    if (!ZRScriptQueryHandlerSignatureOfModule(held.module, message, &signature))
         return kZRExecStatusNotHandled;
     uint32_t count = ZRHandlerTypeInfoGetParameterCount(signature);
     Arguments arguments;
@@ -134,7 +154,7 @@ ZRExecStatus Call(ZRExecContext& ctxt, ZRExtension* entry, ZRNameRef message, ZR
         return Raise(ctxt, kErrorTooManyParameters);
 
     ZRAutoRef<ZRValueRef> result;
-    if (!ZRScriptCallHandlerOfInstance(entry->instance, message, arguments.values.data(), count, result.Out()))
+    if (!ZRScriptCallHandlerOfInstance(held.instance, message, arguments.values.data(), count, result.Out()))
         return Failed(ctxt);
     parameter = parameters;
     for (uint32_t i = 0; i < count; ++i, parameter = parameter->m_next) {
