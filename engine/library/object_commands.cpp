@@ -39,6 +39,7 @@ void ZRInterfaceExecDeleteObjects(ZRExecContext& ctxt, const ZRObjectTarget* obj
         ZRObject* object = objects[i].GetObject();
         const ZRObjectType type = object != nullptr ? object->GetType() : kZRObjectTypeNone;
         const bool deletable = type == kZRObjectTypeStack || type == kZRObjectTypeCard ||
+                               type == kZRObjectTypeAudioClip || type == kZRObjectTypeVideoClip ||
                                (type >= kZRObjectTypeGroup && type != kZRObjectTypeMenu);
         if (!deletable || !object->Delete(true)) {
             ctxt.ThrowError(kZRErrorCannotDeleteObject);
