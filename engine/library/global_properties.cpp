@@ -1064,7 +1064,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyPrintTextHeight, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),
     Row(kZRPropertyPrintTextSize, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),
     Row(kZRPropertyPrintTextStyle, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),
-    Row(kZRPropertyPlayDestination, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertyPlayDestination, 0>, SetStoredNumber<kZRPropertyPlayDestination, 0>, &kZRVocabularyPlayDestination),
+    Row(kZRPropertyPlayDestination, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertyPlayDestination, 1>, SetStoredNumber<kZRPropertyPlayDestination, 1>, &kZRVocabularyPlayDestination),
     Row(kZRPropertyPlayLoudness, kZRPropertyTypeUInt16, GetStoredNumber<kZRPropertyPlayLoudness, 100>, SetPlayLoudness),
     Row(kZRPropertyStackFiles, kZRPropertyTypeString, GetEmptyString, IgnoreString),
     Row(kZRPropertyMenubar, kZRPropertyTypeString, GetMenubar, IgnoreString),

@@ -49,6 +49,8 @@ void ZRMultimediaEvalMciSendString(ZRExecContext& ctxt, ZRStringRef command, ZRS
 
 namespace {
 
+constexpr ZRScriptErrorCode kErrorPlayerId = 391;
+
 ZRStack* StackOrDefault(ZRStack* stack)
 {
     return stack != nullptr ? stack : static_cast<ZRStack*>(ZRdefaultstack.Get());
@@ -84,16 +86,24 @@ bool FileExists(ZRStringRef path)
     return exists;
 }
 
-ZRPlayer* FindPlayer(bool byId, ZRStringRef name)
+// A player by name or alternate id; an id that is not a whole number is an error (391), which
+// false reports.
+bool FindPlayer(ZRExecContext& ctxt, bool byId, ZRStringRef name, ZRPlayer** out)
 {
-    if (!byId)
-        return ZRPlayerFindByName(name);
-    int32_t id = 0;
-    if (!ZRTypeConvertStringToLongInteger(name, &id) || id < 0) {
-        ZRErrorReset();
-        return nullptr;
+    *out = nullptr;
+    if (!byId) {
+        *out = ZRPlayerFindByName(name);
+        return true;
     }
-    return ZRPlayerFindByAltId(uint32_t(id));
+    int32_t id = 0;
+    if (!ZRTypeConvertStringToLongInteger(name, &id)) {
+        ZRErrorReset();
+        ctxt.ThrowError(kErrorPlayerId);
+        return false;
+    }
+    if (id >= 0)
+        *out = ZRPlayerFindByAltId(uint32_t(id));
+    return true;
 }
 
 void PlayerCommand(ZRExecContext& ctxt, ZRPlayer* player, uint32_t command)
@@ -177,8 +187,11 @@ void ZRMultimediaExecPlayStop(ZRExecContext&)
 void ZRMultimediaExecPlayVideoClip(ZRExecContext& ctxt, ZRStack* stack, bool byId, ZRStringRef name, bool looping,
                                    const ZRPoint* at, bool openOnly)
 {
-    if (ZRPlayer* player = FindPlayer(byId, name)) {
-        PlayerCommand(ctxt, player, kZRPlayCommandPlay);
+    ZRPlayer* found = nullptr;
+    if (!FindPlayer(ctxt, byId, name, &found))
+        return;
+    if (found != nullptr) {
+        PlayerCommand(ctxt, found, kZRPlayCommandPlay);
         return;
     }
     stack = StackOrDefault(stack);
@@ -228,7 +241,9 @@ void ZRMultimediaExecPlayVideoClip(ZRExecContext& ctxt, ZRStack* stack, bool byI
 
 void ZRMultimediaExecPlayerOperation(ZRExecContext& ctxt, bool byId, ZRStringRef name, uint32_t command)
 {
-    ZRPlayer* player = name != nullptr ? FindPlayer(byId, name) : static_cast<ZRPlayer*>(ZRplayers.Get());
+    ZRPlayer* player = static_cast<ZRPlayer*>(ZRplayers.Get());
+    if (name != nullptr && !FindPlayer(ctxt, byId, name, &player))
+        return;
     PlayerCommand(ctxt, player, command);
 }
 
@@ -301,6 +316,16 @@ void ZRMultimediaExecPauseRecording(ZRExecContext&) {}
 void ZRMultimediaExecResumeRecording(ZRExecContext&) {}
 
 void ZRMultimediaExecStopRecording(ZRExecContext&) {}
+
+void ZRMultimediaEvalQTVersion(ZRExecContext&, ZRStringRef& out)
+{
+    out = ZRRetain(ZRSTR("0.0"));
+}
+
+void ZRMultimediaEvalQTEffects(ZRExecContext&, ZRStringRef& out)
+{
+    out = ZRRetain(kZREmptyString);
+}
 
 void ZRMultimediaEvalRecordFormats(ZRExecContext& ctxt, ZRStringRef& out)
 {

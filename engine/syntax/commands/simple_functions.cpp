@@ -129,8 +129,8 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {169, ZRFunctionResult::kInt, {ZRFilesEvalProcessId}},  // processid
     {170, ZRFunctionResult::kString, {ZRRuntimeEvalProcessor}},  // processor
     {171, ZRFunctionResult::kString, {ZRRuntimeEvalPropertyNames}},  // propertynames
-    {172, ZRFunctionResult::kString, {}},  // qteffects
-    {173, ZRFunctionResult::kString, {}},  // qtversion
+    {172, ZRFunctionResult::kString, {ZRMultimediaEvalQTEffects}},  // qteffects
+    {173, ZRFunctionResult::kString, {ZRMultimediaEvalQTVersion}},  // qtversion
     {176, ZRFunctionResult::kString, {ZRMultimediaEvalRecordCompressionTypes}},  // recordcompressiontypes
     {177, ZRFunctionResult::kString, {ZRMultimediaEvalRecordFormats}},  // recordformats
     {178, ZRFunctionResult::kInt, {ZRMultimediaEvalRecordLoudness}},  // recordloudness

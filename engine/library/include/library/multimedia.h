@@ -56,6 +56,10 @@ void ZRMultimediaEvalSound(ZRExecContext& ctxt, ZRStringRef& out);
 // "the movie": the names of the temporary players, one a line, or "done"; due messages are
 // delivered first, so that movies that ended are gone.
 void ZRMultimediaEvalMovie(ZRExecContext& ctxt, ZRStringRef& out);
+// "qtversion": the players' media framework version, which is always "0.0"; "qteffects": empty,
+// as there are no framework effects.
+void ZRMultimediaEvalQTVersion(ZRExecContext& ctxt, ZRStringRef& out);
+void ZRMultimediaEvalQTEffects(ZRExecContext& ctxt, ZRStringRef& out);
 
 // Recording: no sound can be recorded here. "record sound file path" checks the recording
 // permission (error 685 when denied) and resolves the path, then answers "not supported" in the
