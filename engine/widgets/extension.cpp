@@ -141,6 +141,8 @@ bool ZRExtensionRegister(ZRScriptModuleRef module)
 
 void ZRExtensionLoadFromData(ZRExecContext& ctxt, ZRDataRef data, ZRStringRef resourcePath)
 {
+    // A load that succeeds leaves "the result" empty, not holding an earlier command's failure.
+    ZRExecContextClearResult(&ctxt);
     if (!ZRSecurityCanLoadExtension()) {
         SetResult("no permission to load module");
         return;

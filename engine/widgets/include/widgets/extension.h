@@ -27,8 +27,8 @@ bool ZRExtensionRegister(ZRScriptModuleRef module);
 
 // The load and unload statements. Loading from data reads one or more module containers: the
 // first is the main module, the others its support modules, whose names must begin with the main
-// module's name and a full stop. Loading from a file empties "the result" and reads the file first.
-// resourcePath may be null.
+// module's name and a full stop. Both empty "the result" first, so that a load that succeeds
+// leaves it empty; loading from a file reads the file first. resourcePath may be null.
 void ZRExtensionLoadFromData(ZRExecContext& ctxt, ZRDataRef data, ZRStringRef resourcePath);
 void ZRExtensionLoadFromFile(ZRExecContext& ctxt, ZRStringRef path, ZRStringRef resourcePath);
 // An extension whose module is still in use (a library module held by more than the registry and
