@@ -46,22 +46,28 @@ ZRPlayer::~ZRPlayer()
 {
     if (m_platform != nullptr)
         m_platform->Release();
-    if (ZRplayers.Refers(this)) {
-        ZRplayers = m_nextPlayer;
-        return;
-    }
-    for (ZRPlayer* player = static_cast<ZRPlayer*>(ZRplayers.Get()); player != nullptr;
-         player = player->GetNextPlayer())
-        if (player->m_nextPlayer.Refers(this)) {
-            player->m_nextPlayer = m_nextPlayer;
-            return;
-        }
+    Unlink();
 }
 
 void ZRPlayer::Link()
 {
     m_nextPlayer = ZRplayers;
     ZRplayers = ZRObjectHandle(this);
+}
+
+void ZRPlayer::Unlink()
+{
+    if (ZRplayers.Refers(this)) {
+        ZRplayers = m_nextPlayer;
+    } else {
+        for (ZRPlayer* player = static_cast<ZRPlayer*>(ZRplayers.Get()); player != nullptr;
+             player = player->GetNextPlayer())
+            if (player->m_nextPlayer.Refers(this)) {
+                player->m_nextPlayer = m_nextPlayer;
+                break;
+            }
+    }
+    m_nextPlayer.Clear();
 }
 
 ZRPlayer* ZRPlayer::GetNextPlayer() const

@@ -160,6 +160,8 @@ void ZRPlayer::RemoveReferences()
     while (GetOpenCount() > 0)
         ZRControl::Close();
     CloseMovie();
+    // Before the common removal makes the player's handle resolve to nothing.
+    Unlink();
     ZRControl::RemoveReferences();
     m_removingReferences = false;
 }

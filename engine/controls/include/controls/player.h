@@ -232,6 +232,9 @@ private:
     void ScrubStep();
     // Puts the player at the head of the list.
     void Link();
+    // Takes the player out of ZRplayers; it must run while the player's own handle still resolves,
+    // or the players behind it could no longer be reached.
+    void Unlink();
 
     ZRAutoRef<ZRStringRef> m_fileName;
     ZRAutoRef<ZRStringRef> m_resolvedFileName;
