@@ -6,6 +6,7 @@
 #include "controls/control_templates.h"
 #include "controls/player.h"
 #include "foundation/memory.h"
+#include "foundation/name.h"
 #include "foundation/string_encoding.h"
 #include "foundation/text_to_number.h"
 #include "media/audio_clip.h"
@@ -199,6 +200,8 @@ void ZRMultimediaExecPlayVideoClip(ZRExecContext& ctxt, ZRStack* stack, bool byI
     if (card == nullptr || ZRtemplateplayer == nullptr)
         return;
     ZRAutoRef<ZRStringRef> path;
+    // A clip's player is named after the clip, however the clip was asked for.
+    ZRAutoRef<ZRStringRef> playerName(ZRRetain(name));
     bool deleteFile = false;
     if (auto* clip = static_cast<ZRVideoClip*>(FindClip(stack, kZRObjectTypeVideoClip, byId, name))) {
         if (!clip->WriteTempFile(path.Out())) {
@@ -206,6 +209,8 @@ void ZRMultimediaExecPlayVideoClip(ZRExecContext& ctxt, ZRStack* stack, bool byI
             return;
         }
         deleteFile = true;
+        if (clip->GetName() != nullptr)
+            playerName.Reset(ZRRetain(ZRNameGetString(clip->GetName())));
     } else if (FileExists(name)) {
         path.Reset(ZRRetain(name));
     } else {
@@ -218,7 +223,7 @@ void ZRMultimediaExecPlayVideoClip(ZRExecContext& ctxt, ZRStack* stack, bool byI
         return;
     }
     player->SetFlag(false, kZRObjectFlagShowBorder);
-    player->MakeTemporary(name, path.Get(), deleteFile);
+    player->MakeTemporary(playerName.Get(), path.Get(), deleteFile);
     player->SetParent(card);
     player->SetFlag(looping, kZRPlayerFlagLooping);
     ZRRectangle cardRect = card->GetRect();
