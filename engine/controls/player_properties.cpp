@@ -397,7 +397,8 @@ void ZRPlayer::SetMirroredProperty(bool on)
 
 void ZRPlayer::SetPlayRateProperty(double rate)
 {
-    m_playRate = rate;
+    // A rate that is not a number would reach the movie's pipeline as one: it stops the movie.
+    m_playRate = rate == rate ? rate : 0;
     ApplyRate();
 }
 
