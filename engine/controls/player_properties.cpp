@@ -412,7 +412,8 @@ void ZRPlayer::SetStartTimeProperty(const double* time)
     m_startTime = ToTime(*time);
     if (m_endTime == kZRPlayerNoTime)
         m_endTime = ToTime(GetDuration());
-    else if (m_endTime < m_startTime)
+    // A start past the movie's end takes the end along, so that the selection never runs backwards.
+    if (m_endTime < m_startTime)
         m_endTime = m_startTime;
     SetSelection(false);
 }
@@ -442,14 +443,19 @@ void ZRPlayer::SetLoudnessProperty(uint32_t loudness)
     ApplyLoudness();
 }
 
+// A balance or pan that is not a number changes nothing: the sound cannot take it.
 void ZRPlayer::SetBalanceProperty(bool right, double value)
 {
+    if (value != value)
+        return;
     (right ? m_rightBalance : m_leftBalance) = value > 100 ? 100 : value;
     ApplyBalance();
 }
 
 void ZRPlayer::SetAudioPanProperty(double value)
 {
+    if (value != value)
+        return;
     m_audioPan = std::clamp(value, -100.0, 100.0);
     ApplyBalance();
 }
