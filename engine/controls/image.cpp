@@ -241,7 +241,9 @@ bool ZRImage::SetBitmap(const ZRImageBitmap* bitmap, bool updateSize)
     }
     if (!SetCompressedBitmap(record))
         return false;
+    // The pixels given are those shown, turned and mirrored already.
     m_angle = 0;
+    m_flips = 0;
     SetFlag(false, kZRImageFlagAngle);
     if (updateSize && !GetFlag(kZRObjectFlagLockLocation)) {
         ZRRectangle rect = GetRect();
@@ -284,18 +286,47 @@ bool ZRImage::SetFileName(ZRStringRef name)
 bool ZRImage::AdoptContentSize()
 {
     const ZRRectangle old = GetRect();
-    if (GetFlag(kZRObjectFlagLockLocation) || (old.width == m_contentWidth && old.height == m_contentHeight))
+    // A turned image shows at the size of the box the angle turns it into, adopted in one step so
+    // that opening it again does not move it.
+    uint32_t width = m_contentWidth, height = m_contentHeight;
+    if (m_angle != 0)
+        ZRImageRotatedSize(m_contentWidth, m_contentHeight, m_angle, &width, &height);
+    if (GetFlag(kZRObjectFlagLockLocation) || (old.width == width && old.height == height))
         return false;
     ZRRectangle rect = old;
-    rect.width = uint16_t(m_contentWidth);
-    rect.height = uint16_t(m_contentHeight);
+    rect.width = uint16_t(width);
+    rect.height = uint16_t(height);
     // The centre stays: the corner moves by half the change, rounded down.
-    const int32_t dx = int32_t(old.width) - int32_t(m_contentWidth);
-    const int32_t dy = int32_t(old.height) - int32_t(m_contentHeight);
+    const int32_t dx = int32_t(old.width) - int32_t(width);
+    const int32_t dy = int32_t(old.height) - int32_t(height);
     rect.x = int16_t(old.x + (dx >= 0 ? dx / 2 : -((-dx + 1) / 2)));
     rect.y = int16_t(old.y + (dy >= 0 ? dy / 2 : -((-dy + 1) / 2)));
     SetRect(rect);
     return true;
+}
+
+void ZRImage::ApplyAngle(uint16_t angle)
+{
+    const ZRRectangle old = GetRect();
+    if (GetFlag(kZRObjectFlagLockLocation))
+        return;
+    uint32_t width = old.width, height = old.height;
+    GetContentSize(&width, &height);
+    ZRImageRotatedSize(width, height, angle, &width, &height);
+    if (old.width == width && old.height == height)
+        return;
+    // About the centre; the extra pixel of an odd size turning even takes a turn back to where it
+    // started.
+    const auto shift = [](uint16_t from, uint32_t to) {
+        const int32_t change = int32_t(from) - int32_t(to);
+        return int16_t((change >= 0 ? change / 2 : -((-change + 1) / 2)) + (from % 2 == 1 && to % 2 == 0 ? 1 : 0));
+    };
+    ZRRectangle rect = old;
+    rect.x = int16_t(old.x + shift(old.width, width));
+    rect.y = int16_t(old.y + shift(old.height, height));
+    rect.width = uint16_t(width);
+    rect.height = uint16_t(height);
+    LayerSetRect(rect);
 }
 
 void ZRImage::ContentsChanged()
@@ -457,9 +488,11 @@ void ZRImage::SetAngle(int32_t degrees)
     const uint16_t angle = uint16_t(value % 360);
     if (angle == m_angle)
         return;
+    ApplyAngle(angle);
     m_angle = angle;
     SetFlag(angle != 0, kZRImageFlagAngle);
     Redraw();
+    NotifyReferrers(false);
 }
 
 void ZRImage::SetCenterRect(const ZRRectangle* rect)

@@ -1,7 +1,7 @@
-// An image control drawn: its current frame decoded at the rectangle's size and drawn where the
-// dirty rectangle meets it, with the image's ink and blend level, then its borders. An image that
-// refers to a file it cannot read shows a stippled grey placeholder; a compiled drawing is played
-// into the rectangle instead of decoded.
+// An image control drawn: its current frame as it shows (turned, mirrored, at the rectangle's
+// size) where the dirty rectangle meets it, with the image's ink and blend level, then its
+// borders. An image that refers to a file it cannot read shows a stippled grey placeholder; a
+// compiled drawing is played into the rectangle instead of decoded.
 #include "controls/image.h"
 #include "controls/image_paint.h"
 #include "foundation/error.h"
@@ -71,7 +71,7 @@ void ZRImage::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, 
         const ZRImageBitmap* painted = editing != nullptr ? editing->GetBitmap() : nullptr;
         const bool painting = painted != nullptr && painted->width == rect.width && painted->height == rect.height;
         const bool part = painting || rect.width > kLargestDrawnSide || rect.height > kLargestDrawnSide;
-        ZRImageBitmap* whole = painting ? nullptr : CopyFrameAtRectSize();
+        ZRImageBitmap* whole = painting ? nullptr : CopyDisplayedBitmap();
         ZRImageBitmap* bitmap = whole;
         if (part && (painting || whole != nullptr)) {
             if (!ZRImageBitmapCopyRect(painting ? painted : whole, uint32_t(area.x - rect.x), uint32_t(area.y - rect.y),

@@ -1,9 +1,11 @@
-// The image's edit commands: flipping, rotating and cropping its pixels, and the display flip of a
-// file-referring image. Each takes the pixels as the image shows them (its current frame at the
-// rectangle's size, flips and angle applied), works on that bitmap and stores the result by the
-// paintcompression setting, so the angle and flips are baked in and reset.
+// The pixels as the image shows them (its current frame at the rectangle's size, angle and flips
+// applied), and the image's edit commands: flipping, rotating and cropping its pixels, and the
+// display flip of a file-referring image. Each command works on the shown pixels and stores the
+// result by the paintcompression setting, so the angle and flips are baked in and reset.
 #include "controls/image.h"
 #include "foundation/error.h"
+#include "graphics/context.h"
+#include "graphics/geometry.h"
 #include "images/image_bitmap.h"
 #include "images/image_bitmap_ops.h"
 #include "images/image_compressed.h"
@@ -12,20 +14,55 @@
 
 ZRImageBitmap* ZRImage::CopyDisplayedBitmap() const
 {
-    ZRImageBitmap* bitmap = CopyFrameAtRectSize();
-    if (bitmap == nullptr)
-        return nullptr;
-    ZRImageBitmapFlip(bitmap, (m_flips & 1) != 0, (m_flips & 2) != 0);
-    if (m_angle == 0)
+    if (m_angle == 0) {
+        ZRImageBitmap* bitmap = CopyFrameAtRectSize();
+        ZRImageBitmapFlip(bitmap, (m_flips & 1) != 0, (m_flips & 2) != 0);
         return bitmap;
-    ZRImageBitmap* turned = nullptr;
-    const bool ok = ZRImageBitmapRotate(bitmap, m_angle, m_resizeQuality != 0, 0, &turned);
-    ZRImageBitmapFree(bitmap);
-    if (!ok) {
+    }
+    const ZRRectangle& rect = GetRect();
+    uint32_t width, height;
+    if (m_rep == nullptr || !GetContentSize(&width, &height) || width == 0 || height == 0 || rect.width == 0 ||
+        rect.height == 0)
+        return nullptr;
+    const uint32_t index = m_currentFrame > 0 ? uint32_t(m_currentFrame) : 0;
+    ZRImageGFrame frame;
+    if (!m_rep->LockImageFrame(index, 1.0f, &frame)) {
         ZRErrorReset();
         return nullptr;
     }
-    return turned;
+    // The contents turn about their centre into the box the angle gives them, the flips mirror
+    // what shows, and that box is fitted to the rectangle (which differs from it only with lockLoc).
+    uint32_t turnedWidth, turnedHeight;
+    ZRImageRotatedSize(width, height, m_angle, &turnedWidth, &turnedHeight);
+    ZRGAffineTransform transform = ZRGAffineTransformMakeTranslation(-float(width) / 2, -float(height) / 2);
+    transform = ZRGAffineTransformRotate(transform, -float(m_angle));
+    transform = ZRGAffineTransformScale(transform, (m_flips & 1) != 0 ? -1 : 1, (m_flips & 2) != 0 ? -1 : 1);
+    // The box of a quarter turn has a spare row or column (its sine or cosine is not quite 0): the
+    // pixels stay on the grid at its top left instead of straddling it.
+    const bool quarter = m_angle % 90 == 0, across = m_angle % 180 != 0;
+    const float centreX = float(quarter ? (across ? height : width) : turnedWidth) / 2;
+    const float centreY = float(quarter ? (across ? width : height) : turnedHeight) / 2;
+    transform = ZRGAffineTransformTranslate(transform, centreX, centreY);
+    transform = ZRGAffineTransformScale(transform, float(rect.width) / float(turnedWidth),
+                                        float(rect.height) / float(turnedHeight));
+    ZRImageBitmap* shown = nullptr;
+    ZRGContextRef context = nullptr;
+    if (ZRImageBitmapCreateCleared(rect.width, rect.height, &shown) &&
+        ZRGContextCreateWithPixels(rect.width, rect.height, shown->stride, shown->pixels, true, &context)) {
+        ZRGContextConcatCTM(context, transform);
+        ZRGContextDrawImage(context, frame.image, ZRGRectangle{{0, 0}, {float(width), float(height)}},
+                            ZRImageResizeQualityToFilter(m_resizeQuality));
+        ZRGContextRelease(context);
+        shown->hasMask = true;
+        ZRImageBitmapUnpremultiply(shown);
+        ZRImageBitmapCheckTransparency(shown);
+    } else {
+        ZRImageBitmapFree(shown);
+        shown = nullptr;
+        ZRErrorReset();
+    }
+    m_rep->UnlockImageFrame(index, &frame);
+    return shown;
 }
 
 void ZRImage::Flip(bool horizontal)

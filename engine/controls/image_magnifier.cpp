@@ -352,7 +352,7 @@ bool ZRImage::MagnifierMouseDown(uint16_t button)
     const uint32_t tool = GetPaintTool();
     if (tool == kZRPaintToolDropper) {
         const ZRPoint at = ZRPoint{int16_t(m_paintMouse.x - GetRect().x), int16_t(m_paintMouse.y - GetRect().y)};
-        if (ZRImageBitmap* pixels = CopyFrameAtRectSize()) {
+        if (ZRImageBitmap* pixels = CopyDisplayedBitmap()) {
             if (at.x >= 0 && at.y >= 0 && uint32_t(at.x) < pixels->width && uint32_t(at.y) < pixels->height) {
                 const uint32_t pixel = ZRImageBitmapRow(pixels, uint32_t(at.y))[at.x];
                 const ZRColor color{uint16_t(((pixel >> 16) & 0xFF) * 257), uint16_t(((pixel >> 8) & 0xFF) * 257),

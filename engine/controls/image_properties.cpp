@@ -201,7 +201,7 @@ void GetPixels(Context context, Target target, ZRDataRef& out)
     }
     auto* bytes = static_cast<uint8_t*>(block);
     std::memset(bytes, 0, size_t(count) * unit);
-    if (ZRImageBitmap* bitmap = image->CopyFrameAtRectSize()) {
+    if (ZRImageBitmap* bitmap = image->CopyDisplayedBitmap()) {
         for (uint32_t y = 0; y < rect.height && y < bitmap->height; ++y) {
             const uint32_t* row = ZRImageBitmapRow(bitmap, y);
             for (uint32_t x = 0; x < rect.width && x < bitmap->width; ++x) {
@@ -233,7 +233,7 @@ void SetPixels(Context context, Target target, ZRDataRef value)
     const ZRRectangle& rect = image->GetRect();
     if (length == 0 || rect.width == 0 || rect.height == 0)
         return;
-    ZRImageBitmap* bitmap = image->CopyFrameAtRectSize();
+    ZRImageBitmap* bitmap = image->CopyDisplayedBitmap();
     if (bitmap == nullptr) {
         if (!ZRImageBitmapCreate(rect.width, rect.height, &bitmap)) {
             Fail(context);

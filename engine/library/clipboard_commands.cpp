@@ -43,7 +43,7 @@ void AddPicture(ZRClipboard& board, const ZRImage& image)
     ZRAutoRef<ZRDataRef> picture;
     if (image.CopyText(picture.Out()) && ZRDataGetLength(picture.Get()) != 0 && board.AddImage(picture.Get()))
         return;
-    ZRImageBitmap* pixels = image.CopyFrameAtRectSize();
+    ZRImageBitmap* pixels = image.CopyDisplayedBitmap();
     if (pixels == nullptr)
         return;
     picture.Reset();

@@ -166,7 +166,7 @@ ZRImageBitmap* CopyDragImage()
     ZRObject* object = source->ResolveImageById(s_image);
     auto* image =
         object != nullptr && object->GetType() == kZRObjectTypeImage ? static_cast<ZRImage*>(object) : nullptr;
-    ZRImageBitmap* bitmap = image != nullptr ? image->CopyFrameAtRectSize() : nullptr;
+    ZRImageBitmap* bitmap = image != nullptr ? image->CopyDisplayedBitmap() : nullptr;
     ZRErrorReset();
     return bitmap;
 }

@@ -531,7 +531,7 @@ void ZRInterfaceExecExportImage(ZRExecContext& ctxt, ZRObject* object, uint32_t 
         *out = static_cast<ZRDataRef>(ZRValueRetain(kZREmptyData));
         return;
     }
-    BitmapHolder bitmap(image->CopyFrameAtRectSize());
+    BitmapHolder bitmap(image->CopyDisplayedBitmap());
     if (bitmap == nullptr) {
         ZRErrorReset();
         ctxt.ThrowError(kErrorExportEncode);
@@ -547,7 +547,7 @@ void ZRInterfaceExecExportImageToFile(ZRExecContext& ctxt, ZRObject* object, uin
     ZRImage* image = ResolveExportImage(ctxt, object);
     if (image == nullptr)
         return;
-    BitmapHolder bitmap(image->CopyFrameAtRectSize());
+    BitmapHolder bitmap(image->CopyDisplayedBitmap());
     if (bitmap == nullptr) {
         ZRErrorReset();
         ctxt.ThrowError(kErrorExportEncode);

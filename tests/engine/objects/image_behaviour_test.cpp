@@ -242,14 +242,16 @@ TEST_F(ImageBehaviour, FlipAndRotateBakeTheirPixels)
         int32_t degrees;
         uint32_t width, height;
         ZRRectangle rect;
-        uint32_t corner;  // the new top-left pixel
+        uint32_t row;     // of the first pixel of the picture
+        uint32_t corner;  // that pixel
     };
     const Turn kTurns[] = {
         // A quarter turn counter-clockwise about the old rectangle's centre: the top-right corner
         // comes to the top left.
-        {0, 90, 2, 4, {11, 9, 2, 4}, 0xFF000000 | 3 << 8},
-        // The display angle is baked in first.
-        {90, 90, 4, 2, {10, 10, 4, 2}, 0xFF000000 | 3 << 8 | 1},
+        {0, 90, 2, 4, {11, 9, 2, 4}, 0, 0xFF000000 | 3 << 8},
+        // The display angle is baked in first, with the spare column of its turned box (which
+        // the second turn takes to the top).
+        {90, 90, 4, 3, {9, 9, 4, 3}, 1, 0xFF000000 | 3 << 8 | 1},
     };
     for (const Turn& t : kTurns) {
         SCOPED_TRACE(t.angle);
@@ -263,7 +265,7 @@ TEST_F(ImageBehaviour, FlipAndRotateBakeTheirPixels)
         EXPECT_EQ(width, t.width);
         EXPECT_EQ(height, t.height);
         EXPECT_EQ(turned.GetRect(), t.rect);
-        EXPECT_EQ(PixelAt(turned, 0, 0), t.corner);
+        EXPECT_EQ(PixelAt(turned, 0, t.row), t.corner);
     }
 
     // A display flip changes only the flips.

@@ -134,7 +134,7 @@ public:
     // Clamped to 1..the contents' width and height (the rectangle's without contents).
     void SetHotSpot(int32_t x, int32_t y);
     uint16_t GetAngle() const { return m_angle; }
-    // Any whole number of degrees, stored as 0..359.
+    // Any whole number of degrees, stored as 0..359; the rectangle turns with the contents.
     void SetAngle(int32_t degrees);
     uint8_t GetFlips() const { return m_flips; }
     void SetFlips(uint8_t flips) { m_flips = flips & 3; }
@@ -278,6 +278,9 @@ private:
     void DropData();
     // The size the image shows at, adopted about the centre unless lockLoc; true when it changed.
     bool AdoptContentSize();
+    // The rectangle takes the size of the box the contents turn into at angle (their own size at
+    // 0), about its centre; nothing with lockLoc, where the turned contents are fitted to it.
+    void ApplyAngle(uint16_t angle);
     void ScheduleFrame();
     void CancelFrames();
     // One step of the selection's marching outline; true when the image was being edited.
