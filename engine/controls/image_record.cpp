@@ -23,6 +23,7 @@ namespace {
 constexpr uint32_t kVersionUnicode = 7000;
 constexpr uint32_t kVersionBlendInk = 2700;
 constexpr uint8_t kInkBlend = 29;
+constexpr uint8_t kInkLegacyBlend = 18;
 constexpr uint32_t kExtendedColors = 4;
 constexpr uint32_t kExtendedCenterRect = 8;
 constexpr uint32_t kEncodedBits = kZRImageFlagNoPalette | kZRImageFlagCompressionMask;
@@ -138,9 +139,16 @@ ZRIOStatus ZRImage::Save(ZRIOHandle* handle, uint32_t part, bool forceExtended, 
     if (GetFlag(kZRImageFlagFileReference))
         SetFlag(false, kEncodedBits | kZRImageFlagTransient);
     const bool extended = forceExtended || HasCenterRect() || m_resizeQuality != 0 || state.hasSetAside;
+    // Files older than blend levels keep an image's level in its ink byte (half is the plain blend).
+    const uint8_t ink = GetInk();
+    if (version < kVersionBlendInk && ink == kInkBlend) {
+        const uint32_t level = 100 - (GetOpacity() > 100 ? 100 : GetOpacity());
+        SetInk(level == 50 ? kInkLegacyBlend : uint8_t(0x80 | level));
+    }
     m_recordState = &state;
     status = ZRControl::Save(handle, part, extended, version);
     m_recordState = nullptr;
+    SetInk(ink);
     const bool storedSize = GetFlag(kZRImageFlagStoredSize);
     SetFlag(false, ~0u);
     SetFlag(true, flags);

@@ -237,7 +237,8 @@ ZRIOStatus ZRObject::Save(ZRIOHandle* handle, uint32_t part, bool forceExtended,
     if (m_extraFlags & kZRObjectExtraCantSelect)
         extra |= kExtraCantSelect;
     uint8_t ink = m_ink;
-    if (version < kVersion2700 && ink >= kFirstNewInk)
+    // An ink byte with its top bit set is an image's blend level, kept for those files.
+    if (version < kVersion2700 && ink >= kFirstNewInk && (ink & 0x80) == 0)
         ink = kInkSourceCopy;
     if (ink != kInkSourceCopy)
         extra |= kExtraInk;

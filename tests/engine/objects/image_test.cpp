@@ -345,6 +345,30 @@ TEST_F(ImageTest, RecordsKeepTheContentsAndSettings)
     ZRValueRelease(png);
 }
 
+TEST_F(ImageTest, FilesBeforeBlendLevelsKeepAnImagesLevelInItsInkByte)
+{
+    // blendSrcOver with a level: the level travels in the ink byte; half is the plain blend.
+    const struct {
+        uint8_t opacity;
+        uint8_t ink, readInk, readOpacity;
+    } cases[] = {
+        {70, 29, 29, 70},
+        {50, 29, 18, 100},
+        {70, 18, 18, 100},
+    };
+    for (const auto& c : cases) {
+        ZRImage image;
+        image.SetInk(c.ink);
+        image.SetOpacity(c.opacity);
+        const Bytes record = SavedRecord(image, 2400);
+        EXPECT_EQ(image.GetInk(), c.ink);
+        ZRImage read;
+        ASSERT_EQ(LoadedRecord(read, record, 2400), kZRIOStatusNormal);
+        EXPECT_EQ(read.GetInk(), c.readInk) << int(c.opacity);
+        EXPECT_EQ(read.GetOpacity(), c.readOpacity) << int(c.opacity);
+    }
+}
+
 TEST_F(ImageTest, DamagedDataFailsTheLoad)
 {
     ZRImage image;
