@@ -1,7 +1,8 @@
 // An image control drawn: its current frame as it shows (turned, mirrored, at the rectangle's
 // size) where the dirty rectangle meets it, with the image's ink and blend level, then its
-// borders. An image that refers to a file it cannot read shows a stippled grey placeholder; a
-// compiled drawing is played into the rectangle instead of decoded.
+// borders; with a centre rectangle the frame is scaled in nine parts. An image that refers to a
+// file it cannot read shows a stippled grey placeholder; a compiled drawing is played into the
+// rectangle instead of decoded.
 #include "controls/image.h"
 #include "controls/image_paint.h"
 #include "foundation/error.h"
@@ -10,6 +11,7 @@
 #include "graphics/image.h"
 #include "images/image_bitmap.h"
 #include "images/image_rep.h"
+#include "images/image_transform.h"
 #include "render/context.h"
 
 namespace {
@@ -49,6 +51,38 @@ bool ZRImage::DrawDrawing(ZRContext& context, const ZRRectangle& area)
     return true;
 }
 
+bool ZRImage::DrawNineSlice(ZRContext& context, const ZRRectangle& area)
+{
+    const ZRRectangle rect = GetRect();
+    uint32_t width, height;
+    if (!HasCenterRect() || m_angle != 0 || m_flips != 0 || IsEditing() || m_rep == nullptr ||
+        m_rep->GetType() == kZRImageRepTypeVector || !GetContentSize(&width, &height) || width == 0 || height == 0 ||
+        (width == rect.width && height == rect.height))
+        return false;
+    const uint32_t index = m_currentFrame > 0 ? uint32_t(m_currentFrame) : 0;
+    ZRImageGFrame frame;
+    if (!m_rep->LockImageFrame(index, 1.0f, &frame)) {
+        ZRErrorReset();
+        return false;
+    }
+    // The corners keep their size, the edges stretch along themselves and the centre both ways.
+    ZRImageDrawInfo info{};
+    info.flags = kZRImageDrawHasTransform | kZRImageDrawHasCenterRect;
+    info.transform = ZRGAffineTransformMakeScale(float(rect.width) / float(width), float(rect.height) / float(height));
+    info.centerRect = ZRGRectangle{{float(m_centerRect.x), float(m_centerRect.y)},
+                                   {float(m_centerRect.width), float(m_centerRect.height)}};
+    info.filter = ZRImageResizeQualityToFilter(m_resizeQuality);
+    info.xScale = frame.xScale;
+    info.yScale = frame.yScale;
+    info.image = frame.image;
+    const ZRRectangle clip = context.GetClip();
+    context.ClipToRect(area);
+    context.DrawImage(info, 0, 0, rect.width, rect.height, rect.x, rect.y);
+    context.SetClip(clip);
+    m_rep->UnlockImageFrame(index, &frame);
+    return true;
+}
+
 void ZRImage::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite)
 {
     const ZRRectangle rect = GetRect();
@@ -62,8 +96,9 @@ void ZRImage::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, 
         return;
     const ZRRectangle area = ZRRectangleIntersect(dirty, rect);
     ZRGImageRef image = nullptr;
-    if (!ZRRectangleIsEmpty(area) && DrawDrawing(context, area)) {
-        // A compiled drawing is played at the rectangle's size.
+    if (!ZRRectangleIsEmpty(area) && (DrawDrawing(context, area) || DrawNineSlice(context, area))) {
+        // A compiled drawing is played at the rectangle's size, a centre rectangle scales the
+        // frame in nine parts.
     } else if (!ZRRectangleIsEmpty(area)) {
         // Pixels being painted are redrawn at every step and every tick of a selection's outline:
         // only the part to draw is copied.

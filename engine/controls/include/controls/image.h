@@ -126,6 +126,10 @@ public:
     // Plays a compiled drawing's contents into the rectangle, within area; false when the contents
     // are no drawing.
     bool DrawDrawing(ZRContext& context, const ZRRectangle& area);
+    // Draws the frame scaled to the rectangle around the centre rectangle (corners kept, edges and
+    // centre stretched), within area; false when there is no centre rectangle or nothing to
+    // scale (or the image is turned, flipped or being painted).
+    bool DrawNineSlice(ZRContext& context, const ZRRectangle& area);
 
     // --- Settings
     ZRStringRef GetFileName() const { return m_fileName.Get(); }
