@@ -166,6 +166,19 @@ bool AppendDescription(ZRStringRef text, ZRExecContext& context, bool withBehavi
            ZRStringAppendFormat(text, ",%@", behaviorId.Get());
 }
 
+// Whether the text starts with an integer: blanks, a sign, then a digit.
+bool StartsWithInteger(ZRStringRef text)
+{
+    const uint32_t length = ZRStringGetLength(text);
+    uint32_t index = 0;
+    while (index < length &&
+           (ZRStringGetCharAtIndex(text, index) == ' ' || ZRStringGetCharAtIndex(text, index) == '\t'))
+        index++;
+    if (index < length && (ZRStringGetCharAtIndex(text, index) == '-' || ZRStringGetCharAtIndex(text, index) == '+'))
+        index++;
+    return index < length && ZRStringGetCharAtIndex(text, index) >= '0' && ZRStringGetCharAtIndex(text, index) <= '9';
+}
+
 }  // namespace
 
 void ZRDebuggingGetBreakpoints(ZRExecContext&, const ZRKeyedObjectTarget&, ZRStringRef& value)
@@ -269,11 +282,14 @@ void ZRDebuggingSetDebugContext(ZRExecContext& ctxt, const ZRKeyedObjectTarget&,
         ctxt.ThrowError(kErrorStackLocked);
         return;
     }
-    const int32_t line = ZRDebuggingContextIndexFromText(lineText.Get(), UINT16_MAX) + 1;
-    if (line <= 0) {
+    if (!StartsWithInteger(lineText.Get())) {
         ctxt.SetStatus(kZRExecStatusError);
         return;
     }
+    // A number that is no line of any script matches no context: the selection stays.
+    const int32_t line = ZRDebuggingContextIndexFromText(lineText.Get(), UINT16_MAX) + 1;
+    if (line <= 0)
+        return;
     for (uint32_t index = 0; index < depth; index++) {
         ZRExecContext* context = ZRExecContextStackGetAt(index);
         if (context->GetObject() == object && context->GetLine() == uint32_t(line)) {
