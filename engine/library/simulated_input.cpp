@@ -16,6 +16,7 @@
 #include "controls/control_edit.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
+#include "exec/exec_context_stack.h"
 #include "exec/interface_state.h"
 #include "exec/result.h"
 #include "exec/script_error.h"
@@ -488,11 +489,14 @@ void ZRInterfaceExecDoMenu(ZRExecContext& ctxt, ZRStringRef item)
         ctxt.SetStatus(kZRExecStatusError);
         return;
     }
-    // The text is a handler of the object while it runs, as "do" text is.
+    // The text is a handler of the object while it runs, as "do" text is, called from this one.
+    const bool pushed = ZRExecContextStackPush(&ctxt);
     object->BeginHandler();
     const uint16_t errorsBefore = ZRexecerrors.GetCount();
     const ZRExecStatus status = object->Do(script.Get(), nullptr, false);
     object->EndHandler();
+    if (pushed)
+        ZRExecContextStackPop();
     if (status == kZRExecStatusNormal)
         return;
     // A script that does not parse fails without recording why; say so, as "do" does.
