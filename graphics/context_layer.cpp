@@ -9,6 +9,7 @@
 #include <new>
 
 #include "context_internal.h"
+#include "device_integer.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "graphics/mask.h"

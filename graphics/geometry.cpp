@@ -1,10 +1,13 @@
 // Rectangles and affine transforms in float32, as every drawing path of the layer sees them. Angles
 // go to radians in double precision, but the sine and cosine are float32, so that a rotation by a
-// given angle gives the same coefficients wherever it is made.
+// given angle gives the same coefficients wherever it is made. Rectangles turned into pixel edges
+// stop at the ends of the 32-bit range, and an edge that is not a number becomes 0.
 #include "graphics/geometry.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "device_integer.h"
 
 namespace {
 

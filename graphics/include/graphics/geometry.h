@@ -58,7 +58,6 @@ ZRGRectangle ZRGRectangleIntersection(ZRGRectangle a, ZRGRectangle b);
 ZRGRectangle ZRGRectangleUnion(ZRGRectangle a, ZRGRectangle b);
 ZRGIntegerRectangle ZRGIntegerRectangleIntersection(ZRGIntegerRectangle a, ZRGIntegerRectangle b);
 // The pixels r touches: origin floored, far edges ceiled; an empty r gives zero width and height.
-// Edges beyond the 32-bit range stop at its ends.
 ZRGIntegerRectangle ZRGRectangleGetIntegerBounds(ZRGRectangle r);
 // The bounding rectangle of r's corners under t, with non-negative width and height.
 ZRGRectangle ZRGRectangleApplyAffineTransform(ZRGRectangle r, ZRGAffineTransform t);
@@ -70,11 +69,8 @@ ZRGSize ZRGSizeApplyAffineTransform(ZRGSize s, ZRGAffineTransform t);
 // Device rectangles.
 
 ZRGDeviceRect ZRGDeviceRectMake(int32_t left, int32_t top, int32_t right, int32_t bottom);
-// Left and top floored, right and bottom ceiled; edges beyond the 32-bit range stop at its ends.
+// Left and top floored, right and bottom ceiled.
 ZRGDeviceRect ZRGDeviceRectFromRectangle(ZRGRectangle r);
-// A whole number of device pixels as an int32: beyond the range it stops at -INT32_MAX or
-// INT32_MAX (so that it can be negated), and NaN gives 0.
-int32_t ZRGDeviceIntegerFromWhole(double whole);
 ZRGDeviceRect ZRGDeviceRectUnion(ZRGDeviceRect a, ZRGDeviceRect b);
 // Larger left and top, smaller right and bottom: an empty result may have right < left.
 ZRGDeviceRect ZRGDeviceRectIntersection(ZRGDeviceRect a, ZRGDeviceRect b);
