@@ -270,8 +270,30 @@ bool ZRGRegionOffset(ZRGRegionRef region, int32_t dx, int32_t dy)
 {
     if (region == nullptr)
         return false;
-    pixman_region32_translate(&region->region, dx, dy);
-    return true;
+    const pixman_box32_t* e = pixman_region32_extents(&region->region);
+    if (int64_t{e->x1} + dx >= INT32_MIN && int64_t{e->x2} + dx <= INT32_MAX && int64_t{e->y1} + dy >= INT32_MIN &&
+        int64_t{e->y2} + dy <= INT32_MAX) {
+        pixman_region32_translate(&region->region, dx, dy);
+        return true;
+    }
+    // pixman adds in 32 bits, so a move past the ends of the range would wrap: the rectangles are
+    // moved here and cut at the ends instead.
+    int count = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(&region->region, &count);
+    std::vector<pixman_box32_t> moved;
+    try {
+        moved.reserve(static_cast<size_t>(count));
+    } catch (const std::bad_alloc&) {
+        return Checked(region, false);
+    }
+    for (int i = 0; i < count; i++) {
+        const pixman_box32_t box = {Clamp(int64_t{boxes[i].x1} + dx), Clamp(int64_t{boxes[i].y1} + dy),
+                                    Clamp(int64_t{boxes[i].x2} + dx), Clamp(int64_t{boxes[i].y2} + dy)};
+        if (box.x1 < box.x2 && box.y1 < box.y2)
+            moved.push_back(box);
+    }
+    pixman_region32_fini(&region->region);
+    return Checked(region, pixman_region32_init_rects(&region->region, moved.data(), static_cast<int>(moved.size())));
 }
 
 bool ZRGRegionIterate(ZRGRegionRef region, ZRGRegionIterateCallback callback, void* context)

@@ -89,6 +89,14 @@ TEST(Region, SetOperationsAndIteration)
     EXPECT_TRUE(ZRGRegionIsEmpty(r.region));
     ASSERT_TRUE(ZRGRegionSetRect(r.region, {2147483000, 0, 4000000000u, 1}));
     ExpectRect(ZRGRegionGetBounds(r.region), 2147483000, 0, 647, 1);
+    // Moving past the edge cuts the rectangles there; what moves wholly past it is gone.
+    ASSERT_TRUE(ZRGRegionAddRect(r.region, {0, -10, 1000, 20}));
+    ASSERT_TRUE(ZRGRegionOffset(r.region, 2147483000, INT32_MIN));
+    rects = Rectangles(r.region);
+    ASSERT_EQ(rects.size(), 1u);
+    ExpectRect(rects[0], 2147483000, INT32_MIN, 647, 10);
+    ASSERT_TRUE(ZRGRegionOffset(r.region, INT32_MAX, 0));
+    EXPECT_TRUE(ZRGRegionIsEmpty(r.region));
 
     EXPECT_FALSE(ZRGRegionIterate(nullptr, Collect, &rects));
     EXPECT_TRUE(ZRGRegionIsEmpty(nullptr));
