@@ -254,7 +254,7 @@ bool BeginEndpointArc(ZRGPathRef path, ZRGSize radii, float rotation, ZRGPoint e
     return true;
 }
 
-void FinishEndpointArc(ZRGPathRef path, const ArcFrame& frame, float rotation, bool increasing)
+void FinishEndpointArc(ZRGPathRef path, const ArcFrame& frame, float rotation, bool increasing, ZRGPoint end)
 {
     const float c = frame.cosine, s = frame.sine;
     ZRGPoint centre = {c * frame.cx - s * frame.cy + frame.middle.x, s * frame.cx + c * frame.cy + frame.middle.y};
@@ -266,6 +266,12 @@ void FinishEndpointArc(ZRGPathRef path, const ArcFrame& frame, float rotation, b
         delta += kTwoPi;
     else if (!increasing && delta > 0)
         delta -= kTwoPi;
+    // Radii so large (or ends so close) that the angles vanish in float32 leave no arc to draw;
+    // the path still goes on from the end point, so it gets there straight.
+    if (delta == 0 || !std::isfinite(theta) || !std::isfinite(centre.x) || !std::isfinite(centre.y)) {
+        LineTo(path, end);
+        return;
+    }
     AddArcPieces(path, FirstAction::kNone, centre, {frame.rx, frame.ry}, theta, delta, rotation);
 }
 
@@ -273,7 +279,7 @@ void AddEndpointArc(ZRGPathRef path, ZRGSize radii, float rotation, bool largeAr
 {
     ArcFrame frame;
     if (BeginEndpointArc(path, radii, rotation, end, largeArc == sweep, &frame))
-        FinishEndpointArc(path, frame, rotation, sweep);
+        FinishEndpointArc(path, frame, rotation, sweep, end);
 }
 
 void AddSmoothArc(ZRGPathRef path, ZRGSize radii, float rotation, ZRGPoint end)
@@ -305,7 +311,7 @@ void AddSmoothArc(ZRGPathRef path, ZRGSize radii, float rotation, ZRGPoint end)
         }
         increasing = alpha[chosen] > kPi - alpha[chosen];
     }
-    FinishEndpointArc(path, frame, rotation, increasing);
+    FinishEndpointArc(path, frame, rotation, increasing, end);
 }
 
 // Appends every element of source (which may be path itself) through the usual appenders.

@@ -257,6 +257,28 @@ TEST(Path, EndpointArcs)
     ZRGPathMoveTo(flat.path, {3, 3});
     ZRGPathArcTo(flat.path, {0, 5}, 0, false, true, {8, 3});
     EXPECT_EQ(Commands(flat.path), "ML");
+
+    // Radii so large that the angles vanish, or ends so close: the path still reaches the end.
+    struct Far {
+        ZRGSize radii;
+        bool large;
+        ZRGPoint end;
+    };
+    const Far kFar[] = {{{1e30f, 1e30f}, false, {10, 0}}, {{NAN, 5}, true, {10, 0}}, {{5, 5}, true, {0, 1e-7f}}};
+    for (const Far& c : kFar) {
+        SCOPED_TRACE(c.radii.width);
+        PathHolder p;
+        ZRGPathMoveTo(p.path, {0, 0});
+        ZRGPathArcTo(p.path, c.radii, 0, c.large, false, c.end);
+        ZRGPathArcToWithRadii(p.path, c.radii, 0, {c.end.x, c.end.y + 20});
+        ZRGPoint end;
+        ASSERT_TRUE(ZRGPathGetCurrentPoint(p.path, &end));
+        ExpectPoint(end, c.end.x, c.end.y + 20, 1e-3f);
+        for (const Element& element : Elements(p.path)) {
+            for (ZRGPoint point : element.points)
+                EXPECT_TRUE(std::isfinite(point.x) && std::isfinite(point.y));
+        }
+    }
 }
 
 TEST(Path, SmoothAndTangentArcs)
