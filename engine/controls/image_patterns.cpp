@@ -41,7 +41,14 @@ bool ZRImage::CreatePattern(ZRPattern** outPattern)
 {
     OpenImage();
     bool ok;
-    if (m_rep != nullptr) {
+    ZRImageBitmap* turned = m_rep != nullptr && m_angle != 0 ? CopyDisplayedBitmap() : nullptr;
+    if (turned != nullptr) {
+        // A turned image tiles as it shows.
+        ZRGRaster raster;
+        ZRImageBitmapGetRaster(turned, false, &raster);
+        ok = ZRPatternCreate(raster, 1.0f, FilterOf(this), outPattern);
+        ZRImageBitmapFree(turned);
+    } else if (m_rep != nullptr) {
         // Flips show through the pattern as through the image.
         const uint32_t width = GetRect().width, height = GetRect().height;
         ZRGAffineTransform transform = ZRGAffineTransformMakeIdentity();

@@ -393,6 +393,19 @@ TEST_F(ImageBehaviour, PatternsDrawAtTheDeviceDensity)
     EXPECT_EQ(ZRGImageGetHeight(image), 4u);
     ZRPatternUnlock(rotated, image);
     ZRPatternRelease(rotated);
+
+    // A turned image tiles as it shows: its quarter turn's box, the picture at its top left.
+    shown.SetAngle(90);
+    ZRPattern* turned = nullptr;
+    ASSERT_TRUE(shown.CreatePattern(&turned));
+    ASSERT_TRUE(ZRPatternGetSize(turned, &width, &height));
+    EXPECT_EQ(width, 3u);
+    EXPECT_EQ(height, 4u);
+    ASSERT_TRUE(ZRPatternLockForTransform(turned, ZRGAffineTransformMakeIdentity(), &image, &transform));
+    EXPECT_TRUE(ZRGImageGetPixel(image, 0, 0, &pixel));
+    EXPECT_EQ(pixel, 0xFF000000 | 3 << 8) << "the top-right corner comes to the top left";
+    ZRPatternUnlock(turned, image);
+    ZRPatternRelease(turned);
 }
 
 TEST_F(ImageBehaviour, PaletteImagesKeepTheirPaletteAndTheirOwnColours)
