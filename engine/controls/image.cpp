@@ -502,5 +502,6 @@ void ZRImage::SetCenterRect(const ZRRectangle* rect)
     else
         m_centerRect = ZRRectangle{rect->x < 1 ? int16_t(0) : rect->x, rect->y < 1 ? int16_t(0) : rect->y, rect->width,
                                    rect->height};
+    NotifyReferrers(false);
     Redraw();
 }

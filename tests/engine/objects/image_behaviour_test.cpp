@@ -195,6 +195,14 @@ TEST_F(ImageBehaviour, ReferrersAreHeldOnceAndDroppedWhenTheyLoseInterest)
         image->AddReferrer(&gone);
     }
     EXPECT_EQ(image->GetReferrerCount(), 1u) << "a referrer that is gone does not count";
+    // Every change of what the image shows is heard: the angle and the centre rectangle too.
+    int heard = keeps.heard;
+    image->SetAngle(90);
+    EXPECT_EQ(keeps.heard, heard + 1);
+    heard = keeps.heard;
+    const ZRRectangle center{1, 1, 1, 1};
+    image->SetCenterRect(&center);
+    EXPECT_EQ(keeps.heard, heard + 1);
     delete image;
     EXPECT_GT(keeps.heard, heardBefore);
     EXPECT_EQ(keeps.finals, 1);
