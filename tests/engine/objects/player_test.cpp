@@ -147,9 +147,9 @@ TEST_F(PlayerTest, RecordsKeepTheSettings)
         ASSERT_EQ(LoadedRecord(read, record, version), kZRIOStatusNormal);
         EXPECT_EQ(ToUtf8(read.GetMovieFileName()), ToUtf8(player.GetMovieFileName()));
         EXPECT_EQ(ToUtf8(read.GetCallbacks()), "100,tick\n200,tock");
-        // Without a movie the selection ends at the duration, 0.
+        // Without a movie the selection would end at the duration, 0: the end follows the start.
         EXPECT_EQ(read.GetStartTime(), 3u);
-        EXPECT_EQ(read.GetEndTime(), 0u);
+        EXPECT_EQ(read.GetEndTime(), 3u);
         EXPECT_EQ(SavedRecord(read, version), record);
     }
 }
