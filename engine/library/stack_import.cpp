@@ -24,20 +24,29 @@ constexpr ZRScriptErrorCode kErrorImportOpen = 262;
 constexpr ZRScriptErrorCode kErrorImportRead = 263;
 constexpr ZRScriptErrorCode kErrorImportCantModify = 264;
 
-}  // namespace
-
-void ZRInterfaceExecImportStack(ZRExecContext& ctxt, ZRStringRef path)
+// Opens the file to import under the busy cursor, which stays up for the read; a file that cannot
+// be opened clears it and throws.
+ZRIOHandle* OpenForImport(ZRExecContext& ctxt, ZRStringRef path)
 {
-    if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
-        return;
     ZRSetBusyCursor();
     ZRIOHandle* file = ZRFileOpen(path, 0, false, false, 0);
     if (file == nullptr) {
         ZRErrorReset();
         ZRClearBusyCursor();
         ctxt.ThrowError(kErrorImportOpen);
-        return;
     }
+    return file;
+}
+
+}  // namespace
+
+void ZRInterfaceExecImportStack(ZRExecContext& ctxt, ZRStringRef path)
+{
+    if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
+        return;
+    ZRIOHandle* file = OpenForImport(ctxt, path);
+    if (file == nullptr)
+        return;
     ZRStack* stack = nullptr;
     uint32_t status = ZRHyperCardImport(path, file, &stack);
     ZRIOHandleRelease(&file);
@@ -61,14 +70,9 @@ void ZRInterfaceExecImportEps(ZRExecContext& ctxt, ZRStringRef path)
         ctxt.ThrowError(kErrorImportCantModify);
         return;
     }
-    ZRSetBusyCursor();
-    ZRIOHandle* file = ZRFileOpen(path, 0, false, false, 0);
-    if (file == nullptr) {
-        ZRErrorReset();
-        ZRClearBusyCursor();
-        ctxt.ThrowError(kErrorImportOpen);
+    ZRIOHandle* file = OpenForImport(ctxt, path);
+    if (file == nullptr)
         return;
-    }
     auto* eps = new (std::nothrow) ZREPS();
     if (eps != nullptr)
         eps->SetParent(card);
