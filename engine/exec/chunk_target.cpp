@@ -37,10 +37,10 @@ constexpr ZRScriptErrorCode kErrorBinaryPut = 766;
 constexpr uint32_t kWholeObjectFinish = 0x7FFFFFFF;
 
 // The new contents of a whole URL: the value itself for "into"; otherwise the old contents joined
-// with it, as text when both are text and as bytes otherwise. Null, with the read's result, when
-// the URL names a file that is there but could not be read.
+// with it, as text when both are text and as bytes otherwise, and *encoding the old contents' own.
+// Null, with the read's result, when the URL names a file that is there but could not be read.
 bool JoinURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRChunkPreposition preposition, ZRValueRef value,
-                     ZRValueRef* out)
+                     ZRValueRef* out, ZRTextEncoding* encoding)
 {
     if (preposition == kZRChunkPrepositionInto) {
         *out = ZRRetain(value);
@@ -48,7 +48,7 @@ bool JoinURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRChunkPreposition pr
     }
     ZRAutoRef<ZRValueRef> old;
     bool unreadable;
-    if (!ZRExecContextGetURLContents(ctxt, url, old.Out(), &unreadable))
+    if (!ZRExecContextGetURLContents(ctxt, url, old.Out(), &unreadable, encoding))
         return false;
     if (unreadable) {
         *out = nullptr;  // the read's result says why nothing is written
@@ -87,13 +87,14 @@ bool ZRChunk::PutIntoURL(ZRExecContext& ctxt, ZRChunkPreposition preposition, ZR
     if (!ctxt.EvalExprAsString(m_url->start, kErrorNoObject, url.Out()))
         return false;
     ZRAutoRef<ZRValueRef> contents;
+    ZRTextEncoding encoding = kZRTextEncodingNative;  // a file's old contents are written back in it
     if (HasTextTerms() || m_byte != nullptr) {
         // A chunk of the URL's contents: spliced into a copy of them, as text, or as bytes for
         // a byte chunk.
         ZRAutoRef<ZRValueRef> old;
         ZRMarkedText marked;
         bool unreadable;
-        if (!ZRExecContextGetURLContents(ctxt, url.Get(), old.Out(), &unreadable))
+        if (!ZRExecContextGetURLContents(ctxt, url.Get(), old.Out(), &unreadable, &encoding))
             return ctxt.HasError() ? false : ctxt.ThrowError(kErrorValueNotText);
         // A file that is there but was not read is not written over with the put alone; the
         // read's result says why.
@@ -138,13 +139,13 @@ bool ZRChunk::PutIntoURL(ZRExecContext& ctxt, ZRChunkPreposition preposition, ZR
             }
             contents = ZRAutoRef<ZRValueRef>(spliced.Take());
         }
-    } else if (!JoinURLContents(ctxt, url.Get(), preposition, value, contents.Out())) {
+    } else if (!JoinURLContents(ctxt, url.Get(), preposition, value, contents.Out(), &encoding)) {
         return false;
     } else if (contents.Get() == nullptr) {
         return true;
     }
     ZRExecContextClearResult(&ctxt);
-    return ZRExecContextSetURLContents(ctxt, url.Get(), contents.Get()) && !ctxt.HasError();
+    return ZRExecContextSetURLContents(ctxt, url.Get(), contents.Get(), encoding) && !ctxt.HasError();
 }
 
 bool ZRChunk::EvalVariableChunk(ZRExecContext& ctxt, bool wholeChunk, bool fill, ZRVariableChunkTarget& out)

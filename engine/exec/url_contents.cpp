@@ -95,15 +95,18 @@ bool ZRStringHasURLScheme(ZRStringRef url)
     return false;
 }
 
-bool ZRExecContextGetURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRValueRef* out, bool* unreadable)
+bool ZRExecContextGetURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRValueRef* out, bool* unreadable,
+                                 ZRTextEncoding* encoding)
 {
     ZRAutoRef<ZRStringRef> path;
     ZRAutoRef<ZRValueRef> value;
     if (unreadable != nullptr)
         *unreadable = false;
+    if (encoding != nullptr)
+        *encoding = kZRTextEncodingNative;
     if (PathAfter(url, "file:", 5, true, path.Out())) {
         ZRStringRef text = nullptr;
-        if (ZRSystemLoadTextFile(path.Get(), &text))
+        if (ZRSystemLoadTextFile(path.Get(), &text, encoding))
             value = ZRAutoRef<ZRValueRef>(text);
         else if (ZRErrorIsPending())
             return Fail(ctxt);
@@ -138,14 +141,14 @@ bool ZRExecContextGetURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRValueRe
     return true;
 }
 
-bool ZRExecContextSetURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRValueRef value)
+bool ZRExecContextSetURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRValueRef value, ZRTextEncoding encoding)
 {
     ZRAutoRef<ZRStringRef> path;
     if (PathAfter(url, "file:", 5, false, path.Out())) {
         ZRAutoRef<ZRStringRef> text;
         if (!ctxt.ConvertToString(value, text.Out()))
             return false;
-        if (!ZRSystemSaveTextFile(path.Get(), text.Get()) && ZRErrorIsPending())
+        if (!ZRSystemSaveTextFile(path.Get(), text.Get(), encoding) && ZRErrorIsPending())
             return Fail(ctxt);
         return true;
     }

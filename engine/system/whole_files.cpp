@@ -2,6 +2,8 @@
 // it is read, and a mapping would then fault instead of reading short.
 #include "system/whole_files.h"
 
+#include <utility>
+
 #include "exec/result.h"
 #include "exec/secure_mode.h"
 #include "foundation/auto_ref.h"
@@ -59,7 +61,7 @@ bool WriteAll(ZRIOHandle* handle, const void* bytes, uint64_t count)
 
 }  // namespace
 
-bool ZRSystemLoadTextFile(ZRStringRef path, ZRStringRef* out)
+bool ZRSystemLoadTextFile(ZRStringRef path, ZRStringRef* out, ZRTextEncoding* encoding)
 {
     ZRIOHandle* handle = Open(path, kZRPlatformFileOpenRead);
     ZRAutoRef<ZRDataRef> data;
@@ -68,9 +70,9 @@ bool ZRSystemLoadTextFile(ZRStringRef path, ZRStringRef* out)
     const uint8_t* bytes = ZRDataGetBytePtr(data.Get());
     const uint32_t length = ZRDataGetLength(data.Get());
     uint32_t mark = 0;
-    const ZRTextEncoding encoding = ZRTextDetectEncoding(bytes, length, &mark);
+    const ZRTextEncoding detected = ZRTextDetectEncoding(bytes, length, &mark);
     ZRAutoRef<ZRStringRef> text;
-    if (!ZRStringCreateWithBytes(bytes + mark, length - mark, ZRTextEncodingToStringEncoding(encoding), false,
+    if (!ZRStringCreateWithBytes(bytes + mark, length - mark, ZRTextEncodingToStringEncoding(detected), false,
                                  text.Out()) ||
         !ZRStringNormalizeLineEndings(text.Get(), kZRLineEndingStyleLineFeed,
                                       kZRLineEndingOptionParagraphSeparators | kZRLineEndingOptionLineSeparators,
@@ -79,6 +81,8 @@ bool ZRSystemLoadTextFile(ZRStringRef path, ZRStringRef* out)
         ZRExecContextSetResultToCString(nullptr, "error reading file");
         return false;
     }
+    if (encoding != nullptr)
+        *encoding = detected;
     ZRExecContextClearResult(nullptr);
     return true;
 }
@@ -92,13 +96,21 @@ bool ZRSystemLoadBinaryFile(ZRStringRef path, ZRDataRef* out)
     return true;
 }
 
-bool ZRSystemSaveTextFile(ZRStringRef path, ZRStringRef text)
+bool ZRSystemSaveTextFile(ZRStringRef path, ZRStringRef text, ZRTextEncoding encoding)
 {
-    ZRAutoRef<ZRStringRef> converted;
+    ZRAutoRef<ZRStringRef> converted, marked;
     void* bytes = nullptr;
     size_t count = 0;
-    if (!ZRStringNormalizeLineEndings(text, kZRLineEndingStyleCarriageReturnLineFeed, 0, converted.Out(), nullptr) ||
-        !ZRStringConvertToBytes(converted.Get(), kZRStringEncodingNative, false, &bytes, &count))
+    if (!ZRStringNormalizeLineEndings(text, kZRLineEndingStyleCarriageReturnLineFeed, 0, converted.Out(), nullptr))
+        return false;
+    const ZRStringEncoding stringEncoding = ZRTextEncodingToStringEncoding(encoding);
+    if (stringEncoding != kZRStringEncodingNative) {
+        // The mark is the character U+FEFF in the file's own encoding.
+        if (!ZRStringMutableCopy(converted.Get(), marked.Out()) || !ZRStringPrependChar(marked.Get(), 0xFEFF))
+            return false;
+        converted = std::move(marked);
+    }
+    if (!ZRStringConvertToBytes(converted.Get(), stringEncoding, false, &bytes, &count))
         return false;
     ZRIOHandle* handle = Open(path, kZRPlatformFileOpenWrite);
     bool saved = handle != nullptr && WriteAll(handle, bytes, count);

@@ -296,6 +296,30 @@ TEST_F(SystemTest, WholeFileSaves)
     EXPECT_EQ(m_harness->Result(), "can't open file");
 }
 
+TEST_F(SystemTest, WholeFileSavesKeepTheLoadedEncoding)
+{
+    // Each file loads and saves back byte for byte, mark and all (its line ending is CR LF already).
+    struct Case { const char* name; std::string bytes; ZRTextEncoding encoding; };
+    const Case kCases[] = {
+        {"utf8", "\xEF\xBB\xBF\xCE\xB1\r\n\xE2\x82\xAC", kZRTextEncodingUTF8},
+        {"utf16le", std::string("\xFF\xFE\xB1\x03\r\0\n\0", 8), kZRTextEncodingUTF16LE},
+        {"utf16be", std::string("\xFE\xFF\x03\xB1\0\r\0\n", 8), kZRTextEncodingUTF16BE},
+        {"utf32le", std::string("\xFF\xFE\0\0\x00\xF6\x01\0", 8), kZRTextEncodingUTF32LE},
+        {"utf32be", std::string("\0\0\xFE\xFF\0\x01\xF6\x00", 8), kZRTextEncodingUTF32BE},
+        {"windows-1252", "\x80\r\n\xE9", kZRTextEncodingNative},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes("in.txt", c.bytes);
+        ZRAutoRef<ZRStringRef> text;
+        ZRTextEncoding encoding = kZRTextEncodingBinary;
+        ASSERT_TRUE(ZRSystemLoadTextFile(Str("in.txt"), text.Out(), &encoding));
+        EXPECT_EQ(encoding, c.encoding);
+        ASSERT_TRUE(ZRSystemSaveTextFile(Str("in.txt"), text.Get(), encoding));
+        EXPECT_EQ(ReadBytes("in.txt"), c.bytes);
+    }
+}
+
 TEST_F(SystemTest, WholeFilesWithDiskForbidden)
 {
     WriteBytes("kept.txt", "old");

@@ -8,16 +8,20 @@
 
 #include "exec/exec_context.h"
 #include "foundation/types.h"
+#include "storage/text_encoding.h"
 
 // The contents of url into *out (the empty string when there are none). False with the context's
 // error status set when the value cannot be made. When unreadable is given, it is set when url
 // names a file that is there but could not be read (the result says why): *out is then empty
-// although the file is not, so nothing made from it may be written back.
-bool ZRExecContextGetURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRValueRef* out,
-                                 bool* unreadable = nullptr);
+// although the file is not, so nothing made from it may be written back. When encoding is given it
+// receives the encoding of a "file:" URL's byte-order mark (native for no mark and other URLs).
+bool ZRExecContextGetURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRValueRef* out, bool* unreadable = nullptr,
+                                 ZRTextEncoding* encoding = nullptr);
 // Writes value as the contents of url. False with the context's error status set when the value
-// cannot be converted.
-bool ZRExecContextSetURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRValueRef value);
+// cannot be converted. A "file:" URL is written in encoding: the one its read reported when the
+// put changes the file's old contents, so a marked Unicode file keeps its mark and characters.
+bool ZRExecContextSetURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRValueRef value,
+                                 ZRTextEncoding encoding = kZRTextEncodingNative);
 // Deletes what url names: the file of a "file:" or "binfile:" URL (with disk access; "can't
 // delete that file" in the result when it cannot be), the resource fork of a "resfile:" URL;
 // another URL with a scheme is the "deleteURL" handler's, sent to the running object; anything
