@@ -13,6 +13,7 @@
 #include "exec/exec_context_stack.h"
 #include "exec/message_path.h"
 #include "exec/parameter.h"
+#include "exec/script_error.h"
 #include "exec/script_handler.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -266,9 +267,14 @@ void ZRRuntimeSendMessageText(ZRExecContext& ctxt, ZRStringRef text, ZRObject* t
                     // The line is a handler of the target while it runs: it cannot delete the
                     // target (or its owners) under itself.
                     target->BeginHandler();
-                    if (target->Do(line.Get(), nullptr, false) != kZRExecStatusNormal)
-                        ctxt.SetStatus(kZRExecStatusError);
+                    const uint16_t errorsBefore = ZRexecerrors.GetCount();
+                    const ZRExecStatus done = target->Do(line.Get(), nullptr, false);
                     target->EndHandler();
+                    // A line that does not parse fails without recording why; say so, as "do" does.
+                    if (done != kZRExecStatusNormal && ZRexecerrors.GetCount() == errorsBefore)
+                        ctxt.ThrowError(kZRScriptErrorDoParse, line.Get());
+                    else if (done != kZRExecStatusNormal)
+                        ctxt.SetStatus(kZRExecStatusError);
                 }
             }
         } else if (status == kZRExecStatusError) {
