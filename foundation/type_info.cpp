@@ -176,6 +176,13 @@ uint32_t HashPointerBytes(uint32_t h, const void* pointer)
     return ZRHashBytesStream(h, &pointer, sizeof pointer);
 }
 
+// Named and alias types are equal when their names are equal caselessly, so they hash by the
+// name's caseless class rather than by the name itself.
+uint32_t HashNameClass(uint32_t h, ZRNameRef name)
+{
+    return HashPointerBytes(h, reinterpret_cast<const void*>(ZRNameGetCaselessSearchKey(name)));
+}
+
 uint32_t TypeInfoHash(ZRValueRef value)
 {
     ZRTypeInfoRef type = static_cast<ZRTypeInfoRef>(value);
@@ -187,9 +194,9 @@ uint32_t TypeInfoHash(ZRValueRef value)
     case kZRTypeInfoKindAlias:
         if (ZRNameIsEmpty(record->m_named.m_name))
             return ZRHashPointer(value);
-        return HashPointerBytes(HashPointerBytes(h, record->m_named.m_name), record->m_named.m_target);
+        return HashPointerBytes(HashNameClass(h, record->m_named.m_name), record->m_named.m_target);
     case kZRTypeInfoKindNamed:
-        return HashPointerBytes(h, record->m_named.m_name);
+        return HashNameClass(h, record->m_named.m_name);
     case kZRTypeInfoKindOptional:
         return HashPointerBytes(h, record->m_optional.m_base);
     case kZRTypeInfoKindError:

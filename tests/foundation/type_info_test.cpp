@@ -98,6 +98,9 @@ TEST(TypeInfo, NamedTypesBindOnce)
     ASSERT_TRUE(ZRNamedTypeInfoCreate(name.Get(), named.Out()));
     ASSERT_TRUE(ZRNamedTypeInfoCreate(name.Get(), again.Out()));
     EXPECT_EQ(named.Get(), again.Get());
+    // Names equal but for case name one type, whatever their hashes.
+    ASSERT_TRUE(ZRNamedTypeInfoCreate(upper.Get(), caseless.Out()));
+    EXPECT_EQ(caseless.Get(), named.Get());
     EXPECT_FALSE(ZRNamedTypeInfoIsBound(named.Get()));
 
     ZRTypeInfoRef resolved = nullptr;
@@ -136,6 +139,10 @@ TEST(TypeInfo, OptionalAliasAndErrorTypes)
     ASSERT_TRUE(ZRAliasTypeInfoCreate(name.Get(), kZRNumberTypeInfo, alias.Out()));
     ASSERT_TRUE(ZRAliasTypeInfoCreate(name.Get(), kZRNumberTypeInfo, alias2.Out()));
     EXPECT_EQ(alias.Get(), alias2.Get());
+    ZRAutoRef<ZRNameRef> upper = Name("COUNT");
+    ZRAutoRef<ZRTypeInfoRef> caseless;
+    ASSERT_TRUE(ZRAliasTypeInfoCreate(upper.Get(), kZRNumberTypeInfo, caseless.Out()));
+    EXPECT_EQ(caseless.Get(), alias.Get());
     EXPECT_TRUE(ZRTypeInfoIsAlias(alias.Get()));
     EXPECT_EQ(ZRAliasTypeInfoGetTarget(alias.Get()), kZRNumberTypeInfo);
 
