@@ -92,8 +92,9 @@ bool AppendInfoValue(ZRStringRef message, ZRArrayRef info, const char16_t* key, 
     if (!ZRNameCreateWithChars(key, length, name.Out()))
         return false;
     ZRValueRef value;
+    // A missing key raises nothing; an error pending here is the one a new error will replace.
     if (!ZRArrayFetchValue(info, false, name.Get(), &value))
-        return !ZRErrorIsPending();
+        return true;
     return ZRStringAppendFormat(message, "%@", value);
 }
 

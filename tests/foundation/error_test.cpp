@@ -154,6 +154,19 @@ TEST(ErrorMessage, CreateAndThrowReplacesPending)
     ASSERT_TRUE(ZRErrorCatch(error.Out()));
     EXPECT_EQ(TextOf(ZRErrorGetMessage(error.Get())), "second");
     EXPECT_FALSE(ZRErrorIsPending());
+
+    // A placeholder without a value adds nothing, also while another error is still pending.
+    ZRErrorThrowOutOfMemory();
+    EXPECT_FALSE(ZRErrorThrowGeneric(nullptr));
+    ASSERT_TRUE(ZRErrorCatch(error.Out()));
+    EXPECT_EQ(ZRValueGetTypeInfo(error.Get()), kZRGenericErrorTypeInfo);
+    EXPECT_EQ(TextOf(ZRErrorGetMessage(error.Get())), "");
+    ZRErrorThrowOutOfMemory();
+    ZRAutoRef<ZRStringRef> messageTemplate = Native("%{reason}, %{missing}");
+    ASSERT_TRUE(ZRErrorCreateWithMessageS(error.Out(), kZRGenericErrorTypeInfo, messageTemplate.Get(), "reason",
+                                          reason.Get(), nullptr));
+    EXPECT_EQ(TextOf(ZRErrorGetMessage(error.Get())), "second, ");
+    ZRErrorReset();
 }
 
 TEST(ErrorMessage, CreationFailsCleanlyWhenMemoryRunsOut)
