@@ -297,6 +297,10 @@ ZRNameRef ZRErrorGetDomain(ZRErrorRef error)
 
 bool ZRErrorUnwind(ZRErrorRef error, ZRValueRef target, uint32_t row, uint32_t column)
 {
+    // The out-of-memory error is one instance thrown again and again: levels kept on it would
+    // show up in every later out-of-memory error and hold their targets to the end of the run.
+    if (error == s_outOfMemory)
+        return true;
     ZRErrorBacktraceLevel* level;
     if (!ZRMemoryNew(&level))
         return false;

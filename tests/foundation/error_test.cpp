@@ -52,6 +52,13 @@ TEST(PendingError, BacktraceLevels)
     EXPECT_EQ(ZRErrorGetTargetAtLevel(error.Get(), 0), nullptr);
     EXPECT_EQ(ZRErrorGetRowAtLevel(error.Get(), 3), 0u);
     EXPECT_EQ(ZRErrorGetColumnAtLevel(error.Get(), 3), 0u);
+
+    // Unwinding it (as a module run does with whatever is pending) keeps nothing for the next one.
+    EXPECT_TRUE(ZRErrorUnwind(error.Get(), kZRTrue, 7, 1));
+    error.Reset();
+    ZRErrorThrowOutOfMemory();
+    ASSERT_TRUE(ZRErrorCatch(error.Out()));
+    EXPECT_EQ(ZRErrorGetDepth(error.Get()), 0u);
 }
 
 }  // namespace
