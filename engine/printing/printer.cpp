@@ -222,8 +222,10 @@ bool ZRPrinter::LayoutNextCell(const ZRRectangle& source, ZRRectangle* cell)
     constexpr double kMaxScaled = 1099511627776.0;
     const int64_t w = int64_t(std::min(std::ceil(source.width * m_scale), kMaxScaled));
     const int64_t h = int64_t(std::min(std::ceil(source.height * m_scale), kMaxScaled));
-    const int64_t right = int64_t(m_paperWidth) - m_marginRight;
-    const int64_t bottom = int64_t(m_paperHeight) - m_marginBottom;
+    // The page as it lies, turned or scaled: a landscape page is wider than it is high.
+    const ZRRectangle paper = GetPrintPaperRect();
+    const int64_t right = int64_t(paper.width) - m_marginRight;
+    const int64_t bottom = int64_t(paper.height) - m_marginBottom;
     bool newPage = false;
     if (m_layoutX != m_marginLeft || m_layoutY != m_marginTop) {
         if (m_rowsFirst) {

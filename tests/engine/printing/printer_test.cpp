@@ -182,6 +182,38 @@ TEST_F(PrinterTest, AScaleBeyondAnyPaperPrintsEachCardAloneInEitherOrder)
     }
 }
 
+TEST_F(PrinterTest, TheLayoutFillsThePageAsItLiesTurnedOrScaled)
+{
+    ZRStack* stack = CardStack(2);
+    m_printer.SetPrintScale(2.0);  // 400 x 300
+    struct Case {
+        uint32_t orientation;
+        double paperScale;
+        double secondLeft, secondTop;
+        uint32_t shows;
+    };
+    const Case cases[] = {
+        // Portrait: the second card goes below the first (408 + 300 = 708 fits 720).
+        {0, 1.0, 72, 408, 0},
+        // Landscape, 792 x 612: neither beside (908 > 720) nor below (708 > 540) the first.
+        {2, 1.0, 72, 72, 1},
+        {3, 1.0, 72, 72, 1},
+        // A paper scale of one half gives 1224 x 1584 points: the second card fits beside the first.
+        {0, 0.5, 508, 72, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orientation + c.paperScale);
+        m_printer.calls = {};
+        m_printer.SetPrintPaperOrientation(c.orientation);
+        m_printer.SetPrintPaperScale(c.paperScale);
+        m_printer.PrintCards(stack, false, nullptr);
+        ASSERT_EQ(m_printer.calls.cells.size(), 2u);
+        EXPECT_EQ(m_printer.calls.cells[1].left, c.secondLeft);
+        EXPECT_EQ(m_printer.calls.cells[1].top, c.secondTop);
+        EXPECT_EQ(m_printer.calls.shows, c.shows);
+    }
+}
+
 TEST_F(PrinterTest, PageRangesFilterAreasButPageNumbersAdvance)
 {
     ZRStack* stack = CardStack(3);
