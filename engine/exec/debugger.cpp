@@ -280,6 +280,18 @@ bool ZRDebugGetWatchedVariables(ZRStringRef* out)
     return ZRStringCopyAndRelease(text.Take(), out);
 }
 
+void ZRDebugClearWatches(ZRObject* object)
+{
+    // Left in place, a watch whose object is gone would list with an empty id and so come back as a
+    // watch of a global when the list is set again.
+    std::erase_if(ZRwatchedvariables, [object](ZRWatchedVariable& watch) {
+        if (watch.object == ZRObjectHandle() || (watch.object.IsValid() && !watch.object.Refers(object)))
+            return false;
+        ReleaseWatch(watch);
+        return true;
+    });
+}
+
 void ZRDebugClearWatchedVariables()
 {
     for (ZRWatchedVariable& watch : ZRwatchedvariables)

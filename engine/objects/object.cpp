@@ -320,6 +320,7 @@ void ZRObject::RemoveReferences()
     ZRScriptRingRemove(ZRfrontscripts, this);
     ZRScriptRingRemove(ZRbackscripts, this);
     ZRDebugClearBreakpoints(this);
+    ZRDebugClearWatches(this);
     m_handle.Invalidate(std::exchange(m_idCacheEntries, uint16_t(0)));
 }
 

@@ -2,8 +2,8 @@
 // debugger of its own: before statements, on failures, at "breakpoint", when a watched variable or
 // "msg" changes, it sends a message to the running object, and the debugger steers it back through
 // the trace settings below. Breakpoints and watches are kept here as the debugger set them, each
-// owning its object handle and texts; an entry whose object is gone stays until the list is set or
-// cleared again, and is skipped when listed. Engine thread only.
+// owning its object handle and texts; an object's deletion empties its breakpoints in place (they
+// are skipped when listed) and removes its watches. Engine thread only.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -92,5 +92,8 @@ bool ZRDebugSetWatchedVariables(ZRExecContext* context, ZRStringRef text);
 // The watches as text, one line "long id,handler,variable,condition" per watch (the id empty when
 // the watch has no object or it is gone). *out holds a new reference. False with an error pending.
 bool ZRDebugGetWatchedVariables(ZRStringRef* out);
+// Removes the watches of the object and those whose object is gone (called when an object is
+// deleted).
+void ZRDebugClearWatches(ZRObject* object);
 // Removes every watch.
 void ZRDebugClearWatchedVariables();
