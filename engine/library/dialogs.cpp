@@ -77,17 +77,29 @@ ZRStack* PlacingStack()
     return ZRstacks != nullptr && !ZRstacks->IsEmpty() ? ZRstacks->GetAt(0) : nullptr;
 }
 
+// Whether the dialog stack is already asking: its own scripts answer or ask again while it opens
+// or waits. It cannot take a second request: opening it again returns at once, and the request
+// would be taken for its own answer.
+bool IsAsking(const ZRStack& dialog)
+{
+    if (dialog.GetState(kZRStackStateOpening))
+        return true;
+    return dialog.IsOpenInWindow() && (dialog.GetMode() == kZRStackModeModal || dialog.GetMode() == kZRStackModeSheet);
+}
+
 // Runs the dialog on the request and gives the text it left in "dialogdata".
 bool RunDialog(ZRExecContext& ctxt, const char* verb, const char* stackName, const char* kindWord, bool sheet,
                const ZRStringRef* values, uint32_t count, ZRStringRef* answer)
 {
+    ZRStack* dialog = FindDialogStack(ctxt, stackName);
+    if (dialog != nullptr && IsAsking(*dialog))
+        return false;
     ZRAutoRef<ZRStringRef> request;
     if (ZRdialogdata == nullptr || !ZRDialogsCreateRequest(verb, kindWord, values, count, request.Out()) ||
         !ZRVariableSetValue(ZRdialogdata, request.Get())) {
         ZRErrorReset();
         return false;
     }
-    ZRStack* dialog = FindDialogStack(ctxt, stackName);
     if (dialog == nullptr)
         return false;
     // The debugger must not step through the dialog's own scripts.
