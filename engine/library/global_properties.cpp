@@ -1093,7 +1093,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertySecurityPermissions, kZRPropertyTypeSet, ZRRuntimeGetSecurityPermissions, ZRRuntimeSetSecurityPermissions, &kZRVocabularySecurityCategories),
     Row(kZRPropertySerialControlString, kZRPropertyTypeString, ZRFilesGetSerialControlString, ZRFilesSetSerialControlString),
     Row(kZRPropertyHideConsoleWindows, kZRPropertyTypeBool, ZRFilesGetHideConsoleWindows, ZRFilesSetHideConsoleWindows),
-    Row(kZRPropertyRandomSeed, kZRPropertyTypeInt32, ZRNumericGetRandomSeed, ZRNumericSetRandomSeed),
+    Row(kZRPropertyRandomSeed, kZRPropertyTypeAny, ZRNumericGetRandomSeed, ZRNumericSetRandomSeed),
     Row(kZRPropertyLockCursor, kZRPropertyTypeBool, GetFlag<&ZRlockcursor>, SetFlag<&ZRlockcursor>),
     Row(kZRPropertyLockErrorDialogs, kZRPropertyTypeBool, GetFlag<&ZRlockerrordialogs>, ZRInterfaceSetLockErrorDialogs),
     Row(kZRPropertyLockMenus, kZRPropertyTypeBool, GetFlag<&ZRlockmenus>, SetFlag<&ZRlockmenus>),

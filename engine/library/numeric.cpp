@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "exec/exec_context.h"
+#include "exec/script_error.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -646,12 +647,33 @@ void ZRNumericEvalIsNotAnInteger(ZRExecContext& ctxt, ZRValueRef value, bool& r)
     r = !r;
 }
 
-void ZRNumericGetRandomSeed(ZRExecContext&, const ZRKeyedObjectTarget&, int32_t& value)
+void ZRNumericGetRandomSeed(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRValueRef& value)
 {
-    value = static_cast<int32_t>(ZRrandomseed);
+    ZRNumberRef seed = nullptr;
+    value = nullptr;
+    if (ZRNumberCreateWithInteger(static_cast<int32_t>(ZRrandomseed), &seed)) {
+        value = seed;
+    } else {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+    }
 }
 
-void ZRNumericSetRandomSeed(ZRExecContext&, const ZRKeyedObjectTarget&, int32_t value)
+void ZRNumericSetRandomSeed(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRValueRef value)
 {
-    ZRRandomSetSeedTo(static_cast<uint32_t>(value));
+    constexpr double kTwoTo32 = 4294967296.0;
+    double seed;
+    if (!ctxt.ConvertToReal(value, &seed)) {
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    if (!std::isfinite(seed)) {
+        ctxt.ThrowError(kZRScriptErrorPropertyNumberRange);
+        return;
+    }
+    // The plain conversion would give every seed outside the signed range the same sequence.
+    double wrapped = std::fmod(std::trunc(seed < 0 ? seed - 0.5 : seed + 0.5), kTwoTo32);
+    if (wrapped < 0)
+        wrapped += kTwoTo32;
+    ZRRandomSetSeedTo(static_cast<uint32_t>(wrapped));
 }

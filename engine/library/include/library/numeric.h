@@ -114,6 +114,9 @@ void ZRNumericEvalIsNotANumber(ZRExecContext& ctxt, ZRValueRef value, bool& r);
 void ZRNumericEvalIsAnInteger(ZRExecContext& ctxt, ZRValueRef value, bool& r);
 void ZRNumericEvalIsNotAnInteger(ZRExecContext& ctxt, ZRValueRef value, bool& r);
 
-// The "randomseed" property: the last seed given; setting it restarts the generator.
-void ZRNumericGetRandomSeed(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, int32_t& value);
-void ZRNumericSetRandomSeed(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, int32_t value);
+// The "randomseed" property: the last seed given, as the signed 32-bit number the generator keeps;
+// setting it restarts the generator. A seed is rounded half away from zero and then keeps its low
+// 32 bits, so that large seeds (the milliseconds) still give sequences of their own; a seed that
+// is not a finite number is error 453.
+void ZRNumericGetRandomSeed(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRValueRef& value);
+void ZRNumericSetRandomSeed(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRValueRef value);
