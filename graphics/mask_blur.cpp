@@ -16,8 +16,9 @@
 namespace {
 
 constexpr uint32_t kMaxDilation = 254;
-// Far beyond any effect a screen can show, and small enough for every sum below.
-constexpr uint32_t kMaxBlurRadius = 1 << 16;
+// Four times the engine's largest effect, a blur across a whole screen. The masks grow by twice the
+// radius each way, so a larger cap (a scaled canvas asks for any size) costs gigabytes.
+constexpr uint32_t kMaxBlurRadius = 1024;
 
 uint32_t DilationRadius(float size, float spread)
 {

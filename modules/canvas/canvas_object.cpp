@@ -293,6 +293,14 @@ float Clamp01(float value)
     return std::clamp(value, 0.0f, 1.0f);
 }
 
+// Effect sizes are stored unchecked; drawn, they stop where the engine's own effects stop. A
+// larger, infinite or negative size would ask the blur for masks of many gigabytes; NaN is 0.
+float EffectSize(float size)
+{
+    constexpr float kMaxEffectSize = 255;
+    return size > 0 ? std::min(size, kMaxEffectSize) : 0;
+}
+
 ZRGLayerEffects EffectsOf(ZRCanvasEffectRef effect)
 {
     const ZRCanvasEffectPayload& e = *ZRCanvasPayload<ZRCanvasEffectPayload>(effect);
@@ -311,7 +319,7 @@ ZRGLayerEffects EffectsOf(ZRCanvasEffectRef effect)
         out.hasInnerShadow = true;
         out.innerShadowColor = colour;
         out.innerShadowBlendMode = blend;
-        out.innerShadowSize = e.size;
+        out.innerShadowSize = EffectSize(e.size);
         out.innerShadowSpread = Clamp01(e.spread);
         out.innerShadowOffsetX = dx;
         out.innerShadowOffsetY = dy;
@@ -320,7 +328,7 @@ ZRGLayerEffects EffectsOf(ZRCanvasEffectRef effect)
         out.hasDropShadow = true;
         out.dropShadowColor = colour;
         out.dropShadowBlendMode = blend;
-        out.dropShadowSize = e.size;
+        out.dropShadowSize = EffectSize(e.size);
         out.dropShadowSpread = Clamp01(e.spread);
         out.dropShadowOffsetX = dx;
         out.dropShadowOffsetY = dy;
@@ -330,7 +338,7 @@ ZRGLayerEffects EffectsOf(ZRCanvasEffectRef effect)
         out.hasInnerGlow = true;
         out.innerGlowColor = colour;
         out.innerGlowBlendMode = blend;
-        out.innerGlowSize = e.size;
+        out.innerGlowSize = EffectSize(e.size);
         out.innerGlowSpread = Clamp01(e.spread);
         out.innerGlowSourceIsEdge = e.source == kZRCanvasEffectSourceEdge;
         break;
@@ -338,7 +346,7 @@ ZRGLayerEffects EffectsOf(ZRCanvasEffectRef effect)
         out.hasOuterGlow = true;
         out.outerGlowColor = colour;
         out.outerGlowBlendMode = blend;
-        out.outerGlowSize = e.size;
+        out.outerGlowSize = EffectSize(e.size);
         out.outerGlowSpread = Clamp01(e.spread);
         break;
     default:

@@ -65,6 +65,30 @@ TEST(MaskBlur, BoundsGrowByTheRoundedUpSize)
     }
 }
 
+// The masks grow by twice the blur radius each way, so a size from a scaled canvas must not reach
+// gigabytes: the blur stops at 1024 pixels, the solid spread at 254.
+TEST(MaskBlur, HugeSizesGrowNoFurtherThanTheCaps)
+{
+    struct Case {
+        float sizeX, sizeY, spread;
+        int32_t growX, growY;
+    };
+    static const Case kCases[] = {
+        {5000, 1, 0, 1024, 1},
+        {1e5f, 0, 0, 1024, 0},
+        {INFINITY, 1e9f, 0.5f, 254 + 1024, 254 + 1024},
+        {-INFINITY, 3, 0, 0, 3},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.sizeX << " x " << c.sizeY << " spread " << c.spread);
+        uint8_t pixel = 255;
+        OwnedMask out;
+        ASSERT_TRUE(ZRGMaskSpreadAndBlur(Dot(&pixel), c.sizeX, c.sizeY, c.spread, &out.mask));
+        EXPECT_EQ(out.Width(), 1 + 2 * uint32_t(c.growX));
+        EXPECT_EQ(out.Height(), 1 + 2 * uint32_t(c.growY));
+    }
+}
+
 TEST(MaskBlur, BlurOfThreeSpreadsAPixelOverSevenInEachAxis)
 {
     uint8_t pixel = 255;

@@ -520,3 +520,38 @@ TEST(Canvas, ThisCanvasExistsOnlyWhileAPaintNests)
 }
 
 }  // namespace
+
+TEST(Canvas, EffectSizesBeyondTheEngineRangeDrawAsItsEnds)
+{
+    auto draw = [](float size, float scale) {
+        ZRCanvasEffectRef shadow = nullptr;
+        ZRCanvasEffectMake(kZRCanvasEffectTypeOuterShadow, &shadow);
+        ZRCanvasEffectSetAngle(0, &shadow);
+        ZRCanvasEffectSetDistance(20 / scale, &shadow);
+        ZRCanvasEffectSetSize(size, &shadow);
+        ZRAutoRef<ZRCanvasColorRef> red;
+        ZRCanvasColorMakeRGBA(1, 0, 0, 1, red.Out());
+        ZRCanvasEffectSetColor(red.Get(), &shadow);
+        ZRAutoRef<ZRCanvasRef> canvas = NewCanvas({200, 100});
+        ZRCanvasScale(canvas.Get(), scale, scale);
+        ZRCanvasBeginLayerWithEffect(shadow, canvas.Get());
+        SetColour(canvas.Get(), 1, 1, 1);
+        ZRCanvasFillPath(RectPath(20 / scale, 20 / scale, 60 / scale, 60 / scale).Get(), canvas.Get());
+        ZRCanvasEndLayer(canvas.Get());
+        ZRValueRelease(shadow);
+        EXPECT_TRUE(NothingPending());
+        return Pixels(canvas.Get());
+    };
+    struct Case {
+        float size, drawnAs, scale;
+    };
+    const Case cases[] = {
+        {1e5f, 255, 1}, {INFINITY, 255, 1}, {-1e5f, 0, 1}, {-INFINITY, 0, 1}, {NAN, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << " scale " << c.scale);
+        EXPECT_EQ(draw(c.size, c.scale), draw(c.drawnAs, c.scale));
+    }
+    // Scaled up, the largest size still blurs no further than a thousand-odd device pixels.
+    EXPECT_EQ(draw(255, 1000), draw(2, 1000));
+}
