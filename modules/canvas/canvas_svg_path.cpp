@@ -1,8 +1,11 @@
 // SVG path data read into graphics paths and written back. The reader takes the text as native
-// 8-bit characters up to the first NUL and parses numbers as the C library does in the C locale,
-// whatever the process's locale; it never reads past the text. Positions in its errors count
-// from 1. The writer uses absolute commands and writes a letter only when the command changes.
+// 8-bit characters up to the first NUL and parses decimal numbers as the C library does in the C
+// locale, whatever the process's locale; "nan", "inf", hexadecimal and numbers beyond float's range
+// are no numbers. It never reads past the text. Positions in its errors count from 1. The writer
+// uses absolute commands and writes a letter only when the command changes.
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +62,34 @@ uint32_t OperandCount(uint32_t code)
 bool IsSpace(char c)
 {
     return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The length of the decimal number that text starts with (0: none): a sign, digits with at most one
+// point among them, an exponent. strtod alone also reads "nan", "inf" and hexadecimal.
+size_t DecimalLength(const char* text)
+{
+    size_t at = text[0] == '+' || text[0] == '-' ? 1 : 0;
+    size_t digits = 0;
+    for (; IsDigit(text[at]); ++at)
+        ++digits;
+    if (text[at] == '.')
+        for (++at; IsDigit(text[at]); ++at)
+            ++digits;
+    if (digits == 0)
+        return 0;
+    if (text[at] == 'e' || text[at] == 'E') {
+        size_t exponent = at + 1 + (text[at + 1] == '+' || text[at + 1] == '-' ? 1 : 0);
+        if (IsDigit(text[exponent])) {
+            for (at = exponent; IsDigit(text[at]); ++at) {
+            }
+        }
+    }
+    return at;
 }
 
 locale_t CLocale()
@@ -210,14 +241,19 @@ private:
     bool ReadOperands(uint32_t count, float* out)
     {
         for (uint32_t i = 0; i < count; ++i) {
-            const char* begin = m_text.c_str() + m_at;
-            char* end = nullptr;
+            // strtod's own leading white space, which has two characters more than ours.
+            size_t start = m_at + std::strspn(m_text.c_str() + m_at, " \t\n\v\f\r");
+            size_t length = DecimalLength(m_text.c_str() + start);
+            if (length == 0)
+                return ThrowParseError("Expected number value", m_at);
+            std::string number = m_text.substr(start, length);
             errno = 0;
-            double value = strtod_l(begin, &end, CLocale());
-            if (end == begin || errno == ERANGE)
+            double value = strtod_l(number.c_str(), nullptr, CLocale());
+            // A value beyond float's range is out of range as much as one beyond double's.
+            if (errno == ERANGE || !(std::fabs(value) <= FLT_MAX))
                 return ThrowParseError("Expected number value", m_at);
             out[i] = float(value);
-            m_at += size_t(end - begin);
+            m_at = start + length;
             SkipSpaces();
             if (m_at < m_text.size() && m_text[m_at] == ',')
                 ++m_at;

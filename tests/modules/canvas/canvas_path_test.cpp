@@ -77,6 +77,7 @@ TEST(CanvasPath, SvgDataReadsIntoElements)
         {"M 1 1 L 2 2 Z l 1 0", "M 1 1 L 2 2 Z M 1 1 L 2 1"},
         {"M0 0 q 1 2 3 4 t 1 1", "M 0 0 Q 1 2 3 4 Q 5 6 4 5"},
         {"\t\r\nM1e1 .5", "M 10 0.5"},
+        {"M+1.e1-.5E+1\v\f2.,3", "M 10 -5 L 2 3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data);
@@ -100,6 +101,11 @@ TEST(CanvasPath, SvgDataThatDoesNotReadSaysWhyAndWhere)
         {"M0 0 Z 5 5", "Path command character expected", "8"},
         {"M 1 x", "Expected number value", "5"},
         {"M 1 1e999", "Expected number value", "5"},
+        {"M 1 1e39", "Expected number value", "5"},
+        {"M 1 nan", "Expected number value", "5"},
+        {"M -inf 0", "Expected number value", "2"},
+        {"M 0x10 5", "Expected number value", "4"},
+        {"M . 1", "Expected number value", "2"},
         {"M 1,,2", "Expected number value", "5"},
         {"M 1 2 C 1 2 3", "Expected number value", "14"},
     };
