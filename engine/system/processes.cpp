@@ -237,7 +237,7 @@ bool ZRSystemStartProcess(ZRNameRef name, ZRStringRef document, uint32_t mode, b
     else if (reads)
         entry.readHandle = ZRPlatformPipeHandleCreate(child.outputFd);
     else if (writes)
-        entry.writeHandle = ZRPlatformPipeHandleCreate(child.inputFd);
+        entry.writeHandle = ZRPlatformPipeChildInputHandleCreate(child.inputFd);
     ZRopenprocesses[ZRnopenprocesses++] = entry;
     if ((reads && entry.readHandle == nullptr) || (writes && entry.writeHandle == nullptr)) {
         ZRSystemKillProcess(child.pid, SIGKILL);

@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "platform/clock.h"
 #include "platform/io_handle.h"
 #include "platform/pipe_handle.h"
 #include "descriptor_write.h"
@@ -79,11 +81,32 @@ struct Backlog {
     }
 };
 
+uint64_t Deadline()
+{
+    return ZRPlatformClockNow() + uint64_t(kZRPipeWriteTimeout * 1e6);
+}
+
+// poll until the monotonic deadline. On a test clock it only looks, and moves the clock to the
+// deadline when nothing is ready, as the engine's waits do.
+int PollUntil(pollfd* wanted, nfds_t count, uint64_t deadline)
+{
+    if (const ZRPlatformTestClock* clock = ZRPlatformClockGetTestClock()) {
+        int ready = ::poll(wanted, count, 0);
+        if (ready == 0 && clock->now(clock->context) < deadline)
+            clock->advanceTo(clock->context, deadline);
+        return ready;
+    }
+    uint64_t now = ZRPlatformClockNow();
+    uint64_t millis = now >= deadline ? 0 : (deadline - now + 999) / 1000;
+    return ::poll(wanted, count, int(millis < INT32_MAX ? millis : INT32_MAX));
+}
+
 class PipeHandle final : public ZRIOHandle {
 public:
     PipeHandle(int fd, bool owned) : m_fd(fd), m_owned(owned) {}
 
     void Pair(Backlog* backlog) { m_backlog = backlog; }
+    void MarkChildInput() { m_childInput = true; }
 
     void Close() override
     {
@@ -170,9 +193,9 @@ public:
     {
         if (m_fd == 0 && !m_owned)
             return true;
-        if (m_backlog == nullptr)
+        if (!m_childInput)
             return ZRPlatformWriteAll(m_fd, data, count);
-        return WriteGathering(static_cast<const uint8_t*>(data), count);
+        return WriteToChild(static_cast<const uint8_t*>(data), count);
     }
 
     bool Seek(int64_t offset, int32_t origin) override
@@ -213,28 +236,33 @@ public:
     bool TakeBuffer(void**, uint64_t*) override { return false; }
 
 private:
-    // A paired writer's write (its descriptor does not block): while the child's input is full,
-    // what the child writes is gathered, since a child that echoes waits for its output to drain.
-    // A child that keeps writing while it takes none of the input never will: the write fails.
-    bool WriteGathering(const uint8_t* bytes, uint64_t count)
+    // A write to a child's input (its descriptor does not block) waits for room, but fails once the
+    // child has taken none of it for kZRPipeWriteTimeout: a child that never reads would otherwise
+    // hold the engine until it ends. A paired writer gathers what the child writes while it waits,
+    // since a child that echoes waits for its output to drain; a child that keeps writing while it
+    // takes none of the input never will, and the write fails sooner.
+    bool WriteToChild(const uint8_t* bytes, uint64_t count)
     {
-        bool gathering = m_backlog->outputFd >= 0;
+        bool gathering = m_backlog != nullptr && m_backlog->outputFd >= 0;
+        uint64_t deadline = Deadline();
         while (count != 0) {
             ssize_t put = ::write(m_fd, bytes, size_t(count < 0x400000 ? count : 0x400000));
             if (put >= 0) {
                 bytes += put;
                 count -= uint64_t(put);
-                m_backlog->stalled = 0;
+                if (m_backlog != nullptr)
+                    m_backlog->stalled = 0;
+                deadline = Deadline();
                 continue;
             }
-            if (m_backlog->stalled >= kGatherWithoutProgress)
+            if (m_backlog != nullptr && m_backlog->stalled >= kGatherWithoutProgress)
                 return false;
             if (errno == EINTR)
                 continue;
-            if (errno != EAGAIN)
+            if (errno != EAGAIN || ZRPlatformClockNow() >= deadline)
                 return false;
-            pollfd wanted[2] = {{m_fd, POLLOUT, 0}, {m_backlog->outputFd, POLLIN, 0}};
-            if (::poll(wanted, gathering ? 2 : 1, -1) < 0 && errno != EINTR)
+            pollfd wanted[2] = {{m_fd, POLLOUT, 0}, {gathering ? m_backlog->outputFd : -1, POLLIN, 0}};
+            if (PollUntil(wanted, gathering ? 2 : 1, deadline) < 0 && errno != EINTR)
                 return false;
             if (gathering && (wanted[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !m_backlog->Gather())
                 gathering = false;  // the output ended: only room on the input is waited for
@@ -244,6 +272,7 @@ private:
 
     int m_fd;
     bool m_owned;
+    bool m_childInput = false;
     Backlog* m_backlog = nullptr;
     int32_t m_heldByte = -1;
     bool m_exhausted = false;
@@ -256,6 +285,19 @@ ZRIOHandle* ZRPlatformPipeHandleCreate(int fd)
     ZRIOHandle* handle = new (std::nothrow) PipeHandle(fd, true);
     if (handle == nullptr)
         ::close(fd);
+    return handle;
+}
+
+ZRIOHandle* ZRPlatformPipeChildInputHandleCreate(int fd)
+{
+    auto* handle = new (std::nothrow) PipeHandle(fd, true);
+    int flags = ::fcntl(fd, F_GETFL);
+    if (handle == nullptr || flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+        delete handle;
+        ::close(fd);
+        return nullptr;
+    }
+    handle->MarkChildInput();
     return handle;
 }
 
@@ -275,6 +317,7 @@ bool ZRPlatformPipePairCreate(int inputFd, int outputFd, ZRIOHandle** outWrite, 
         return false;
     }
     writer->Pair(backlog);
+    writer->MarkChildInput();
     reader->Pair(backlog);
     *outWrite = writer;
     *outRead = reader;

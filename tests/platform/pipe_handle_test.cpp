@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/clock.h"
 #include "platform/io_handle.h"
 #include "platform/pipe_handle.h"
 
@@ -120,4 +121,57 @@ TEST(PipeHandle, PairedWriteGivesUpOnAChildThatNeverReads)
     writer->Close();
     chatter.join();
     EXPECT_LT(written.load(), size_t(96) << 20);
+}
+
+namespace {
+
+// A clock that moves only when a wait would sleep.
+struct StoppedClock {
+    uint64_t micros = 1000000;
+    ZRPlatformTestClock clock{[](void* c) { return static_cast<StoppedClock*>(c)->micros; },
+                              [](void* c, uint64_t to) { static_cast<StoppedClock*>(c)->micros = to; }, this};
+};
+
+}  // namespace
+
+// A child that never reads its input: a write bigger than the pipe holds gives up once the child
+// has taken nothing for the time-out, plain or paired, instead of holding the engine until the
+// child ends. One that reads takes it all.
+TEST(PipeHandle, WritesToAChildThatTakesNothingGiveUpInTime)
+{
+    signal(SIGPIPE, SIG_IGN);
+    const std::string sent(1 << 20, 'x');
+    for (bool paired : {false, true}) {
+        SCOPED_TRACE(paired ? "paired" : "plain");
+        int input[2], output[2];
+        ASSERT_EQ(pipe(input), 0);
+        ASSERT_EQ(pipe(output), 0);
+        ZRIOHandle* writer = nullptr;
+        ZRIOHandle* reader = nullptr;
+        if (paired) {
+            ASSERT_TRUE(ZRPlatformPipePairCreate(input[1], output[0], &writer, &reader));
+        } else {
+            writer = ZRPlatformPipeChildInputHandleCreate(input[1]);
+            ASSERT_NE(writer, nullptr);
+            close(output[0]);
+        }
+        StoppedClock stopped;
+        ZRPlatformClockSetTestClock(&stopped.clock);
+        EXPECT_FALSE(writer->Write(sent.data(), sent.size()));
+        ZRPlatformClockSetTestClock(nullptr);
+        EXPECT_EQ(stopped.micros, 1000000 + uint64_t(kZRPipeWriteTimeout * 1e6));
+
+        std::thread drain([in = input[0]] {
+            char buffer[4096];
+            while (read(in, buffer, sizeof buffer) > 0) {
+            }
+            close(in);
+        });
+        EXPECT_TRUE(writer->Write(sent.data(), sent.size()));
+        writer->Close();
+        drain.join();
+        if (reader != nullptr)
+            reader->Close();
+        close(output[1]);
+    }
 }
