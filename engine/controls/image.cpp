@@ -83,6 +83,13 @@ bool SetMaskedBitmap(ZRImage* image, const ZRImageBitmap* bitmap, ZRDataRef mask
     return ok;
 }
 
+// The size contents of width x height show at when turned by angle degrees: the box they turn
+// into.
+void ShownSize(uint32_t width, uint32_t height, uint16_t angle, uint32_t* outWidth, uint32_t* outHeight)
+{
+    ZRImageRotatedSize(width, height, angle, outWidth, outHeight);
+}
+
 bool IsEncodedCode(uint32_t code)
 {
     return code == kZRImageCompressionGIF || code == kZRImageCompressionJPEG || code == kZRImageCompressionPNG;
@@ -288,45 +295,54 @@ bool ZRImage::AdoptContentSize()
     const ZRRectangle old = GetRect();
     // A turned image shows at the size of the box the angle turns it into, adopted in one step so
     // that opening it again does not move it.
-    uint32_t width = m_contentWidth, height = m_contentHeight;
-    if (m_angle != 0)
-        ZRImageRotatedSize(m_contentWidth, m_contentHeight, m_angle, &width, &height);
+    uint32_t width, height;
+    ShownSize(m_contentWidth, m_contentHeight, m_angle, &width, &height);
     if (GetFlag(kZRObjectFlagLockLocation) || (old.width == width && old.height == height))
         return false;
-    ZRRectangle rect = old;
-    rect.width = uint16_t(width);
-    rect.height = uint16_t(height);
     // The centre stays: the corner moves by half the change, rounded down.
-    const int32_t dx = int32_t(old.width) - int32_t(width);
-    const int32_t dy = int32_t(old.height) - int32_t(height);
-    rect.x = int16_t(old.x + (dx >= 0 ? dx / 2 : -((-dx + 1) / 2)));
-    rect.y = int16_t(old.y + (dy >= 0 ? dy / 2 : -((-dy + 1) / 2)));
-    SetRect(rect);
+    const auto shift = [](int16_t at, uint16_t from, uint32_t to) {
+        const int32_t change = int32_t(from) - int32_t(to);
+        return int16_t(at + (change >= 0 ? change / 2 : -((-change + 1) / 2)));
+    };
+    SetRect(ZRRectangle{shift(old.x, old.width, width), shift(old.y, old.height, height), uint16_t(width),
+                        uint16_t(height)});
     return true;
+}
+
+ZRRectangle ZRImage::TurnedRect(const ZRRectangle& rect, uint16_t angle) const
+{
+    uint32_t width = rect.width, height = rect.height;
+    GetContentSize(&width, &height);
+    ShownSize(width, height, angle, &width, &height);
+    if (rect.width == width && rect.height == height)
+        return rect;
+    // About the centre; the extra pixel of an odd size turning even takes a turn back to where it
+    // started.
+    const auto shift = [](int16_t at, uint16_t from, uint32_t to) {
+        const int32_t change = int32_t(from) - int32_t(to);
+        return int16_t(at + (change >= 0 ? change / 2 : -((-change + 1) / 2)) + (from % 2 == 1 && to % 2 == 0 ? 1 : 0));
+    };
+    return ZRRectangle{shift(rect.x, rect.width, width), shift(rect.y, rect.height, height), uint16_t(width),
+                       uint16_t(height)};
 }
 
 void ZRImage::ApplyAngle(uint16_t angle)
 {
+    if (!GetFlag(kZRObjectFlagLockLocation))
+        LayerSetRect(TurnedRect(GetRect(), angle));
+}
+
+void ZRImage::SetRect(const ZRRectangle& rect)
+{
     const ZRRectangle old = GetRect();
-    if (GetFlag(kZRObjectFlagLockLocation))
-        return;
-    uint32_t width = old.width, height = old.height;
-    GetContentSize(&width, &height);
-    ZRImageRotatedSize(width, height, angle, &width, &height);
-    if (old.width == width && old.height == height)
-        return;
-    // About the centre; the extra pixel of an odd size turning even takes a turn back to where it
-    // started.
-    const auto shift = [](uint16_t from, uint32_t to) {
-        const int32_t change = int32_t(from) - int32_t(to);
-        return int16_t((change >= 0 ? change / 2 : -((-change + 1) / 2)) + (from % 2 == 1 && to % 2 == 0 ? 1 : 0));
-    };
-    ZRRectangle rect = old;
-    rect.x = int16_t(old.x + shift(old.width, width));
-    rect.y = int16_t(old.y + shift(old.height, height));
-    rect.width = uint16_t(width);
-    rect.height = uint16_t(height);
-    LayerSetRect(rect);
+    // A turned image is as large as the box its contents turn into: a new size is refitted to that
+    // box about the new centre. With lockLoc the turned contents are fitted to the rectangle
+    // instead; an image without contents has nothing to turn.
+    const bool refit = m_angle != 0 && m_kind != kZRImageContentNone && !GetFlag(kZRObjectFlagLockLocation);
+    ZRControl::SetRect(refit ? TurnedRect(rect, m_angle) : rect);
+    const ZRRectangle& now = GetRect();
+    if (m_rep != nullptr && (now.width != old.width || now.height != old.height))
+        NotifyReferrers(false);
 }
 
 void ZRImage::ContentsChanged()
@@ -488,8 +504,9 @@ void ZRImage::SetAngle(int32_t degrees)
     const uint16_t angle = uint16_t(value % 360);
     if (angle == m_angle)
         return;
-    ApplyAngle(angle);
+    // Stored first, so that the rectangle set for the new angle is not refitted to the old one.
     m_angle = angle;
+    ApplyAngle(angle);
     SetFlag(angle != 0, kZRImageFlagAngle);
     Redraw();
     NotifyReferrers(false);

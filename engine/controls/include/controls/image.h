@@ -120,6 +120,10 @@ public:
     // contents or when they cannot be decoded. The caller frees it with ZRImageBitmapFree.
     ZRImageBitmap* CopyFrameAtRectSize() const;
 
+    // Stores the rectangle; a turned image (without lockLoc) takes the size of the box its contents
+    // turn into, about the new rectangle's centre. Referrers hear of a new size.
+    void SetRect(const ZRRectangle& rect) override;
+
     // The control's drawing (controls/image_drawing.cpp): the current frame at the rectangle's size
     // where the dirty rectangle meets it, then the border and the focus border.
     void Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite) override;
@@ -285,6 +289,8 @@ private:
     // The rectangle takes the size of the box the contents turn into at angle (their own size at
     // 0), about its centre; nothing with lockLoc, where the turned contents are fitted to it.
     void ApplyAngle(uint16_t angle);
+    // rect resized to that box about its centre (the rectangle's own size turns without contents).
+    ZRRectangle TurnedRect(const ZRRectangle& rect, uint16_t angle) const;
     void ScheduleFrame();
     void CancelFrames();
     // One step of the selection's marching outline; true when the image was being edited.
