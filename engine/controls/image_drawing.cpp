@@ -24,29 +24,42 @@ constexpr uint16_t kLargestDrawnSide = 32767;
 
 }  // namespace
 
-bool ZRImage::DrawDrawing(ZRContext& context, const ZRRectangle& area)
+bool ZRImage::PlayDrawing(ZRGContextRef gc, const ZRGAffineTransform& transform) const
 {
     const uint8_t* bytes;
-    uint32_t length;
-    if (m_rep == nullptr || !m_rep->GetDrawing(&bytes, &length))
+    uint32_t length, width, height;
+    if (m_rep == nullptr || !m_rep->GetDrawing(&bytes, &length) || !GetContentSize(&width, &height))
         return false;
     const ZRGDrawingHeader header = ZRGDrawingParseHeader(ZRGDrawing{bytes, length});
-    ZRGContextRef gc;
-    if (!context.LockGContext(&gc))
-        return true;
     // The drawing's current colour is the image's foreground, opaque.
-    uint32_t fore = FindColorOwner(kSlotFore);
+    const uint32_t fore = FindColorOwner(kSlotFore);
     ZRGPaintRef current = nullptr;
     if (!ZRGPaintCreateWithSolidColor(float((fore >> 16) & 0xFF) / 255, float((fore >> 8) & 0xFF) / 255,
                                       float(fore & 0xFF) / 255, 1, &current))
         ZRErrorReset();
+    // The drawing fills the contents' whole pixels, which the transform turns, mirrors and fits.
+    ZRGContextSave(gc);
+    ZRGContextConcatCTM(gc, transform);
+    ZRGDrawingRender(gc, ZRGDrawing{bytes, length}, ZRGRectangle{{0, 0}, {header.width, header.height}},
+                     ZRGRectangle{{0, 0}, {float(width), float(height)}}, current);
+    ZRGContextRestore(gc);
+    ZRGPaintRelease(current);
+    return true;
+}
+
+bool ZRImage::DrawDrawing(ZRContext& context, const ZRRectangle& area)
+{
+    uint32_t width, height;
+    if (m_rep == nullptr || m_rep->GetType() != kZRImageRepTypeVector || !GetContentSize(&width, &height))
+        return false;
+    ZRGContextRef gc;
+    if (!context.LockGContext(&gc))
+        return true;
     const ZRRectangle rect = GetRect();
     ZRGContextSave(gc);
     ZRGContextClipToRect(gc, ZRGRectangle{{float(area.x), float(area.y)}, {float(area.width), float(area.height)}});
-    ZRGDrawingRender(gc, ZRGDrawing{bytes, length}, ZRGRectangle{{0, 0}, {header.width, header.height}},
-                     ZRGRectangle{{float(rect.x), float(rect.y)}, {float(rect.width), float(rect.height)}}, current);
+    PlayDrawing(gc, ZRGAffineTransformTranslate(ComputeDisplayTransform(width, height), rect.x, rect.y));
     ZRGContextRestore(gc);
-    ZRGPaintRelease(current);
     context.UnlockGContext(gc);
     return true;
 }

@@ -12,26 +12,12 @@
 #include "images/image_rep.h"
 #include "images/image_transform.h"
 
-ZRImageBitmap* ZRImage::CopyDisplayedBitmap() const
+ZRGAffineTransform ZRImage::ComputeDisplayTransform(uint32_t width, uint32_t height) const
 {
-    if (m_angle == 0) {
-        ZRImageBitmap* bitmap = CopyFrameAtRectSize();
-        ZRImageBitmapFlip(bitmap, (m_flips & 1) != 0, (m_flips & 2) != 0);
-        return bitmap;
-    }
-    const ZRRectangle& rect = GetRect();
-    uint32_t width, height;
-    if (m_rep == nullptr || !GetContentSize(&width, &height) || width == 0 || height == 0 || rect.width == 0 ||
-        rect.height == 0)
-        return nullptr;
-    const uint32_t index = m_currentFrame > 0 ? uint32_t(m_currentFrame) : 0;
-    ZRImageGFrame frame;
-    if (!m_rep->LockImageFrame(index, 1.0f, &frame)) {
-        ZRErrorReset();
-        return nullptr;
-    }
     // The contents turn about their centre into the box the angle gives them, the flips mirror
-    // what shows, and that box is fitted to the rectangle (which differs from it only with lockLoc).
+    // what shows, and that box is fitted to the rectangle (which differs from it only with lockLoc
+    // or a resize that the turn keeps from it).
+    const ZRRectangle& rect = GetRect();
     uint32_t turnedWidth, turnedHeight;
     ZRImageRotatedSize(width, height, m_angle, &turnedWidth, &turnedHeight);
     ZRGAffineTransform transform = ZRGAffineTransformMakeTranslation(-float(width) / 2, -float(height) / 2);
@@ -43,15 +29,42 @@ ZRImageBitmap* ZRImage::CopyDisplayedBitmap() const
     const float centreX = float(quarter ? (across ? height : width) : turnedWidth) / 2;
     const float centreY = float(quarter ? (across ? width : height) : turnedHeight) / 2;
     transform = ZRGAffineTransformTranslate(transform, centreX, centreY);
-    transform = ZRGAffineTransformScale(transform, float(rect.width) / float(turnedWidth),
-                                        float(rect.height) / float(turnedHeight));
+    return ZRGAffineTransformScale(transform, float(rect.width) / float(turnedWidth),
+                                   float(rect.height) / float(turnedHeight));
+}
+
+ZRImageBitmap* ZRImage::CopyDisplayedBitmap() const
+{
+    const bool drawing = m_rep != nullptr && m_rep->GetType() == kZRImageRepTypeVector;
+    if (m_angle == 0 && !drawing) {
+        ZRImageBitmap* bitmap = CopyFrameAtRectSize();
+        ZRImageBitmapFlip(bitmap, (m_flips & 1) != 0, (m_flips & 2) != 0);
+        return bitmap;
+    }
+    const ZRRectangle& rect = GetRect();
+    uint32_t width, height;
+    if (m_rep == nullptr || !GetContentSize(&width, &height) || width == 0 || height == 0 || rect.width == 0 ||
+        rect.height == 0)
+        return nullptr;
+    const uint32_t index = m_currentFrame > 0 ? uint32_t(m_currentFrame) : 0;
+    ZRImageGFrame frame;
+    // A drawing is played at the size it shows, so it stays sharp: it has no frame to lock.
+    if (!drawing && !m_rep->LockImageFrame(index, 1.0f, &frame)) {
+        ZRErrorReset();
+        return nullptr;
+    }
+    const ZRGAffineTransform transform = ComputeDisplayTransform(width, height);
     ZRImageBitmap* shown = nullptr;
     ZRGContextRef context = nullptr;
     if (ZRImageBitmapCreateCleared(rect.width, rect.height, &shown) &&
         ZRGContextCreateWithPixels(rect.width, rect.height, shown->stride, shown->pixels, true, &context)) {
-        ZRGContextConcatCTM(context, transform);
-        ZRGContextDrawImage(context, frame.image, ZRGRectangle{{0, 0}, {float(width), float(height)}},
-                            ZRImageResizeQualityToFilter(m_resizeQuality));
+        if (drawing)
+            PlayDrawing(context, transform);
+        else {
+            ZRGContextConcatCTM(context, transform);
+            ZRGContextDrawImage(context, frame.image, ZRGRectangle{{0, 0}, {float(width), float(height)}},
+                                ZRImageResizeQualityToFilter(m_resizeQuality));
+        }
         ZRGContextRelease(context);
         shown->hasMask = true;
         ZRImageBitmapUnpremultiply(shown);
@@ -61,7 +74,8 @@ ZRImageBitmap* ZRImage::CopyDisplayedBitmap() const
         shown = nullptr;
         ZRErrorReset();
     }
-    m_rep->UnlockImageFrame(index, &frame);
+    if (!drawing)
+        m_rep->UnlockImageFrame(index, &frame);
     return shown;
 }
 

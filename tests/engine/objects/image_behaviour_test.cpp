@@ -3,6 +3,7 @@
 // whose palette travels in the object's colour table, and EPS previews in records.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "controls/eps.h"
@@ -282,6 +283,67 @@ TEST_F(ImageBehaviour, FlipAndRotateBakeTheirPixels)
     shown.Flip(false);
     EXPECT_EQ(shown.GetFlips(), 2);
     EXPECT_EQ(PixelAt(shown, 0, 0), 0xFF000000u);
+}
+
+namespace {
+
+// A compiled drawing of width x height that fills the rectangle (x, y, w, h) of it in the
+// current colour.
+ZRDataRef FilledDrawing(float width, float height, std::vector<float> rect)
+{
+    Bytes bytes = {'Q', 'V', 'D', 0};
+    auto put = [&bytes](uint32_t word) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(word >> (8 * i)));
+    };
+    auto putFloat = [&put](float value) {
+        uint32_t word;
+        std::memcpy(&word, &value, 4);
+        put(word);
+    };
+    putFloat(width);
+    putFloat(height);
+    put(uint32_t(rect.size()));
+    for (float value : rect)
+        putFloat(value);
+    const Bytes ops = {2, 5, 5, 0, 13, 0};
+    put(uint32_t(ops.size()));
+    bytes.insert(bytes.end(), ops.begin(), ops.end());
+    ZRDataRef data;
+    EXPECT_TRUE(ZRDataCreateWithBytes(bytes.data(), uint32_t(bytes.size()), &data));
+    return data;
+}
+
+}  // namespace
+
+TEST_F(ImageBehaviour, ADrawingShowsTurnedAndMirroredInItsForegroundColour)
+{
+    // The left half of a 10 x 10 drawing, read where it lands as the image shows it.
+    struct Case {
+        uint16_t angle;
+        uint8_t flips;
+        uint32_t x, y;            // a pixel the filled half covers
+        uint32_t clearX, clearY;  // and one it leaves
+    };
+    static constexpr Case kCases[] = {
+        {0, 0, 2, 5, 7, 5},  {0, 1, 7, 5, 2, 5},   {0, 2, 2, 5, 7, 5},   {90, 0, 5, 7, 5, 2},  {90, 1, 5, 7, 5, 2},
+        {90, 2, 5, 2, 5, 7}, {180, 0, 7, 5, 2, 5}, {270, 0, 5, 2, 5, 7}, {45, 0, 3, 7, 10, 7},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "angle " << c.angle << " flips " << int(c.flips));
+        ZRImage image;
+        image.SetColor(0, ZRColor{0, 0, 0xFFFF}, nullptr);
+        ZRAutoRef<ZRDataRef> drawing(FilledDrawing(10, 10, {0, 0, 5, 10}));
+        ASSERT_TRUE(image.SetText(drawing.Get()));
+        image.SetRect({0, 0, 10, 10});
+        image.SetAngle(c.angle);
+        image.SetFlips(c.flips);
+        ZRImageBitmap* shown = image.CopyDisplayedBitmap();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(ZRImageBitmapRow(shown, c.y)[c.x], 0xFF0000FFu);
+        EXPECT_EQ(ZRImageBitmapRow(shown, c.clearY)[c.clearX] >> 24, 0u);
+        ZRImageBitmapFree(shown);
+    }
 }
 
 TEST_F(ImageBehaviour, AnObjectFilledWithAnImageHoldsItsPatternWhileOpen)

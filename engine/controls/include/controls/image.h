@@ -10,6 +10,7 @@
 #include "controls/control.h"
 #include "foundation/auto_ref.h"
 #include "foundation/types.h"
+#include "graphics/geometry.h"
 #include "graphics/image.h"
 
 class ZRImageRep;
@@ -19,6 +20,7 @@ struct ZRImageCompressedBitmap;
 struct ZRPattern;
 struct ZRCursor;
 struct ZRImageCursorCapabilities;
+using ZRGContextRef = struct ZRGContextRecord*;
 
 // "bufferhiddenimages": images are opened and decoded even while hidden.
 extern bool ZRbufferhiddenimages;
@@ -127,9 +129,16 @@ public:
     // The control's drawing (controls/image_drawing.cpp): the current frame at the rectangle's size
     // where the dirty rectangle meets it, then the border and the focus border.
     void Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite) override;
-    // Plays a compiled drawing's contents into the rectangle, within area; false when the contents
-    // are no drawing.
+    // Plays a compiled drawing's contents into the rectangle as they show (turned, mirrored), within
+    // area; false when the contents are no drawing.
     bool DrawDrawing(ZRContext& context, const ZRRectangle& area);
+    // Plays a compiled drawing's contents through transform (from the contents' pixels), in the
+    // image's foreground where the drawing asks for the current colour; false when they are no
+    // drawing.
+    bool PlayDrawing(ZRGContextRef gc, const ZRGAffineTransform& transform) const;
+    // Maps the contents' pixels (width x height) onto the rectangle as they show: turned about
+    // their centre by the angle, mirrored by the flips, and fitted to the rectangle's size.
+    ZRGAffineTransform ComputeDisplayTransform(uint32_t width, uint32_t height) const;
     // Draws the frame scaled to the rectangle around the centre rectangle (corners kept, edges and
     // centre stretched), within area; false when there is no centre rectangle or nothing to
     // scale (or the image is turned, flipped or being painted).
