@@ -338,10 +338,12 @@ void ZRImage::SetRect(const ZRRectangle& rect)
     // A turned image is as large as the box its contents turn into: a new size is refitted to that
     // box about the new centre. With lockLoc the turned contents are fitted to the rectangle
     // instead; an image without contents has nothing to turn.
-    const bool refit = m_angle != 0 && m_kind != kZRImageContentNone && !GetFlag(kZRObjectFlagLockLocation);
+    // A crop-resize only stores the rectangle: the picture keeps its size until the release.
+    const bool refit =
+        m_angle != 0 && m_kind != kZRImageContentNone && !m_cropResizing && !GetFlag(kZRObjectFlagLockLocation);
     ZRControl::SetRect(refit ? TurnedRect(rect, m_angle) : rect);
     const ZRRectangle& now = GetRect();
-    if (m_rep != nullptr && (now.width != old.width || now.height != old.height))
+    if (m_rep != nullptr && !m_cropResizing && (now.width != old.width || now.height != old.height))
         NotifyReferrers(false);
 }
 
@@ -469,11 +471,12 @@ ZRImageBitmap* ZRImage::CopyFrameAtRectSize() const
         ZRErrorReset();
         return nullptr;
     }
-    const ZRRectangle& rect = GetRect();
-    if (decoded->width == rect.width && decoded->height == rect.height)
+    uint16_t width, height;
+    GetShownSize(&width, &height);
+    if (decoded->width == width && decoded->height == height)
         return decoded;
     ZRImageFrame scaled{};
-    const bool ok = ZRImageBitmapScale(decoded, rect.width, rect.height,
+    const bool ok = ZRImageBitmapScale(decoded, width, height,
                                        m_resizeQuality == 0 ? kZRImageScaleNearest : kZRImageScaleBilinear, &scaled);
     ZRImageBitmapFree(decoded);
     if (!ok) {
@@ -483,10 +486,20 @@ ZRImageBitmap* ZRImage::CopyFrameAtRectSize() const
     return scaled.bitmap;
 }
 
+void ZRImage::GetShownSize(uint16_t* outWidth, uint16_t* outHeight) const
+{
+    *outWidth = m_cropResizing ? m_preResizeWidth : GetRect().width;
+    *outHeight = m_cropResizing ? m_preResizeHeight : GetRect().height;
+}
+
 void ZRImage::SetHotSpot(int32_t x, int32_t y)
 {
     uint32_t width = GetRect().width, height = GetRect().height;
-    GetContentSize(&width, &height);
+    if (m_cropResizing) {
+        width = m_preResizeWidth;
+        height = m_preResizeHeight;
+    } else
+        GetContentSize(&width, &height);
     auto clamp = [](int32_t value, uint32_t limit) {
         if (value < 1)
             return int16_t(1);

@@ -44,6 +44,7 @@ void ZRImage::Close()
 {
     if (GetOpenCount() == 1) {
         FlushEditing();
+        m_cropResizing = false;
         if (m_magnified)
             CloseMagnifier(true);
     }

@@ -68,7 +68,7 @@ bool ZRImage::DrawNineSlice(ZRContext& context, const ZRRectangle& area)
 {
     const ZRRectangle rect = GetRect();
     uint32_t width, height;
-    if (!HasCenterRect() || m_angle != 0 || m_flips != 0 || IsEditing() || m_rep == nullptr ||
+    if (!HasCenterRect() || m_angle != 0 || m_flips != 0 || IsEditing() || m_cropResizing || m_rep == nullptr ||
         m_rep->GetType() == kZRImageRepTypeVector || !GetContentSize(&width, &height) || width == 0 || height == 0 ||
         (width == rect.width && height == rect.height))
         return false;
@@ -119,7 +119,7 @@ void ZRImage::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, 
         const ZRImageBitmap* painted = editing != nullptr ? editing->GetBitmap() : nullptr;
         const bool painting = painted != nullptr && painted->width == rect.width && painted->height == rect.height;
         const bool part = painting || rect.width > kLargestDrawnSide || rect.height > kLargestDrawnSide;
-        ZRImageBitmap* whole = painting ? nullptr : CopyDisplayedBitmap();
+        ZRImageBitmap* whole = painting ? nullptr : m_cropResizing ? CopyCropResizedBitmap() : CopyDisplayedBitmap();
         ZRImageBitmap* bitmap = whole;
         if (part && (painting || whole != nullptr)) {
             if (!ZRImageBitmapCopyRect(painting ? painted : whole, uint32_t(area.x - rect.x), uint32_t(area.y - rect.y),

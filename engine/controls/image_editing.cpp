@@ -2,6 +2,8 @@
 // applied), and the image's edit commands: flipping, rotating and cropping its pixels, and the
 // display flip of a file-referring image. Each command works on the shown pixels and stores the
 // result by the paintcompression setting, so the angle and flips are baked in and reset.
+#include <algorithm>
+
 #include "controls/image.h"
 #include "foundation/error.h"
 #include "graphics/context.h"
@@ -17,7 +19,8 @@ ZRGAffineTransform ZRImage::ComputeDisplayTransform(uint32_t width, uint32_t hei
     // The contents turn about their centre into the box the angle gives them, the flips mirror
     // what shows, and that box is fitted to the rectangle (which differs from it only with lockLoc
     // or a resize that the turn keeps from it).
-    const ZRRectangle& rect = GetRect();
+    uint16_t shownWidth, shownHeight;
+    GetShownSize(&shownWidth, &shownHeight);
     uint32_t turnedWidth, turnedHeight;
     ZRImageRotatedSize(width, height, m_angle, &turnedWidth, &turnedHeight);
     ZRGAffineTransform transform = ZRGAffineTransformMakeTranslation(-float(width) / 2, -float(height) / 2);
@@ -29,8 +32,8 @@ ZRGAffineTransform ZRImage::ComputeDisplayTransform(uint32_t width, uint32_t hei
     const float centreX = float(quarter ? (across ? height : width) : turnedWidth) / 2;
     const float centreY = float(quarter ? (across ? width : height) : turnedHeight) / 2;
     transform = ZRGAffineTransformTranslate(transform, centreX, centreY);
-    return ZRGAffineTransformScale(transform, float(rect.width) / float(turnedWidth),
-                                   float(rect.height) / float(turnedHeight));
+    return ZRGAffineTransformScale(transform, float(shownWidth) / float(turnedWidth),
+                                   float(shownHeight) / float(turnedHeight));
 }
 
 ZRImageBitmap* ZRImage::CopyDisplayedBitmap() const
@@ -41,10 +44,11 @@ ZRImageBitmap* ZRImage::CopyDisplayedBitmap() const
         ZRImageBitmapFlip(bitmap, (m_flips & 1) != 0, (m_flips & 2) != 0);
         return bitmap;
     }
-    const ZRRectangle& rect = GetRect();
+    uint16_t shownWidth, shownHeight;
+    GetShownSize(&shownWidth, &shownHeight);
     uint32_t width, height;
-    if (m_rep == nullptr || !GetContentSize(&width, &height) || width == 0 || height == 0 || rect.width == 0 ||
-        rect.height == 0)
+    if (m_rep == nullptr || !GetContentSize(&width, &height) || width == 0 || height == 0 || shownWidth == 0 ||
+        shownHeight == 0)
         return nullptr;
     const uint32_t index = m_currentFrame > 0 ? uint32_t(m_currentFrame) : 0;
     ZRImageGFrame frame;
@@ -56,8 +60,8 @@ ZRImageBitmap* ZRImage::CopyDisplayedBitmap() const
     const ZRGAffineTransform transform = ComputeDisplayTransform(width, height);
     ZRImageBitmap* shown = nullptr;
     ZRGContextRef context = nullptr;
-    if (ZRImageBitmapCreateCleared(rect.width, rect.height, &shown) &&
-        ZRGContextCreateWithPixels(rect.width, rect.height, shown->stride, shown->pixels, true, &context)) {
+    if (ZRImageBitmapCreateCleared(shownWidth, shownHeight, &shown) &&
+        ZRGContextCreateWithPixels(shownWidth, shownHeight, shown->stride, shown->pixels, true, &context)) {
         if (drawing)
             PlayDrawing(context, transform);
         else {
@@ -165,4 +169,55 @@ bool ZRImage::Crop(const ZRRectangle& r)
     NotifyReferrers(false);
     Redraw();
     return true;
+}
+
+ZRImageBitmap* ZRImage::CopyCropResizedBitmap() const
+{
+    ZRImageBitmap* shown = CopyDisplayedBitmap();
+    const ZRRectangle& rect = GetRect();
+    ZRImageBitmap* cropped;
+    if (shown == nullptr || !ZRImageBitmapCreateCleared(rect.width, rect.height, &cropped)) {
+        ZRImageBitmapFree(shown);
+        ZRErrorReset();
+        return nullptr;
+    }
+    // Along each axis the pixels stay with the edge that was not dragged: a dragged left or top
+    // edge moves them by the change in size, into a larger rectangle or out of a smaller one.
+    const auto place = [](bool dragged, uint32_t before, uint32_t now, uint32_t* from, uint32_t* to) {
+        *from = dragged && before > now ? before - now : 0;
+        *to = dragged && now > before ? now - before : 0;
+    };
+    uint32_t sx, sy, dx, dy;
+    place(GetState(kZRControlStateLeftEdge), m_preResizeWidth, rect.width, &sx, &dx);
+    place(GetState(kZRControlStateTopEdge), m_preResizeHeight, rect.height, &sy, &dy);
+    ZRImageBitmapCopyArea(shown, cropped, sx, sy, dx, dy, std::min<uint32_t>(rect.width, m_preResizeWidth),
+                          std::min<uint32_t>(rect.height, m_preResizeHeight));
+    ZRImageBitmapCheckTransparency(cropped);
+    ZRImageBitmapFree(shown);
+    return cropped;
+}
+
+void ZRImage::EndCropResize()
+{
+    if (!m_cropResizing)
+        return;
+    const ZRRectangle rect = GetRect();
+    ZRImageBitmap* cropped = nullptr;
+    if (rect.width != m_preResizeWidth || rect.height != m_preResizeHeight)
+        cropped = CopyCropResizedBitmap();
+    const uint16_t oldWidth = m_preResizeWidth, oldHeight = m_preResizeHeight;
+    m_cropResizing = false;
+    if (cropped == nullptr)
+        return;
+    if (SetBitmap(cropped, false)) {
+        // A hot spot in the middle stays in the middle.
+        if (m_xHot == oldWidth / 2)
+            m_xHot = int16_t(std::max(rect.width / 2, 1));
+        if (m_yHot == oldHeight / 2)
+            m_yHot = int16_t(std::max(rect.height / 2, 1));
+        NotifyReferrers(false);
+    } else
+        ZRErrorReset();
+    ZRImageBitmapFree(cropped);
+    Redraw();
 }

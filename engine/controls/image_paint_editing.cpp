@@ -259,12 +259,22 @@ bool ZRImage::MouseDown(uint16_t button)
 {
     const uint32_t tool = GetPaintTool();
     if (!ZRPaintIsPaintTool(tool)) {
-        if ((tool == kToolPointer || tool == kToolImage) && button == 1) {
+        const bool pointer = (tool == kToolPointer || tool == kToolImage) && button == 1;
+        if (pointer) {
             if (m_magnified)
                 CloseMagnifier(true);
             EndEditing();
         }
-        return ZRControl::MouseDown(button);
+        const ZRObjectHandle self(this);
+        const bool handled = ZRControl::MouseDown(button);
+        // Control on a handle crops: the pixels of a picture the image holds keep their size.
+        if (pointer && self.IsValid() && GetState(kZRControlStateEdges) && (ZRmodifierstate & kModifierControl) != 0 &&
+            m_kind == kZRImageContentStored && m_rep != nullptr && m_rep->GetType() != kZRImageRepTypeVector) {
+            m_cropResizing = true;
+            m_preResizeWidth = GetRect().width;
+            m_preResizeHeight = GetRect().height;
+        }
+        return handled;
     }
     if (GetState(kZRControlStatePressed))
         return false;
@@ -297,8 +307,12 @@ bool ZRImage::MouseDown(uint16_t button)
 
 bool ZRImage::MouseUp(uint16_t button, bool release)
 {
-    if (!ZRPaintIsPaintTool(GetPaintTool()))
+    if (!ZRPaintIsPaintTool(GetPaintTool())) {
+        // The crop is kept before the control's release reports the resize.
+        if (button == 1 && GetState(kZRControlStatePressed))
+            EndCropResize();
         return ZRControl::MouseUp(button, release);
+    }
     if (!GetState(kZRControlStatePressed))
         return false;
     SetState(false, kZRControlStatePressed);

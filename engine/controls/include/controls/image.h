@@ -208,6 +208,11 @@ public:
     // Keeps what lies inside rect (card coordinates): the rectangle becomes rect, pixels outside
     // the old rectangle are transparent. A drawing only changes its rectangle.
     bool Crop(const ZRRectangle& rect);
+    // A pointer-tool resize by a handle with Control held crops instead of scaling: while it lasts
+    // the picture shows at its size from before, anchored to the edges not dragged, and the
+    // release keeps what the rectangle then shows. Images that refer to a file, drawings and empty
+    // images resize as usual.
+    bool IsCropResizing() const { return m_cropResizing; }
 
     // --- Painting (controls/image_paint_editing.cpp)
     // The paint tools take presses, moves and releases while one of them is the tool; the other
@@ -320,6 +325,13 @@ private:
     bool MagnifyAreaMouseUp();
     // The rep made from the stored contents or the file name.
     void RemakeRep();
+    // The size the pixels show at: the rectangle's, or during a crop-resize the size before it.
+    void GetShownSize(uint16_t* outWidth, uint16_t* outHeight) const;
+    // The pixels a crop-resize shows: those from before it at their size, in a bitmap of the
+    // rectangle's size, anchored to the edges not dragged. Null when they cannot be had.
+    ZRImageBitmap* CopyCropResizedBitmap() const;
+    // The release of a crop-resize stores what it shows; nothing when the size did not change.
+    void EndCropResize();
 
     ZRImageContentKind m_kind = kZRImageContentNone;
     ZRImageCompressedBitmap* m_data = nullptr;
@@ -340,6 +352,9 @@ private:
     ZRImageRep* m_rep = nullptr;
     // The last point a paint tool's move gave (card coordinates).
     ZRPoint m_paintMouse = {0, 0};
+    bool m_cropResizing = false;
+    uint16_t m_preResizeWidth = 0;
+    uint16_t m_preResizeHeight = 0;
     bool m_magnified = false;
     bool m_magnifierPressed = false;
     // The magnified area is being dragged by its outline; the last point of that drag.
