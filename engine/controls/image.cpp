@@ -2,6 +2,7 @@
 // rep made from either, the pixel size read from the data's header, and the settings that are kept
 // in range here.
 #include "controls/image.h"
+#include "controls/image_paint.h"
 
 #include <cstring>
 #include <new>
@@ -377,8 +378,16 @@ bool ZRImage::GetContentSize(uint32_t* outWidth, uint32_t* outHeight) const
 
 bool ZRImage::CopyText(ZRDataRef* outData) const
 {
+    // During a paint step the edited pixels are stored in a copy and read from there: the image
+    // itself goes on editing.
+    if (const ZRMutableImageRep* editing = GetEditingRep(); editing != nullptr && m_rep->IsLocked()) {
+        ZRImage copy;
+        copy.SetFlag(GetFlag(kZRImageFlagDontDither), kZRImageFlagDontDither);
+        return copy.SetBitmap(editing->GetBitmap(), false) && copy.CopyText(outData);
+    }
     // The edited pixels are stored before their bytes are read; that changes no visible state.
-    const_cast<ZRImage*>(this)->FlushEditing();
+    if (m_rep == nullptr || !m_rep->IsLocked())
+        const_cast<ZRImage*>(this)->FlushEditing();
     const uint8_t* bytes = nullptr;
     uint32_t length = 0;
     if (m_data != nullptr) {

@@ -14,6 +14,7 @@
 #include "foundation/string.h"
 #include "images/image_bitmap.h"
 #include "images/image_compressed.h"
+#include "images/image_rep.h"
 #include "objects/property_table.h"
 #include "objects/property_vocabularies.h"
 
@@ -21,6 +22,9 @@ namespace {
 
 using Target = const ZRKeyedObjectTarget&;
 using Context = ZRExecContext&;
+
+// The contents cannot change while a paint step records its undo.
+constexpr ZRScriptErrorCode kErrorImageLocked = 895;
 
 enum PixelKind { kPixelImage, kPixelAlpha, kPixelMask };
 
@@ -33,6 +37,15 @@ void Fail(Context context)
 {
     ZRErrorReset();
     context.SetStatus(kZRExecStatusError);
+}
+
+// True, with error 895 thrown, while the image's rep is locked by a paint step.
+bool Refuses(Context context, ZRImage* image)
+{
+    if (image->GetRep() == nullptr || !image->GetRep()->IsLocked())
+        return false;
+    context.ThrowError(kErrorImageLocked);
+    return true;
 }
 
 template <uint32_t Flag>
@@ -104,6 +117,8 @@ void GetFileName(Context, Target target, ZRStringRef& out)
 void SetFileName(Context context, Target target, ZRStringRef value)
 {
     ZRImage* image = Of(target);
+    if (Refuses(context, image))
+        return;
     if (ZRStringIsEqualTo(value, image->GetFileName(), kZRStringOptionExact) &&
         !(ZRStringIsEmpty(value) && image->GetContentKind() == kZRImageContentFile))
         return;
@@ -172,6 +187,8 @@ void GetText(Context context, Target target, ZRDataRef& out)
 void SetText(Context context, Target target, ZRDataRef value)
 {
     ZRImage* image = Of(target);
+    if (Refuses(context, image))
+        return;
     if (ZRDataGetLength(value) == 0) {
         if (image->GetContentKind() == kZRImageContentFile)
             return;
@@ -229,6 +246,8 @@ template <PixelKind Kind>
 void SetPixels(Context context, Target target, ZRDataRef value)
 {
     ZRImage* image = Of(target);
+    if (Refuses(context, image))
+        return;
     const uint32_t length = ZRDataGetLength(value);
     const ZRRectangle& rect = image->GetRect();
     if (length == 0 || rect.width == 0 || rect.height == 0)

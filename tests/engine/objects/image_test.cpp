@@ -5,9 +5,14 @@
 // image.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "controls/image.h"
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "exec/exec_value.h"
+#include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/memory.h"
 #include "foundation/string.h"
@@ -15,10 +20,12 @@
 #include "images/image_bitmap.h"
 #include "images/image_codecs.h"
 #include "images/image_compressed.h"
+#include "images/image_rep.h"
 #include "stack_file_fixture.h"
 #include "storage/io_handle.h"
 #include "storage/io_primitives.h"
 #include "storage/stack_file.h"
+#include "syntax/property_code.h"
 
 namespace {
 
@@ -79,6 +86,35 @@ Bytes Encoded(uint32_t width, uint32_t height, Write write)
 
 class ImageTest : public StackFileTest {};
 
+// A rep of one 1 x 1 frame that answers that it is locked, as an editable rep does while a paint
+// step records its undo.
+class LockedRep final : public ZRImageRep {
+public:
+    ZRImageRepType GetType() const override { return kZRImageRepTypePixels; }
+    uint32_t GetCompression() override { return 0; }
+    uint32_t GetFrameCount() override { return 1; }
+    bool GetFrameDuration(uint32_t, uint32_t* outDuration) override
+    {
+        *outDuration = 0;
+        return true;
+    }
+    bool LockBitmapFrame(uint32_t, float, ZRImageBitmap**) override { return false; }
+    void UnlockBitmapFrame(uint32_t, ZRImageBitmap*) override {}
+    bool LockImageFrame(uint32_t, float, ZRImageGFrame*) override { return false; }
+    void UnlockImageFrame(uint32_t, ZRImageGFrame*) override {}
+    bool GetGeometry(uint32_t* outWidth, uint32_t* outHeight) override
+    {
+        *outWidth = *outHeight = 1;
+        return true;
+    }
+    bool GetMetadata(ZRImageMetadata* outMetadata) override
+    {
+        *outMetadata = m_metadata;
+        return true;
+    }
+    bool IsLocked() override { return true; }
+};
+
 }  // namespace
 
 TEST_F(ImageTest, ANewImageHasTheDefaults)
@@ -130,6 +166,39 @@ TEST_F(ImageTest, TheHotSpotStaysInsideTheImage)
     image.SetHotSpot(100, 100);
     EXPECT_EQ(image.GetXHot(), 8);
     EXPECT_EQ(image.GetYHot(), 6);
+}
+
+TEST_F(ImageTest, ContentsDoNotChangeWhileAPaintStepLocksTheRep)
+{
+    ZRImage image;
+    image.SetRect(ZRRectangle{0, 0, 8, 6});
+    ZRAutoRef<ZRDataRef> png(PNGFile(8, 6, 0xFF102030));
+    ASSERT_TRUE(image.SetText(png.Get()));
+    const Bytes before = TextOf(image);
+    auto* locked = new LockedRep();
+    locked->Retain();
+    image.SetRep(locked);
+    locked->Release();
+    ZRErrorListClear(&ZRexecerrors);
+    for (ZRPropertyCode code :
+         {kZRPropertyText, kZRPropertyFileName, kZRPropertyImageData, kZRPropertyMaskData, kZRPropertyAlphaData}) {
+        SCOPED_TRACE(code);
+        ZRExecContext context;
+        ZRAutoRef<ZRDataRef> bytes(PNGFile(2, 2, 0xFFFFFFFF));
+        ZRExecValue value;
+        ZRExecValueSetWithValueRef(value, code == kZRPropertyFileName ? ZRRetain(kZREmptyString)
+                                                                      : ZRValueRef(ZRRetain(bytes.Get())));
+        image.SetProperty(context, 0, code, nullptr, false, value);
+        EXPECT_TRUE(context.HasError());
+        ZRAutoRef<ZRStringRef> errors;
+        ASSERT_TRUE(ZRexecerrors.CopyText(errors.Out()));
+        EXPECT_EQ(std::string(ZRStringGetCString(errors.Get())).substr(0, 4), "895,");
+        ZRErrorListClear(&ZRexecerrors);
+        EXPECT_EQ(image.GetRep(), locked);
+    }
+    // Reading the text leaves the rep alone too.
+    EXPECT_EQ(TextOf(image), before);
+    EXPECT_EQ(image.GetRep(), locked);
 }
 
 TEST_F(ImageTest, ACenterRectClampsItsCornerAndCanBeRemoved)
