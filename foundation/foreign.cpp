@@ -167,15 +167,29 @@ bool CopyAggregate(const ZRForeignTypeDescriptor* descriptor, void* source, void
     return true;
 }
 
+// Structures compare and hash by their fields' bytes only: padding holds whatever the C side left
+// there (a structure returned in registers brings their other bytes along).
 bool AggregateIsEqual(const ZRForeignTypeDescriptor* descriptor, void* contents, void* other, bool* out)
 {
-    *out = std::memcmp(contents, other, size_t(descriptor->size)) == 0;
+    uint64_t end = 0;
+    *out = true;
+    for (uint32_t i = 0; i < descriptor->layoutCount && *out; ++i) {
+        uint64_t offset = ZRForeignLayoutPlaceField(&end, descriptor->layout[i]);
+        *out = std::memcmp(static_cast<char*>(contents) + offset, static_cast<char*>(other) + offset,
+                           size_t(end - offset)) == 0;
+    }
     return true;
 }
 
 bool HashAggregate(const ZRForeignTypeDescriptor* descriptor, void* contents, uint32_t* out)
 {
-    *out = ZRHashBytes(contents, size_t(descriptor->size));
+    uint64_t end = 0;
+    uint32_t hash = 0;
+    for (uint32_t i = 0; i < descriptor->layoutCount; ++i) {
+        uint64_t offset = ZRForeignLayoutPlaceField(&end, descriptor->layout[i]);
+        hash = ZRHashBytesStream(hash, static_cast<char*>(contents) + offset, size_t(end - offset));
+    }
+    *out = hash;
     return true;
 }
 

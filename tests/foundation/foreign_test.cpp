@@ -152,6 +152,18 @@ TEST(Foreign, AggregateImportAndExport)
     ASSERT_TRUE(ZRForeignValueCreate(kZRSInt16TypeInfo, &small, boxed.Out()));
     ASSERT_TRUE(descriptor->exportValue(descriptor, ListOf({boxed.Get(), kZRNull}).Get(), false, &value));
     EXPECT_EQ(value.number, 12);
+
+    // Values whose fields agree are equal and hash alike whatever their padding bytes hold.
+    ZRAutoRef<ZRTypeInfoRef> padded = Aggregate("aE");
+    const uint8_t clean[8] = {1, 0, 0, 0, 5, 0, 0, 0}, dirty[8] = {1, 0xAA, 0x55, 0xAA, 5, 0, 0, 0};
+    ZRAutoRef<ZRForeignValueRef> a, b;
+    ASSERT_TRUE(ZRForeignValueCreate(padded.Get(), const_cast<uint8_t*>(clean), a.Out()));
+    ASSERT_TRUE(ZRForeignValueCreate(padded.Get(), const_cast<uint8_t*>(dirty), b.Out()));
+    EXPECT_TRUE(ZRValueIsEqualTo(a.Get(), b.Get()));
+    EXPECT_EQ(ZRValueHash(a.Get()), ZRValueHash(b.Get()));
+    const uint8_t other[8] = {1, 0, 0, 0, 6, 0, 0, 0};
+    ASSERT_TRUE(ZRForeignValueCreate(padded.Get(), const_cast<uint8_t*>(other), b.Out()));
+    EXPECT_FALSE(ZRValueIsEqualTo(a.Get(), b.Get()));
 }
 
 TEST(Foreign, AggregateExportFailures)
