@@ -399,6 +399,7 @@ bool ZRStringMutableCopyAndRelease(ZRStringRef string, ZRStringRef* out)
         if (!ZRStringHasFlag(record, kZRStringFlagMutable)) {
             record->m_flags = (record->m_flags | kZRStringFlagMutable) & ~(kZRStringFlagHasNumber | kZRStringFlagWatched);
             record->m_capacity = record->m_length + 1;
+            ZRStringDropKeptBuffer(record);
         }
         *out = string;
         return true;

@@ -28,6 +28,7 @@ enum ZRStringFlags : uint32_t {
     kZRStringFlagCanBeNative = 1u << 7, // claim: every unit has a native form
     kZRStringFlagHasMark = 1u << 8,     // m_mark holds a character boundary (valid while scanned)
     kZRStringFlagWatched = 1u << 9,     // unchanged since ZRStringWatch: every change clears it
+    kZRStringFlagRetired = 1u << 10,    // m_nativeCopy is the text's buffer in the other storage
 };
 
 constexpr uint32_t kZRStringClaims = kZRStringFlagBasic | kZRStringFlagTrivial | kZRStringFlagCanBeNative;
@@ -58,7 +59,9 @@ struct ZRStringRecord : __ZRString {
         ZRStringMark m_mark;  // valid while kZRStringFlagHasMark and kZRStringFlagScanned are set
     };
     char* m_nativeCopy;   // lossy native form lent by the accessors (a 32-bit count, then the
-                          // characters and a zero), or null; dropped on change
+                          // characters and a zero), or null; dropped on change. With
+                          // kZRStringFlagRetired instead the buffer an immutable string held
+                          // before its storage was converted in place (possibly m_inline)
     char m_inline[kZRStringInlineBytes];  // the buffer of a short text
 };
 
@@ -176,13 +179,18 @@ void ZRStringRemoveRange(ZRStringRecord* string, uint32_t index, uint32_t count)
 // bits are left for the caller to set.
 void ZRStringAdoptBuffer(ZRStringRecord* string, void* buffer, uint32_t length, uint32_t capacity, bool unicode);
 // Converts native storage to UTF-16 in place (the text keeps its meaning). An indirect string
-// takes the converted text as its own and leaves its shared copy as it was.
+// takes the converted text as its own and leaves its shared copy as it was. An immutable string
+// keeps the buffer it gave up, since other holders may still read a pointer it lent them, and
+// takes it back on the way back (conversions to and fro swap the two buffers).
 bool ZRStringWidenInPlace(ZRStringRecord* string);
 // Converts UTF-16 storage to native in place when every unit has a native form; *narrowed says
-// whether it did (an indirect string as for widening). False only with out-of-memory pending.
+// whether it did (an indirect string and an immutable one as for widening). False only with
+// out-of-memory pending.
 bool ZRStringNarrowInPlace(ZRStringRecord* string, bool* narrowed);
 // Frees the buffer (and lent copy) of a record that owns its text.
 void ZRStringFreeStorage(ZRStringRecord* string);
+// Frees the buffer an immutable string kept from its other storage, when it is made mutable.
+void ZRStringDropKeptBuffer(ZRStringRecord* string);
 // Gives a record that owns its text a new, uninitialised buffer of bytes bytes in place of its
 // old one (freed), in the record when it fits.
 bool ZRStringReplaceBuffer(ZRStringRecord* string, size_t bytes);

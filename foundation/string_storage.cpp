@@ -9,6 +9,7 @@
 // fit when it is made (unless others already hold the mutable string, whose buffer it then takes
 // as it is), so nothing needs to move it later.
 #include <cstring>
+#include <utility>
 
 #include "foundation/error.h"
 #include "foundation/memory.h"
@@ -83,9 +84,35 @@ inline void Terminate(ZRStringRecord* string)
 void DropNativeCopy(ZRStringRecord* string)
 {
     if (string->m_nativeCopy != nullptr) [[unlikely]] {
-        ZRMemoryDeallocate(string->m_nativeCopy);
+        // A kept buffer may be the record's own (the native text it held before widening).
+        if (string->m_nativeCopy != string->m_inline)
+            ZRMemoryDeallocate(string->m_nativeCopy);
         string->m_nativeCopy = nullptr;
+        string->m_flags &= ~kZRStringFlagRetired;
     }
+}
+
+// Whether an in-place conversion keeps the buffer it replaces: pointers lent by an immutable
+// string must stay readable while the string lives, whoever converts it.
+inline bool KeepsBuffers(const ZRStringRecord* string)
+{
+    return !ZRStringHasFlag(string, kZRStringFlagMutable);
+}
+
+// The buffer kept from the other storage, taken back; null when there is none.
+void* TakeKept(ZRStringRecord* string)
+{
+    if (!ZRStringHasFlag(string, kZRStringFlagRetired))
+        return nullptr;
+    string->m_flags &= ~kZRStringFlagRetired;
+    return std::exchange(string->m_nativeCopy, nullptr);
+}
+
+void Keep(ZRStringRecord* string, void* buffer)
+{
+    DropNativeCopy(string);
+    string->m_nativeCopy = static_cast<char*>(buffer);
+    string->m_flags |= kZRStringFlagRetired;
 }
 
 // The storage bits that travel with a text from one record to another.
@@ -117,6 +144,12 @@ bool ZRStringReplaceBuffer(ZRStringRecord* string, size_t bytes)
     FreeBuffer(string);
     string->m_native = static_cast<char*>(buffer);
     return true;
+}
+
+void ZRStringDropKeptBuffer(ZRStringRecord* string)
+{
+    if (ZRStringHasFlag(string, kZRStringFlagRetired))
+        DropNativeCopy(string);
 }
 
 void ZRStringFreeStorage(ZRStringRecord* string)
@@ -278,13 +311,20 @@ bool ZRStringWidenInPlace(ZRStringRecord* string)
     if (!ZRStringRecordIsNative(text))
         return true;
     uint32_t length = text->m_length;
-    char16_t* units;
-    if (!ZRMemoryAllocate((size_t(length) + 1) * sizeof(char16_t), reinterpret_cast<void**>(&units)))
-        return false;
-    ZRNativeCharsToUnicode(text->m_native, size_t(length) + 1, units);
+    bool keep = text == string && KeepsBuffers(string);
+    char16_t* units = keep ? static_cast<char16_t*>(TakeKept(string)) : nullptr;
+    if (units == nullptr) {
+        if (!ZRMemoryAllocate((size_t(length) + 1) * sizeof(char16_t), reinterpret_cast<void**>(&units)))
+            return false;
+        ZRNativeCharsToUnicode(text->m_native, size_t(length) + 1, units);
+    }
     if (text != string) {
         // The shared copy keeps its storage for its other holders; the indirect string takes its own.
         ZRStringAdoptBuffer(string, units, length, length + 1, true);
+    } else if (keep) {
+        Keep(string, string->m_native);
+        string->m_units = units;
+        string->m_capacity = 0;
     } else {
         FreeBuffer(string);
         string->m_units = units;
@@ -302,17 +342,24 @@ bool ZRStringNarrowInPlace(ZRStringRecord* string, bool* narrowed)
     if (ZRStringRecordIsNative(text))
         return true;
     uint32_t length = text->m_length;
-    char* chars;
-    if (!ZRMemoryAllocate(size_t(length) + 1, reinterpret_cast<void**>(&chars)))
-        return false;
-    if (!ZRUnicodeCharsToNative(text->m_units, size_t(length) + 1, chars, '?')) {
-        ZRMemoryDeallocate(chars);
-        *narrowed = false;
-        return true;
+    bool keep = text == string && KeepsBuffers(string);
+    char* chars = keep ? static_cast<char*>(TakeKept(string)) : nullptr;
+    if (chars == nullptr) {
+        if (!ZRMemoryAllocate(size_t(length) + 1, reinterpret_cast<void**>(&chars)))
+            return false;
+        if (!ZRUnicodeCharsToNative(text->m_units, size_t(length) + 1, chars, '?')) {
+            ZRMemoryDeallocate(chars);
+            *narrowed = false;
+            return true;
+        }
     }
     if (text != string) {
         // The shared copy keeps its storage for its other holders; the indirect string takes its own.
         ZRStringAdoptBuffer(string, chars, length, length + 1, false);
+    } else if (keep) {
+        Keep(string, string->m_units);
+        string->m_native = chars;
+        string->m_capacity = 0;
     } else {
         FreeBuffer(string);
         DropNativeCopy(string);

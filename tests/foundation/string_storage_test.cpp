@@ -450,6 +450,32 @@ TEST(StringStorage, WideningKeepsTheText)
     EXPECT_TRUE(ZRStringIsNative(kZREmptyString));
 }
 
+TEST(StringStorage, PointersLentBeforeAConversionStayReadable)
+{
+    // One holder's request for the other storage must not take away what another holder reads.
+    for (std::string_view text : {std::string_view("short"), std::string_view("a text longer than the record holds")}) {
+        SCOPED_TRACE(text);
+        ZRAutoRef<ZRStringRef> string = NativeString(text);
+        const char* native = ZRStringGetNativeCharPtr(string.Get());
+        const char16_t* units = ZRStringGetCharPtr(string.Get());
+        ASSERT_NE(units, nullptr);
+        EXPECT_EQ(std::string_view(native), text);
+        const char* again = ZRStringGetCString(string.Get());
+        EXPECT_EQ(std::string(units, units + text.size()), text);
+        EXPECT_EQ(std::string_view(again), text);
+        // Back and forth, the string swaps the two buffers it already has.
+        EXPECT_EQ(ZRStringGetCharPtr(string.Get()), units);
+        EXPECT_EQ(ZRStringGetCString(string.Get()), again);
+        EXPECT_EQ(BytesOf(string.Get()), text);
+        // Made mutable by its sole holder, it lets the kept buffer go and changes as usual.
+        ZRStringRef changed;
+        ASSERT_TRUE(ZRStringMutableCopyAndRelease(string.Take(), &changed));
+        string.Reset(changed);
+        EXPECT_TRUE(ZRStringAppendChar(changed, u'\u03A9'));
+        EXPECT_EQ(UnitsOf(changed), std::u16string(text.begin(), text.end()) + u"\u03A9");
+    }
+}
+
 TEST(StringStorage, ConversionThroughAMutableCopyLeavesTheSharedTextAlone)
 {
     // The mutable copy takes converted text of its own; the immutable string it shared, and the
