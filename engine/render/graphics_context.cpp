@@ -19,6 +19,13 @@ namespace {
 // The circle constant of a quarter-circle cubic, in 1/65536.
 constexpr int32_t kQuarterCircleFactor = 36195;
 
+// The control length of a quarter-circle cubic of the radius (in half pixels): the radius of the
+// widest engine oval overflows 32 bits in the product.
+int32_t QuarterCircleControl(int32_t radius)
+{
+    return int32_t(int64_t(radius) * kQuarterCircleFactor / 65536);
+}
+
 // The blend mode of each ink code, in code order.
 constexpr ZRGBlendMode kInkBlendModes[kZRInkCount] = {
     ZRGBlendMode(0),  ZRGBlendMode(29), ZRGBlendMode(30), ZRGBlendMode(2),  ZRGBlendMode(32), ZRGBlendMode(33),
@@ -497,7 +504,7 @@ void ZRGraphicsContext::AddRoundRect(const ZRRectangle& rect, uint16_t radius, f
     int32_t w2 = int32_t(2 * r.size.width), h2 = int32_t(2 * r.size.height);
     int32_t r2 = int32_t(2 * (float(radius) / 2));
     int32_t rx = std::min(r2, w2 / 2), ry = std::min(r2, h2 / 2);
-    int32_t kx = rx * kQuarterCircleFactor / 65536, ky = ry * kQuarterCircleFactor / 65536;
+    int32_t kx = QuarterCircleControl(rx), ky = QuarterCircleControl(ry);
     int32_t right = x + w2, bottom = y + h2;
     ZRGContextMoveTo(m_context, Half(right - rx, y));
     ZRGContextCubicTo(m_context, Half(right - rx + kx, y), Half(right, y + ry - ky), Half(right, y + ry));
@@ -542,8 +549,8 @@ bool ZRGraphicsContext::AddArc(const ZRRectangle& rect, uint16_t start, uint16_t
         int32_t e = s + step;
         int32_t kx, ky;
         if (step == 90) {
-            kx = rx * kQuarterCircleFactor / 65536;
-            ky = ry * kQuarterCircleFactor / 65536;
+            kx = QuarterCircleControl(rx);
+            ky = QuarterCircleControl(ry);
         } else {
             double k = std::tan(Radians(e - s) / 4) * 4 / 3;
             kx = int32_t(std::floor(rx * k));

@@ -269,6 +269,24 @@ TEST(GraphicsContext, RoundRectRadiusIsLimitedPerAxis)
     EXPECT_EQ(square.CountSet(), 400u);
 }
 
+TEST(GraphicsContext, ShapesAsWideAsAnEngineRectangleKeepTheirCurves)
+{
+    // The widest oval and round rectangle: around the point at 45 degrees on the top right, a
+    // pixel 14 pixels inside is covered and one 14 pixels outside is not.
+    auto draw = [](auto shape) {
+        auto canvas = std::make_unique<Canvas>(30, 30);
+        ZRGContextTranslateCTM((*canvas)->GetGContext(), -55923, -9583);
+        shape(**canvas, ZRRectangle{0, 0, 65535, 65535});
+        return canvas;
+    };
+    const auto oval = draw([](ZRGraphicsContext& c, ZRRectangle r) { c.FillArc(r, 0, 360, false); });
+    const auto round = draw([](ZRGraphicsContext& c, ZRRectangle r) { c.FillRoundRect(r, 65535, false); });
+    for (const auto* canvas : {oval.get(), round.get()}) {
+        EXPECT_EQ(canvas->At(5, 25), kOpaqueRed);
+        EXPECT_EQ(canvas->At(25, 5), 0u);
+    }
+}
+
 TEST(GraphicsContext, QualityIsIgnoredUnderAFractionalDeviceTransform)
 {
     std::vector<uint32_t> pixels(16 * 16, 0);
