@@ -699,13 +699,14 @@ void ZRGraphicsContext::DrawImage(const ZRImageDrawInfo& info, int16_t sx, int16
     if (xs != 1 || ys != 1)
         centre = ZRGRectangle{{centre.origin.x * xs, centre.origin.y * ys},
                               {centre.size.width * xs, centre.size.height * ys}};
-    const float cl = std::floor(centre.origin.x), ct = std::floor(centre.origin.y);
-    const float cr = std::ceil(centre.origin.x + centre.size.width),
-                cb = std::ceil(centre.origin.y + centre.size.height);
+    // The centre is cut to the image: a script may set one reaching past it, and the pieces would
+    // then be read from beyond the image's pixels.
+    const float cl = std::clamp(std::floor(centre.origin.x), 0.0f, width);
+    const float ct = std::clamp(std::floor(centre.origin.y), 0.0f, height);
+    const float cr = std::clamp(std::ceil(centre.origin.x + centre.size.width), cl, width);
+    const float cb = std::clamp(std::ceil(centre.origin.y + centre.size.height), ct, height);
     const float tw = width * (hasTransform ? info.transform.a : 1), th = height * (hasTransform ? info.transform.d : 1);
-    ZRGRectangle target{
-        {left + std::max(0.0f, cl), top + std::max(0.0f, ct)},
-        {tw - std::max(0.0f, cl) - std::max(0.0f, width - cr), th - std::max(0.0f, ct) - std::max(0.0f, height - cb)}};
+    ZRGRectangle target{{left + cl, top + ct}, {tw - cl - (width - cr), th - ct - (height - cb)}};
     ZRGRectangle c = AlignToDevicePixels(target);
     const float cx = c.origin.x, cy = c.origin.y, cw = c.size.width, ch = c.size.height;
     auto piece = [&](float x, float y, float w, float h, float tx, float ty, float twidth, float theight) {
