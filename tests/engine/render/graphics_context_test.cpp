@@ -113,6 +113,20 @@ TEST(GraphicsContext, RecordedSettingsReadBackAsSet)
     EXPECT_TRUE(canvas.Valid());
 }
 
+TEST(GraphicsContext, DashesWaitForTheDashedLineStyle)
+{
+    // A length of 0 is a dash of 0.01, which round caps turn into a dot: dots 4 pixels apart.
+    const uint8_t dashes[] = {0, 4};
+    Canvas canvas(24, 8);
+    canvas->SetLineAttributes(2, kZRLineStyleSolid, kZRCapStyleRound, kZRJoinStyleRound);
+    canvas->SetDashes(0, dashes, 2);
+    canvas->DrawLine(0, 1, 23, 1);
+    canvas->SetLineAttributes(2, kZRLineStyleDashed, kZRCapStyleRound, kZRJoinStyleRound);
+    canvas->DrawLine(0, 5, 23, 5);
+    EXPECT_EQ(canvas.Picture(0, 1, 24, 1), "########################\n");
+    EXPECT_EQ(canvas.Picture(0, 5, 24, 1), "##..##..##..##..##..##..\n");
+}
+
 TEST(GraphicsContext, RectangleInsetsFollowLineWidthAndInside)
 {
     struct Expect {
