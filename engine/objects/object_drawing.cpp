@@ -3,6 +3,7 @@
 // itself goes through the context's engine-unit operations.
 #include <algorithm>
 
+#include "controls/image_pattern_cache.h"
 #include "objects/object.h"
 #include "render/context.h"
 #include "runtime/globals.h"
@@ -54,7 +55,14 @@ void ZRObject::SetForeground(ZRContext& context, uint32_t index, bool inverted, 
         context.SetForeground(color);
         context.SetFillStyle(0, nullptr, 0, 0);
     } else if (pattern != 0) {
-        context.SetFillStyle(1, nullptr, origin.x, origin.y);
+        // The image's pattern comes through the shared cache, where the open object that names it
+        // holds it; the context keeps its own reference. Print marks would only borrow it until
+        // their replay, so printing draws no patterns.
+        ZRPattern* tile = nullptr;
+        if (context.GetType() != kZRContextTypePrint)
+            tile = ZRImagePatternCacheAcquire(&ZRimagepatterncache, pattern, const_cast<ZRObject*>(this));
+        context.SetFillStyle(1, tile, origin.x, origin.y);
+        ZRImagePatternCacheRelease(&ZRimagepatterncache, &tile);
     } else {
         context.SetFillStyle(2, nullptr, 0, 0);
     }

@@ -205,7 +205,7 @@ void ZRMetaContext::SetDashes(uint16_t offset, const uint8_t* dashes, uint16_t c
     }
 }
 
-void ZRMetaContext::SetFillStyle(uint16_t style, ZRImagePattern* pattern, int16_t x, int16_t y)
+void ZRMetaContext::SetFillStyle(uint16_t style, ZRPattern* pattern, int16_t x, int16_t y)
 {
     if (style == kZRFillStyleTiled && pattern == nullptr) {
         style = kZRFillStyleSolid;
@@ -224,7 +224,7 @@ void ZRMetaContext::SetFillStyle(uint16_t style, ZRImagePattern* pattern, int16_
     }
 }
 
-void ZRMetaContext::GetFillStyle(uint16_t* style, ZRImagePattern** pattern, int16_t* x, int16_t* y) const
+void ZRMetaContext::GetFillStyle(uint16_t* style, ZRPattern** pattern, int16_t* x, int16_t* y) const
 {
     *style = m_fill != nullptr ? m_fill->style : uint16_t(kZRFillStyleSolid);
     *pattern = m_fill != nullptr ? m_fill->pattern : nullptr;

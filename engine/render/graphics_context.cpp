@@ -10,6 +10,7 @@
 #include "controls/vector_path.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
+#include "images/image_pattern.h"
 #include "render/bitmap_effects.h"
 #include "runtime/font.h"
 #include "runtime/ui_context.h"
@@ -117,6 +118,7 @@ ZRGraphicsContext::ZRGraphicsContext(ZRGContextRef context)
 
 ZRGraphicsContext::~ZRGraphicsContext()
 {
+    ZRPatternRelease(m_pattern);
     ZRGContextRelease(m_context);
 }
 
@@ -252,14 +254,27 @@ void ZRGraphicsContext::SetDashes(uint16_t offset, const uint8_t* dashes, uint16
         ZRGContextSetStrokeDashes(m_context, m_dashOffset, m_dashes.data(), uint32_t(m_dashes.size()));
 }
 
-void ZRGraphicsContext::SetFillStyle(uint16_t style, ZRImagePattern* pattern, int16_t x, int16_t y)
+void ZRGraphicsContext::SetFillStyle(uint16_t style, ZRPattern* pattern, int16_t x, int16_t y)
 {
+    ZRPatternRelease(m_pattern);
     m_pattern = nullptr;
     m_fillStyle = style;
     if (style == kZRFillStyleTiled && pattern != nullptr) {
-        // Tiled images come from the image patterns, which have no pixels to lend yet: the pattern
-        // is recorded and the paint in force stays.
-        m_pattern = pattern;
+        // The pattern tiles from (x, y) for fills and strokes alike; one whose pixels cannot be
+        // had leaves the paint in force.
+        ZRGImageRef image;
+        ZRGAffineTransform transform;
+        if (ZRPatternLockForTransform(pattern, ZRGContextGetDeviceTransform(m_context), &image, &transform)) {
+            transform = ZRGAffineTransformTranslate(transform, x, y);
+            ZRGImageFilter filter = kZRGImageFilterNone;
+            ZRPatternGetFilter(pattern, &filter);
+            ZRGContextSetFillPattern(m_context, image, transform, filter);
+            ZRGContextSetStrokePattern(m_context, image, transform, filter);
+            ZRPatternUnlock(pattern, image);
+        } else {
+            ZRErrorReset();
+        }
+        m_pattern = ZRPatternRetain(pattern);
         m_patternX = x;
         m_patternY = y;
         return;
@@ -271,7 +286,7 @@ void ZRGraphicsContext::SetFillStyle(uint16_t style, ZRImagePattern* pattern, in
     ZRGContextSetStrokePaintStyle(m_context, paintStyle);
 }
 
-void ZRGraphicsContext::GetFillStyle(uint16_t* style, ZRImagePattern** pattern, int16_t* x, int16_t* y) const
+void ZRGraphicsContext::GetFillStyle(uint16_t* style, ZRPattern** pattern, int16_t* x, int16_t* y) const
 {
     *style = m_fillStyle;
     *pattern = m_pattern;

@@ -38,7 +38,7 @@ struct ZRMarkStroke {
 struct ZRMarkFill {
     ZRColor color{};
     uint16_t style = kZRFillStyleSolid;
-    ZRImagePattern* pattern = nullptr;
+    ZRPattern* pattern = nullptr;
     int16_t originX = 0, originY = 0;
     bool hasGradient = false;
     ZRGradientSettings gradient{};
@@ -116,8 +116,8 @@ public:
     void SetForeground(const ZRColor& color) override;
     void SetBackground(const ZRColor& color) override;
     void SetDashes(uint16_t offset, const uint8_t* dashes, uint16_t count) override;
-    void SetFillStyle(uint16_t style, ZRImagePattern* pattern, int16_t x, int16_t y) override;
-    void GetFillStyle(uint16_t* style, ZRImagePattern** pattern, int16_t* x, int16_t* y) const override;
+    void SetFillStyle(uint16_t style, ZRPattern* pattern, int16_t x, int16_t y) override;
+    void GetFillStyle(uint16_t* style, ZRPattern** pattern, int16_t* x, int16_t* y) const override;
     void SetLineAttributes(uint16_t width, uint16_t lineStyle, uint16_t capStyle, uint16_t joinStyle) override;
     void GetLineAttributes(uint16_t* width, uint16_t* lineStyle, uint16_t* capStyle,
                            uint16_t* joinStyle) const override;

@@ -13,7 +13,7 @@
 
 class ZRPath;
 struct ZRFont;
-struct ZRImagePattern;
+struct ZRPattern;
 struct ZRBitmapEffects;
 
 // What GetType answers: drawing for the screen, an object snapshot, a print context.
@@ -110,8 +110,8 @@ public:
     virtual void SetBackground(const ZRColor& color) = 0;
     // Lengths of 0 are stored as 0.01, so that a dash pattern never collapses.
     virtual void SetDashes(uint16_t offset, const uint8_t* dashes, uint16_t count) = 0;
-    virtual void SetFillStyle(uint16_t style, ZRImagePattern* pattern, int16_t x, int16_t y) = 0;
-    virtual void GetFillStyle(uint16_t* style, ZRImagePattern** pattern, int16_t* x, int16_t* y) const = 0;
+    virtual void SetFillStyle(uint16_t style, ZRPattern* pattern, int16_t x, int16_t y) = 0;
+    virtual void GetFillStyle(uint16_t* style, ZRPattern** pattern, int16_t* x, int16_t* y) const = 0;
     virtual void SetLineAttributes(uint16_t width, uint16_t lineStyle, uint16_t capStyle, uint16_t joinStyle) = 0;
     virtual void GetLineAttributes(uint16_t* width, uint16_t* lineStyle, uint16_t* capStyle,
                                    uint16_t* joinStyle) const = 0;

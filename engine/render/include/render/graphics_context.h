@@ -47,8 +47,8 @@ public:
     void SetForeground(const ZRColor& color) override;
     void SetBackground(const ZRColor& color) override { m_background = color; }
     void SetDashes(uint16_t offset, const uint8_t* dashes, uint16_t count) override;
-    void SetFillStyle(uint16_t style, ZRImagePattern* pattern, int16_t x, int16_t y) override;
-    void GetFillStyle(uint16_t* style, ZRImagePattern** pattern, int16_t* x, int16_t* y) const override;
+    void SetFillStyle(uint16_t style, ZRPattern* pattern, int16_t x, int16_t y) override;
+    void GetFillStyle(uint16_t* style, ZRPattern** pattern, int16_t* x, int16_t* y) const override;
     void SetLineAttributes(uint16_t width, uint16_t lineStyle, uint16_t capStyle, uint16_t joinStyle) override;
     void GetLineAttributes(uint16_t* width, uint16_t* lineStyle, uint16_t* capStyle,
                            uint16_t* joinStyle) const override;
@@ -114,7 +114,7 @@ private:
     uint8_t m_opacity = 255;
     int16_t m_patternX = 0;
     int16_t m_patternY = 0;
-    ZRImagePattern* m_pattern = nullptr;
+    ZRPattern* m_pattern = nullptr;  // one reference
     uint16_t m_fillStyle = kZRFillStyleSolid;
     uint16_t m_lineWidth = 0;
     uint16_t m_lineStyle = kZRLineStyleSolid;
