@@ -194,7 +194,10 @@ ZRGRectangle ZRGraphicsContext::AlignToDevicePixels(ZRGRectangle rect) const
 
 void ZRGraphicsContext::SetClip(const ZRRectangle& rect)
 {
-    ZRGContextSetClipToRect(m_context, AlignToDevicePixels(ZRRectangleToGRectangle(rect)));
+    // An empty rectangle clips everything away: widened to whole device pixels at a fractional
+    // scale, it would let a pixel through.
+    const ZRGRectangle clip = ZRRectangleToGRectangle(rect);
+    ZRGContextSetClipToRect(m_context, ZRRectangleIsEmpty(rect) ? clip : AlignToDevicePixels(clip));
 }
 
 ZRRectangle ZRGraphicsContext::GetClip() const

@@ -4,6 +4,7 @@
 // the pixels are compared exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -318,6 +319,25 @@ TEST(GraphicsContext, QualityIsIgnoredUnderAFractionalDeviceTransform)
     uint8_t alpha = uint8_t(pixels[1] >> 24);
     EXPECT_GT(alpha, 0);
     EXPECT_LT(alpha, 255);
+}
+
+TEST(GraphicsContext, AnEmptyClipLetsNothingThroughAtAFractionalScale)
+{
+    for (const ZRRectangle& clip : {ZRRectangle{3, 3, 0, 0}, ZRRectangle{3, 3, 5, 0}, ZRRectangle{3, 3, 0, 5}}) {
+        SCOPED_TRACE(testing::Message() << clip.width << "x" << clip.height);
+        std::vector<uint32_t> pixels(32 * 32, 0);
+        ZRGContextRef g;
+        ASSERT_TRUE(ZRGContextCreateWithPixels(32, 32, 128, pixels.data(), true, &g));
+        ZRGContextScaleCTM(g, 1.5f, 1.5f);
+        {
+            ZRGraphicsContext context(g);
+            context.SetForeground(kRed);
+            context.SetClip(clip);
+            context.FillRect(ZRRectangle{0, 0, 20, 20}, false);
+        }
+        ZRGContextRelease(g);
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0u), 32 * 32);
+    }
 }
 
 TEST(GraphicsContext, GradientsWithoutKindOrStopsChangeNothing)
