@@ -16,8 +16,10 @@
 #include "exec/chunk.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
+#include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/string_mutation.h"
 #include "foundation/string_search.h"
@@ -515,4 +517,62 @@ void ZRInterfaceExecCreateWidget(ZRExecContext& ctxt, ZRStringRef name, ZRNameRe
         return;
     }
     FinishCreated(ctxt, widget, name);
+}
+
+namespace {
+
+constexpr ZRScriptErrorCode kErrorWidgetArray = 873;
+constexpr char kWidgetKindKey[] = "$kind";
+constexpr char kWidgetStateKey[] = "$state";
+
+}  // namespace
+
+void ZRInterfaceExecImportWidget(ZRExecContext& ctxt, ZRArrayRef array, ZRObject* owner)
+{
+    ZRStack* stack = ModifiableStack(ctxt, owner);
+    if (stack == nullptr)
+        return;
+    ZRValueRef kindValue = nullptr, stateValue = nullptr;
+    ZRAutoRef<ZRNameRef> kind;
+    ZRAutoRef<ZRArrayRef> state;
+    if (!ZRArrayFetchValueForNativeKey(array, false, kWidgetKindKey, sizeof kWidgetKindKey - 1, &kindValue) ||
+        !ZRArrayFetchValueForNativeKey(array, false, kWidgetStateKey, sizeof kWidgetStateKey - 1, &stateValue) ||
+        !ctxt.ConvertToName(kindValue, kind.Out()) || ZRNameIsEmpty(kind.Get()) ||
+        !ctxt.ConvertToArray(stateValue, state.Out(), true)) {
+        ZRErrorReset();
+        ctxt.ThrowError(kErrorWidgetArray);
+        return;
+    }
+    if (owner == nullptr && (owner = stack->EnsureCurrentCard()) == nullptr) {
+        ctxt.ThrowError(kErrorCreateCantModify);
+        return;
+    }
+    ZRWidget* widget = ZRWidgetCreateOnOwner(owner, kind.Get(), false, state.Get());
+    if (widget == nullptr) {
+        FailIfOutOfMemory(ctxt);
+        return;
+    }
+    FinishCreated(ctxt, widget, nullptr);
+}
+
+bool ZRInterfaceExecExportWidgetToArray(ZRExecContext& ctxt, ZRObject* object, ZRArrayRef* out)
+{
+    auto* widget = dynamic_cast<ZRWidget*>(object);
+    if (widget == nullptr) {
+        *out = static_cast<ZRArrayRef>(ZRValueRetain(kZREmptyArray));
+        return true;
+    }
+    ZRAutoRef<ZRValueRef> state;
+    if (!widget->GetModuleState(ctxt, state.Out()))
+        return false;
+    ZRAutoRef<ZRArrayRef> array;
+    ZRValueRef kind = widget->GetKind() != nullptr ? static_cast<ZRValueRef>(widget->GetKind()) : kZREmptyString;
+    if (!ZRArrayCreateMutable(array.Out()) ||
+        !ZRArrayStoreValueForNativeKey(array.Get(), false, kWidgetKindKey, sizeof kWidgetKindKey - 1, kind) ||
+        !ZRArrayStoreValueForNativeKey(array.Get(), false, kWidgetStateKey, sizeof kWidgetStateKey - 1, state.Get())) {
+        FailIfOutOfMemory(ctxt);
+        return false;
+    }
+    *out = array.Take();
+    return true;
 }

@@ -439,7 +439,7 @@ void ZRWidget::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated,
 
 // --- Creation ---
 
-ZRWidget* ZRWidgetCreateOnOwner(ZRObject* owner, ZRNameRef kind, bool hidden)
+ZRWidget* ZRWidgetCreateOnOwner(ZRObject* owner, ZRNameRef kind, bool hidden, ZRValueRef state)
 {
     auto* widget = new (std::nothrow) ZRWidget();
     if (widget == nullptr) {
@@ -447,7 +447,7 @@ ZRWidget* ZRWidgetCreateOnOwner(ZRObject* owner, ZRNameRef kind, bool hidden)
         return nullptr;
     }
     widget->SetParent(owner);
-    widget->Bind(kind, nullptr);
+    widget->Bind(kind, state);
     widget->AttachToOwner(kZRControlPlaceCentred, hidden);
     return widget;
 }

@@ -15,6 +15,7 @@
 #include "images/image_bitmap.h"
 #include "images/image_compressed.h"
 #include "images/image_loader.h"
+#include "library/object_commands.h"
 #include "library/snapshots.h"
 #include "library/stack_import.h"
 #include "objects/object.h"
@@ -43,6 +44,7 @@ constexpr uint16_t kParseImportMaskWord = 196;
 constexpr uint16_t kParseImportNothing = 197;
 constexpr uint16_t kParseImportContainer = 65;
 constexpr uint16_t kParseExportPalette = 482;
+constexpr uint16_t kParseImportArray = 565;
 constexpr uint16_t kParseExportArray = 566;
 
 // Execution errors.
@@ -55,6 +57,7 @@ constexpr ZRScriptErrorCode kErrorImportOperand = 261;
 constexpr ZRScriptErrorCode kErrorCustomPalette = 705;
 constexpr ZRScriptErrorCode kErrorOptimizedPalette = 706;
 constexpr ZRScriptErrorCode kErrorImportSize = 812;
+constexpr ZRScriptErrorCode kErrorImportArray = 872;
 
 // Format codes.
 constexpr uint32_t kFormatAudioClip = 1;
@@ -192,6 +195,17 @@ ZRObject* ResolveObject(ZRExecContext& ctxt, ZRChunk* chunk, ZRScriptErrorCode e
     return target.GetObject();
 }
 
+// The group or card an import goes into; null with 131 thrown for anything else.
+ZRObject* ImportContainer(ZRExecContext& ctxt, ZRChunk* chunk)
+{
+    ZRObject* owner = ResolveObject(ctxt, chunk, kErrorImportContainer);
+    if (owner != nullptr && owner->GetType() != kZRObjectTypeGroup && owner->GetType() != kZRObjectTypeCard) {
+        ctxt.ThrowError(kErrorImportContainer);
+        return nullptr;
+    }
+    return owner;
+}
+
 }  // namespace
 
 // --- export
@@ -244,16 +258,13 @@ ZRParseStatus ZRExportStatement::Parse(ZRScriptPoint& sp)
     } else if ((m_destination = ParseChunk(sp, true)) == nullptr) {
         return ZRScriptPointFail(sp, kParseExportDestination);
     }
+    // A palette comes only after the format, so "with" here must bring the mask.
     if (SkipNamed(sp, "with")) {
         uint32_t word;
-        if (SkipFormatWord(sp, &word)) {
-            if (word != kFormatPaint)
-                return ZRScriptPointFail(sp, kParseExportMaskWord);
-            if (sp.ParseExpression(false, true, &m_mask) != kZRParseNormal)
-                return ZRScriptPointFail(sp, kParseExportMaskExpression);
-        } else {
-            ZRScriptPointBackup(sp);  // "with" begins the palette
-        }
+        if (!SkipFormatWord(sp, &word) || word != kFormatPaint)
+            return ZRErrorIsPending() ? kZRParseError : ZRScriptPointFail(sp, kParseExportMaskWord);
+        if (sp.ParseExpression(false, true, &m_mask) != kZRParseNormal)
+            return ZRScriptPointFail(sp, kParseExportMaskExpression);
     }
     m_format = kFormatPaint;
     if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypePreposition, 2)) {  // "as"
@@ -307,10 +318,11 @@ void ZRExportStatement::Exec(ZRExecContext& ctxt)
             ctxt.ThrowError(kErrorExportNoObject);
             return;
         }
-        if (ResolveObject(ctxt, m_object, kErrorExportOperand) == nullptr)
+        ZRObject* object = ResolveObject(ctxt, m_object, kErrorExportOperand);
+        ZRAutoRef<ZRArrayRef> array;
+        if (object == nullptr || !ZRInterfaceExecExportWidgetToArray(ctxt, object, array.Out()))
             return;
-        // Only widgets have a state to export, and this engine makes none: the array is empty.
-        if (!m_destination->Put(ctxt, kZRChunkPrepositionInto, kZREmptyArray, false))
+        if (!m_destination->Put(ctxt, kZRChunkPrepositionInto, array.Get(), false))
             ctxt.ThrowError(kErrorExportPut);
         return;
     }
@@ -426,7 +438,9 @@ ZRParseStatus ZRImportStatement::Parse(ZRScriptPoint& sp)
     if (read != kZRParseNormal)
         return ZRScriptPointFail(sp, kParseImportNothing);
     ZRScriptPointBackup(sp);
-    if (!SkipFormatWord(sp, &m_kind))
+    if (SkipNamed(sp, "widget"))
+        m_kind = kFormatArray;
+    else if (!SkipFormatWord(sp, &m_kind))
         return ZRErrorIsPending() ? kZRParseError : ZRScriptPointFail(sp, kParseImportKind);
     if (m_kind == kFormatSnapshot) {
         if (!ParseSnapshotSource(sp, &m_source, &m_window, &m_display, &m_object, &m_withEffects, &m_size))
@@ -435,10 +449,15 @@ ZRParseStatus ZRImportStatement::Parse(ZRScriptPoint& sp)
     }
     if (!SkipNamed(sp, "from"))
         return ZRErrorIsPending() ? kZRParseError : ZRScriptPointFail(sp, kParseImportFrom);
-    if (!ZRScriptPointSkipWord(sp, kZRKeywordTableStreamKinds, kZRTokenTypeOption, 0))
-        return ZRErrorIsPending() ? kZRParseError : ZRScriptPointFail(sp, kParseImportFileWord);
-    if (sp.ParseExpression(false, true, &m_source) != kZRParseNormal)
-        return ZRScriptPointFail(sp, kParseSnapshotPart);
+    if (SkipNamed(sp, "array")) {
+        if (sp.ParseExpression(false, true, &m_source) != kZRParseNormal)
+            return ZRScriptPointFail(sp, kParseImportArray);
+    } else {
+        if (!ZRScriptPointSkipWord(sp, kZRKeywordTableStreamKinds, kZRTokenTypeOption, 0))
+            return ZRErrorIsPending() ? kZRParseError : ZRScriptPointFail(sp, kParseImportFileWord);
+        if (sp.ParseExpression(false, true, &m_source) != kZRParseNormal)
+            return ZRScriptPointFail(sp, kParseSnapshotPart);
+    }
     if (SkipNamed(sp, "with")) {
         uint32_t word;
         if (!SkipFormatWord(sp, &word) || word != kFormatPaint)
@@ -478,6 +497,16 @@ void ZRImportStatement::Exec(ZRExecContext& ctxt)
         }
         return;
     }
+    if (m_kind == kFormatArray) {
+        ZRAutoRef<ZRArrayRef> array;
+        if (!ctxt.EvalExprAsArray(m_source, kErrorImportArray, array.Out()))
+            return;
+        ZRObject* owner = nullptr;
+        if (m_object != nullptr && (owner = ImportContainer(ctxt, m_object)) == nullptr)
+            return;
+        ZRInterfaceExecImportWidget(ctxt, array.Get(), owner);
+        return;
+    }
     ZRAutoRef<ZRStringRef> path;
     if (!ctxt.EvalOptionalExprAsNullableString(m_source, kErrorImportOperand, path.Out()))
         return;
@@ -498,15 +527,8 @@ void ZRImportStatement::Exec(ZRExecContext& ctxt)
         return;
     }
     ZRObject* owner = nullptr;
-    if (m_object != nullptr) {
-        owner = ResolveObject(ctxt, m_object, kErrorImportContainer);
-        if (owner == nullptr)
-            return;
-        if (owner->GetType() != kZRObjectTypeGroup && owner->GetType() != kZRObjectTypeCard) {
-            ctxt.ThrowError(kErrorImportContainer);
-            return;
-        }
-    }
+    if (m_object != nullptr && (owner = ImportContainer(ctxt, m_object)) == nullptr)
+        return;
     ZRAutoRef<ZRStringRef> mask;
     if (!ctxt.EvalOptionalExprAsNullableString(m_window, kErrorImportOperand, mask.Out()))
         return;

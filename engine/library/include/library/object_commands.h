@@ -68,3 +68,10 @@ void ZRInterfaceExecCreateControl(ZRExecContext& ctxt, ZRStringRef name, uint32_
 // as the other controls are, its long id in "it". 134 in a stack that cannot be modified.
 void ZRInterfaceExecCreateWidget(ZRExecContext& ctxt, ZRStringRef name, ZRNameRef kind, ZRObject* owner,
                                  bool invisible);
+// "import widget from array": a widget made as "create widget" makes one, of the array's "$kind"
+// and loaded with its "$state" (an array); 873 when either is missing or unusable, 134 in a stack
+// that cannot be modified.
+void ZRInterfaceExecImportWidget(ZRExecContext& ctxt, ZRArrayRef array, ZRObject* owner);
+// "export widget to array": {"$kind", "$state"} of a widget, the empty array for any other object;
+// false with the error in the context.
+bool ZRInterfaceExecExportWidgetToArray(ZRExecContext& ctxt, ZRObject* object, ZRArrayRef* out);

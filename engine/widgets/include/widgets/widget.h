@@ -111,5 +111,6 @@ private:
 };
 
 // "create widget": a new widget of the kind on the owner (a card or group; null: the default
-// stack's current card), named when a name is given, hidden when asked; it becomes "it".
-ZRWidget* ZRWidgetCreateOnOwner(ZRObject* owner, ZRNameRef kind, bool hidden);
+// stack's current card), named when a name is given, hidden when asked; it becomes "it". A state
+// is handed to the module as it loads ("import widget").
+ZRWidget* ZRWidgetCreateOnOwner(ZRObject* owner, ZRNameRef kind, bool hidden, ZRValueRef state = nullptr);

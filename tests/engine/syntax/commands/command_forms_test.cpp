@@ -1,6 +1,6 @@
 // hide, show, lock, unlock, visual, push, pop, save, cancel, insert, remove, start, stop, release,
 // log, beep, breakpoint, compact, revert, define, undefine, _internal, create stack, clone, move,
-// select, choose, copy, cut, paste, undo and redo
+// select, choose, copy, cut, paste, undo, redo, import and export
 // from script: the forms that parse and the parse errors of the rest.
 #include <gtest/gtest.h>
 
@@ -55,7 +55,12 @@ TEST(CommandForms, ParseErrors)
                           Case{"select text of", 366}, Case{"select before", 366}, Case{"select button 1 and", 366},
                           Case{"choose", 33}, Case{"choose the", 33}, Case{"choose (", 32}, Case{"copy to", 63},
                           Case{"cut card 1 to", 63}, Case{"copy card 1 to +", 63}, Case{"record", 314},
-                          Case{"record sound", 314}, Case{"record sound file", 314}, Case{"record file +", 314}}) {
+                          Case{"record sound", 314}, Case{"record sound file", 314}, Case{"record file +", 314},
+                          Case{"export image 1 to x with metadata m", 106},
+                          Case{"export image 1 to file \"f\" with standard palette", 106},
+                          Case{"export image 1 to x with jpeg \"m\"", 106},
+                          Case{"export widget 1 with metadata m to array a", 566},
+                          Case{"import widget from array", 565}, Case{"import widget from", 194}}) {
         SCOPED_TRACE(c.statement);
         ScriptHarness harness;
         EXPECT_FALSE(harness.SetScript(std::string("on test\n  ") + c.statement + "\nend test"));
@@ -114,7 +119,9 @@ TEST(CommandForms, FormsThatParse)
           "choose t tool",
           "copy", "cut", "copy card 1", "copy card 1 and card 2 to stack \"s\"", "cut char 1 to 3 of field 1",
           "paste", "undo", "redo", "record pause", "record resume", "record sound file \"f.wav\"",
-          "record \"f.wav\"", "record file x & \".wav\""}) {
+          "record \"f.wav\"", "record file x & \".wav\"", "export image 1 to x with mask \"m\" as png",
+          "export widget 1 to array a", "import widget from array a", "import widget from array a into card 3",
+          "import paint from file \"f\" into group 2"}) {
         SCOPED_TRACE(statement);
         ScriptHarness harness;
         EXPECT_TRUE(harness.SetScript(std::string("on test\n  ") + statement + "\nend test"))
