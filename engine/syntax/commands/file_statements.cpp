@@ -649,7 +649,8 @@ ZRParseStatus ZRSeekStatement::Parse(ZRScriptPoint& sp)
     if (sp.LookupKeyword(kZRKeywordTableFactors, &row) != kZRParseNormal ||
         (row->type != kZRTokenTypeTo && row->type != kZRTokenTypeFrom))
         return ZRScriptPointThrowParseError(sp, kErrorSeekNoWord);
-    m_relative = row->type == kZRTokenTypeTo && row->code != kToWordTo;
+    // "relative", "rel" and "from" all move from where the file stands.
+    m_relative = row->type != kZRTokenTypeTo || row->code != kToWordTo;
     if (sp.ParseExpression(false, true, &m_position) != kZRParseNormal)
         return ZRScriptPointThrowParseError(sp, kErrorSeekBadPosition);
     if (Next(sp) != kZRParseNormal || sp.LookupKeyword(kZRKeywordTableFactors, &row) != kZRParseNormal ||

@@ -567,8 +567,9 @@ TEST_F(FileStatements, OpenCloseAndSeek)
     }
     Write("f", "abcdef");
     Run("open file \"f\" for read\nseek to 3 in file \"f\"\nread from file \"f\" for 1\nput it into a\n"
-        "seek relative -2 in file \"f\"\nread from file \"f\" for 1\nput a & it into it");
-    EXPECT_EQ(It(), "cb");
+        "seek relative -2 in file \"f\"\nread from file \"f\" for 1\nput a & it into a\n"
+        "seek from 2 in file \"f\"\nread from file \"f\" for 1\nput a & it into it");
+    EXPECT_EQ(It(), "cbe") << "\"from\" moves on from where the file stands";
 }
 
 TEST_F(FileStatements, ReadsThatCannotBeginEmptyIt)
