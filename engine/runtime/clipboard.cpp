@@ -446,7 +446,10 @@ bool ZRClipboard::CopyAsText(ZRStringRef* out)
     for (uint32_t kind : kTextKinds)
         if (ItemHasKind(kind))
             return CopyTextOfKind(kind, out);
-    return CopyAsFileList(out);
+    if (CopyAsFileList(out))
+        return true;
+    ZRAutoRef<ZRDataRef> styled;
+    return CopyStoredStyledText(styled.Out()) && ZRClipboardStyledTextToPlainText(styled.Get(), out);
 }
 
 bool ZRClipboard::CopyAsFileList(ZRStringRef* out)
@@ -464,16 +467,21 @@ bool ZRClipboard::CopyAsHTMLText(ZRStringRef* out)
            ZRStringDecode(document.Get(), kZRStringEncodingUTF8, false, out);
 }
 
-bool ZRClipboard::CopyAsStyledText(ZRDataRef* out)
+bool ZRClipboard::CopyStoredStyledText(ZRDataRef* out)
 {
-    BoardLock lock(*this);
     if (CopyData(kZRRawClipboardTypeStyledText, out))
         return true;
     ZRAutoRef<ZRDataRef> rtf;
     if (CopyData(kZRRawClipboardTypeRTF, rtf.Out()) && ZRClipboardStyledTextFromRTF(rtf.Get(), out))
         return true;
     ZRAutoRef<ZRStringRef> html;
-    if (CopyAsHTMLText(html.Out()) && ZRClipboardStyledTextFromHTML(html.Get(), out))
+    return CopyAsHTMLText(html.Out()) && ZRClipboardStyledTextFromHTML(html.Get(), out);
+}
+
+bool ZRClipboard::CopyAsStyledText(ZRDataRef* out)
+{
+    BoardLock lock(*this);
+    if (CopyStoredStyledText(out))
         return true;
     ZRAutoRef<ZRStringRef> text;
     return CopyAsText(text.Out()) && ZRClipboardStyledTextFromPlainText(text.Get(), out);

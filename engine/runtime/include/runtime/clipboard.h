@@ -75,7 +75,8 @@ public:
 
     // --- Reading; each gives a new value, or false and nothing.
     // Text with every line end made a line feed (line separators vertical tabs); a file list when
-    // there is no text.
+    // there is no text, and the plain text of styled text stored alone (RTF or HTML from another
+    // program), which the keys list as text too.
     bool CopyAsText(ZRStringRef* out);
     bool CopyAsFileList(ZRStringRef* out);
     bool CopyData(uint32_t kind, ZRDataRef* out);
@@ -112,6 +113,8 @@ private:
     bool AddKindToItem(ZRRawClipboardItem* item, uint32_t kind, ZRDataRef data);
     bool AddTextToItem(ZRRawClipboardItem* item, ZRStringRef text);
     bool CopyTextOfKind(uint32_t kind, ZRStringRef* out);
+    // Styled text from its stored forms alone (never made from plain text).
+    bool CopyStoredStyledText(ZRDataRef* out);
 
     ZRRawClipboard* m_raw;
     uint32_t m_lockCount = 0;
