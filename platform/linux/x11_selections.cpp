@@ -964,6 +964,10 @@ bool ZRHostSelections::IsOurs(const XEvent& event) const
             return false;  // replies and times are waited for where they are asked
         return std::any_of(transfers.begin(), transfers.end(),
                            [&event](const Transfer& transfer) { return transfer.requestor == event.xproperty.window; });
+    case DestroyNotify:
+        return std::any_of(transfers.begin(), transfers.end(), [&event](const Transfer& transfer) {
+            return transfer.requestor == event.xdestroywindow.window;
+        });
     default:
         return false;
     }
@@ -1050,13 +1054,21 @@ bool ZRHostSelections::Handle(XEvent& event)
                 event.xproperty.state == PropertyDelete) {
                 Progress(transfer);
                 if (transfer.offset > transfer.bytes.size()) {
-                    XSelectInput(display, transfer.requestor, NoEventMask);
+                    const Window requestor = transfer.requestor;
                     transfers.erase(transfers.begin() + std::ptrdiff_t(index));
+                    // Another form may still be going to the same reader (MULTIPLE).
+                    if (std::none_of(transfers.begin(), transfers.end(),
+                                     [requestor](const Transfer& other) { return other.requestor == requestor; }))
+                        XSelectInput(display, requestor, NoEventMask);
                 }
                 return true;
             }
         }
         return IsOurs(event);
+    case DestroyNotify: {
+        const Window gone = event.xdestroywindow.window;
+        return std::erase_if(transfers, [gone](const Transfer& transfer) { return transfer.requestor == gone; }) > 0;
+    }
     default:
         return false;
     }
@@ -1201,8 +1213,13 @@ bool ZRHostSelections::Convert(SelectionPeer& peer, Window requestor, Atom targe
         XChangeProperty(display, requestor, property, type, 8, PropModeReplace, bytes.data(), int(bytes.size()));
         return true;
     }
-    // Large data goes in pieces, each when the reader has deleted the one before.
-    XSelectInput(display, requestor, PropertyChangeMask);
+    // Large data goes in pieces, each when the reader has deleted the one before. A reader asks
+    // again only when done with what it asked before, and a window gone takes its transfers with
+    // it: the server hands its id to the next program, whose pieces must not mix with them.
+    XSelectInput(display, requestor, PropertyChangeMask | StructureNotifyMask);
+    std::erase_if(transfers, [requestor, property](const Transfer& transfer) {
+        return transfer.requestor == requestor && transfer.property == property;
+    });
     const long size = long(bytes.size());
     XChangeProperty(display, requestor, property, atoms[kIncr], 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&size), 1);

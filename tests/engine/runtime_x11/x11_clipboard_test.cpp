@@ -6,6 +6,8 @@
 // Skipped when Xvfb or xclip is missing.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,6 +122,70 @@ protected:
         return m_harness->Global("gOut");
     }
 
+    // Reads the clipboard's UTF8_STRING as another program would, on a connection of its own, in
+    // pieces when it comes in pieces; after pieces pieces it quits without reading the rest (a
+    // negative count reads it all). What it read.
+    std::string ReadAsAnotherProgram(int pieces)
+    {
+        Display* reader = XOpenDisplay(m_name.c_str());
+        if (reader == nullptr)
+            return "(no connection)";
+        const Window window = XCreateSimpleWindow(reader, DefaultRootWindow(reader), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(reader, window, PropertyChangeMask);
+        const Atom property = XInternAtom(reader, "WEXMORAL_TEST_OUT", False);
+        const Atom incr = XInternAtom(reader, "INCR", False);
+        XConvertSelection(reader, XInternAtom(reader, "CLIPBOARD", False), XInternAtom(reader, "UTF8_STRING", False),
+                          property, window, CurrentTime);
+        XFlush(reader);
+        // The next event of the type (a new value of the property, or the reply).
+        auto next = [&](int type, XEvent* event) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (std::chrono::steady_clock::now() < deadline) {
+                Pump();
+                while (XPending(reader) > 0) {
+                    XNextEvent(reader, event);
+                    if (event->type == type && (type != PropertyNotify || event->xproperty.state == PropertyNewValue))
+                        return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return false;
+        };
+        // Takes the property's value away, which asks the owner for the next piece.
+        auto take = [&](Atom* type) {
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            std::string bytes;
+            if (XGetWindowProperty(reader, window, property, 0, 1 << 24, True, AnyPropertyType, type, &format, &count,
+                                   &after, &data) == Success &&
+                data != nullptr) {
+                bytes.assign(reinterpret_cast<char*>(data), count * (format / 8));
+                XFree(data);
+            }
+            XFlush(reader);
+            return bytes;
+        };
+        std::string read;
+        XEvent event;
+        Atom type = None;
+        if (next(SelectionNotify, &event) && event.xselection.property != None) {
+            read = take(&type);
+            if (type == incr) {
+                read.clear();
+                for (int piece = 0; piece != pieces && next(PropertyNotify, &event);) {
+                    const std::string bytes = take(&type);
+                    if (bytes.empty())
+                        break;
+                    read += bytes;
+                    ++piece;
+                }
+            }
+        }
+        XCloseDisplay(reader);
+        return read;
+    }
+
     std::string m_name;
     std::string m_folder;
     std::unique_ptr<ScriptHarness> m_harness;
@@ -167,6 +233,21 @@ TEST_F(X11Clipboard, LargeDataGoesInPiecesBothWays)
     const std::string taken = Run("put the clipboardData[\"text\"] into gOut");
     EXPECT_TRUE(taken == big) << taken.size() << " bytes: " << taken.substr(0, 40);
     EXPECT_FALSE(ZRClipboard::System().IsOwned());
+}
+
+// A reader that quits while the pieces come leaves nothing behind: the program after it, which the
+// server gives the same window, reads the whole text and nothing else.
+TEST_F(X11Clipboard, AReaderThatQuitsMidwayLeavesNothingForTheNext)
+{
+    std::string big;
+    for (int line = 0; line < 100000; ++line)
+        big += std::to_string(100000 + line) + "\n";
+    big.pop_back();
+    Run("repeat with i = 100000 to 199999\nput i & return after tText\nend repeat\ndelete char -1 of tText\n"
+        "set the clipboardData[\"text\"] to tText");
+    EXPECT_EQ(ReadAsAnotherProgram(1).size(), 256u * 1024);
+    const std::string whole = ReadAsAnotherProgram(-1);
+    EXPECT_TRUE(whole == big) << whole.size() << " bytes of " << big.size();
 }
 
 TEST_F(X11Clipboard, AnotherProgramsCopyReachesScriptsAndIsReplacedWholeByTheEngines)
