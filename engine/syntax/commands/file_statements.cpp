@@ -1,7 +1,6 @@
 // The statements of files, drivers, processes and standard input: open, close, read, seek, kill
 // and rename ("write" is in write_statement.cpp), and their socket forms. Each Exec evaluates its
-// operands and calls one body of the files or network library. Printing is not a stream of this
-// engine yet: its forms do not parse, so no script believes it opened one.
+// operands and calls one body of the files, network or printing library.
 #include <cmath>
 #include <new>
 
