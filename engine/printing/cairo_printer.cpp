@@ -438,7 +438,7 @@ std::vector<uint8_t> ZRCairoPrinter::DoFetchSettings()
 {
     std::vector<uint8_t> settings;
     for (uint32_t word : {m_paperWidth, m_paperHeight, m_orientation, m_copies, uint32_t(m_collate), m_duplex,
-                          uint32_t(m_colors), uint32_t(std::lround(m_paperScale * 1000))})
+                          uint32_t(m_colors), uint32_t(std::clamp(std::round(m_paperScale * 1000), 1.0, 4294967295.0))})
         PutWord(settings, word);
     return ZRPrinterSettingsBuild(m_name, settings);
 }

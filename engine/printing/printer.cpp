@@ -512,7 +512,10 @@ void ZRPrinter::SetPrintPaperOrientation(uint32_t orientation)
 
 void ZRPrinter::SetPrintPaperScale(double scale)
 {
-    SetChanging(m_paperScale, scale, m_settingsChanged);
+    // A page shrunk to nothing or turned inside out has no size; the printer settings could not
+    // carry it either.
+    if (scale > 0)
+        SetChanging(m_paperScale, scale, m_settingsChanged);
 }
 
 void ZRPrinter::SetPrintCopies(uint32_t copies)

@@ -96,6 +96,7 @@ public:
     void SetPrintFontTable(const std::string& text) { m_fontTable = text; }
     void SetPrintPaperSize(uint32_t width, uint32_t height);
     void SetPrintPaperOrientation(uint32_t orientation);
+    // A scale that is not above 0 is ignored.
     void SetPrintPaperScale(double scale);
     void SetPrintCopies(uint32_t copies);
     void SetPrintCollate(bool collate);
