@@ -237,6 +237,7 @@ public:
     }
 
     bool WasCancelled() const { return m_cancelled; }
+    bool HasPages() const { return m_hasPages; }
     ZRGDocumentRef Document() const { return m_document; }
 
     // Where the job goes when it ends: a CUPS destination with the temporary file to send.
@@ -262,6 +263,7 @@ private:
         if (!ZRGDocumentBeginPage(m_document, m_width, m_height, page))
             return false;
         m_pageOpen = true;
+        m_hasPages = true;
         return true;
     }
 
@@ -309,6 +311,7 @@ private:
     double m_width, m_height;
     bool m_turned;
     bool m_pageOpen = false;
+    bool m_hasPages = false;
     bool m_cancelled = false;
     bool m_failed = false;
     ZRPrintArea m_source{};
@@ -476,6 +479,9 @@ uint32_t ZRCairoPrinter::DoBeginPrint(const std::string& jobName, ZRPrinterDevic
     if (!ReadDocumentOptions(m_options, &metadata))
         return kZRPrinterResultFailed;
     const ZRRectangle paper = GetPrintPaperRect();
+    // A page without width or height is no page a reader can show.
+    if (paper.width == 0 || paper.height == 0)
+        return kZRPrinterResultFailed;
     const ZRGDocumentKind kind = submitTo.empty() && (EndsWithCaseless(path, ".ps") || EndsWithCaseless(path, ".eps"))
                                      ? kZRGDocumentKindPostScript
                                      : kZRGDocumentKindPDF;
@@ -521,14 +527,18 @@ uint32_t ZRCairoPrinter::DoEndPrint(ZRPrinterDevice* device)
 {
     auto* cairo = static_cast<CairoDevice*>(device);
     uint32_t result = kZRPrinterResultOk;
-    if (cairo->WasCancelled())
+    if (cairo->WasCancelled()) {
         result = kZRPrinterResultCancelled;
-    else if (!cairo->Finish())
+    } else if (!cairo->HasPages()) {
+        // Nothing was printed (no marked card, no page in the ranges): no blank page replaces the
+        // file, and none is sent.
+    } else if (!cairo->Finish()) {
         result = kZRPrinterResultFailed;
-    else if (!cairo->m_submitTo.empty() && !ZRPlatformSubmitPrintFile(cairo->m_submitTo.c_str(), cairo->m_path.c_str(),
-                                                                      cairo->m_title.c_str(), cairo->m_copies))
+    } else if (!cairo->m_submitTo.empty() &&
+               !ZRPlatformSubmitPrintFile(cairo->m_submitTo.c_str(), cairo->m_path.c_str(), cairo->m_title.c_str(),
+                                          cairo->m_copies)) {
         result = kZRPrinterResultFailed;
-    else if (cairo->m_replacement != nullptr) {
+    } else if (cairo->m_replacement != nullptr) {
         ZRSFileReplacement* replacement = std::exchange(cairo->m_replacement, nullptr);
         if (!ZRSFileReplacementCommit(replacement)) {
             ZRErrorReset();
