@@ -21,7 +21,6 @@
 #include "graphics/document.h"
 #include "platform/printers.h"
 #include "printing/meta_context.h"
-#include "render/graphics_context.h"
 #include "storage/chunk_list.h"
 #include "system/system.h"
 
@@ -297,10 +296,8 @@ private:
         ZRGContextConcatCTM(page, ZRGAffineTransform{float(scaleX), 0, 0, float(scaleY),
                                                      float(m_destination.left - scaleX * m_source.left),
                                                      float(m_destination.top - scaleY * m_source.top)});
-        {
-            ZRGraphicsContext target(page);
-            context.Replay(target);
-        }
+        // Rasters of four pixels a point, whatever the scale of the card on the page.
+        context.ReplayOntoPage(page, float(4 * std::max(std::fabs(scaleX), std::fabs(scaleY))));
         ZRGContextRestore(page);
         if (!ZRGContextIsValid(page))
             return Fail();

@@ -3,12 +3,16 @@
 // becomes one more nesting of the enclosing group so that the layer calls stay balanced.
 #include "printing/meta_context.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "controls/vector_path.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "graphics/image.h"
+#include "render/graphics_context.h"
 #include "runtime/ui_context.h"
 
 namespace {
@@ -595,6 +599,75 @@ void ZRMetaContext::Replay(ZRContext& target) const
     target.SetInk(kZRInkSrcCopy);
     for (const auto& child : m_root->children)
         ReplayMarkInto(target, *child, m_root->clip);
+}
+
+void ZRMetaContext::ReplayOntoPage(ZRGContextRef page, float rasterScale) const
+{
+    if (m_root == nullptr)
+        return;
+    ZRGraphicsContext target(page);
+    for (size_t index = 0; index < m_root->children.size(); index++) {
+        const ZRMark& mark = *m_root->children[index];
+        if (mark.kind == kZRMarkGroup && RasteriseGroup(page, index, rasterScale))
+            continue;
+        target.SetOpacity(255);
+        target.SetInk(kZRInkSrcCopy);
+        ReplayMarkInto(target, mark, m_root->clip);
+    }
+}
+
+bool ZRMetaContext::RasteriseGroup(ZRGContextRef page, size_t index, float rasterScale) const
+{
+    // A raster of at most 4096 x 4096 pixels; a larger area is drawn at a lower scale.
+    constexpr double kMaxPixels = 4096.0 * 4096.0;
+    const ZRMark& group = *m_root->children[index];
+    const ZRRectangle area = ZRRectangleIntersect(
+        group.hasEffects ? ZRBitmapEffectsComputeBounds(&group.effects, group.effectArea) : group.clip, m_root->clip);
+    if (ZRRectangleIsEmpty(area))
+        return true;
+    const double pixels = double(area.width) * area.height;
+    const double limit = std::sqrt(kMaxPixels / pixels);
+    if (limit < 1)
+        return false;
+    const double scale = std::min<double>(rasterScale >= 1 ? rasterScale : 1, limit);
+    const auto width = uint32_t(std::ceil(area.width * scale)), height = uint32_t(std::ceil(area.height * scale));
+    ZRGContextRef raster;
+    if (!ZRGContextCreate(width, height, true, &raster)) {
+        ZRErrorReset();
+        return false;
+    }
+    ZRGContextScaleCTM(raster, float(scale), float(scale));
+    ZRGContextTranslateCTM(raster, -float(area.x), -float(area.y));
+    {
+        ZRGraphicsContext drawing(raster);
+        // A group in plain ink only covers what is below it; any other ink mixes with it, so what
+        // was drawn before comes into the raster too, which then covers the page.
+        const size_t first = IsPlainInk(group.ink) ? index : 0;
+        for (size_t at = first; at <= index; at++) {
+            drawing.SetOpacity(255);
+            drawing.SetInk(kZRInkSrcCopy);
+            ReplayMarkInto(drawing, *m_root->children[at], area);
+        }
+    }
+    const ZRGRaster pixelsOf{kZRGRasterFormatPremultiplied, ZRGContextGetWidth(raster), ZRGContextGetHeight(raster),
+                             ZRGContextGetWidth(raster) * 4, ZRGContextGetPixels(raster)};
+    ZRGImageRef image = nullptr;
+    const bool made = ZRGContextIsValid(raster) && ZRGImageCreateWithRasterMutableCopy(&pixelsOf, &image);
+    ZRGContextRelease(raster);
+    if (!made) {
+        ZRErrorReset();
+        return false;
+    }
+    ZRGContextSave(page);
+    ZRGContextSetOpacity(page, 1);
+    ZRGContextSetBlendMode(page, kZRGBlendModeSourceOver);
+    const ZRGRectangle place{{float(area.x), float(area.y)}, {float(area.width), float(area.height)}};
+    ZRGContextSetClipToRect(page, place);
+    ZRGContextDrawImage(page, image, ZRGRectangle{place.origin, {float(width / scale), float(height / scale)}},
+                        kZRGImageFilterHigh);
+    ZRGContextRestore(page);
+    ZRGImageRelease(image);
+    return true;
 }
 
 void ZRMetaContext::ReplayMarkInto(ZRContext& target, const ZRMark& mark, const ZRRectangle& clip)

@@ -2,10 +2,14 @@
 // how layers become groups, and that a replay draws the recorded marks.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "foundation/string.h"
 #include "graphics/context.h"
+#include "graphics/document.h"
 #include "printing/meta_context.h"
 #include "render/graphics_context.h"
 
@@ -180,4 +184,68 @@ TEST(MetaContext, AShadowFromOutsideTheClipKeepsItsSource)
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x)
             ASSERT_EQ(printed[y * 100 + x], screen[y * 100 + x]) << x << "," << y;
+}
+
+// On a page, groups are drawn as rasters finer than the page's own units: a translucent shape
+// prints at four pixels a point, not as a coarse image of one pixel a point.
+TEST(MetaContext, GroupsReachAPageAsFineRasters)
+{
+    ZRMetaContext recorded(kArea);
+    recorded.SetForeground(ZRColor{0, 0, 0xFFFF});
+    recorded.FillRect(ZRRectangle{0, 0, 100, 100}, false);
+    recorded.SetOpacity(128);
+    recorded.BeginLayer(false);
+    recorded.SetOpacity(255);
+    recorded.SetForeground(ZRColor{0xFFFF, 0, 0});
+    recorded.FillRect(ZRRectangle{10, 10, 30, 20}, false);
+    recorded.EndLayer();
+
+    const std::string path = ::testing::TempDir() + "printing_group_raster.pdf";
+    ZRGDocumentRef document;
+    ASSERT_TRUE(ZRGDocumentCreate(kZRGDocumentKindPDF, path.c_str(), 100, 100, nullptr, &document));
+    ZRGContextRef page;
+    ASSERT_TRUE(ZRGDocumentBeginPage(document, 100, 100, &page));
+    recorded.ReplayOntoPage(page, 4);
+    ASSERT_TRUE(ZRGDocumentFinish(document));
+    ZRGDocumentRelease(document);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("/Width 400"), std::string::npos);
+    EXPECT_EQ(bytes.find("/Width 100"), std::string::npos);
+}
+
+// A group in a mixing ink takes what lies below it into its raster; one in plain ink covers it.
+// Either way the page shows what a direct replay shows.
+TEST(MetaContext, RasterisedGroupsShowWhatADirectReplayShows)
+{
+    for (const ZRInk ink : {kZRInkBlendSrcOver, kZRInkBlendMultiply}) {
+        SCOPED_TRACE(ink);
+        ZRMetaContext recorded(kArea);
+        recorded.SetForeground(ZRColor{0x8080, 0x8080, 0xFFFF});
+        recorded.FillRect(ZRRectangle{0, 0, 60, 100}, false);
+        recorded.SetInk(ink);
+        recorded.SetOpacity(192);
+        recorded.BeginLayer(false);
+        recorded.SetInk(kZRInkSrcCopy);
+        recorded.SetOpacity(255);
+        recorded.SetForeground(ZRColor{0xFFFF, 0xFFFF, 0});
+        recorded.FillRect(ZRRectangle{20, 20, 60, 60}, false);
+        recorded.EndLayer();
+
+        std::vector<uint32_t> direct(100 * 100, 0), rasterised(100 * 100, 0);
+        ZRGraphicsContext* target = ZRGraphicsContext::CreateWithPixels(100, 100, 400, direct.data(), true);
+        ASSERT_NE(target, nullptr);
+        recorded.Replay(*target);
+        delete target;
+        ZRGContextRef page;
+        ASSERT_TRUE(ZRGContextCreateWithPixels(100, 100, 400, rasterised.data(), true, &page));
+        recorded.ReplayOntoPage(page, 2);
+        ZRGContextRelease(page);
+        for (const auto [x, y] : {std::pair{10, 10}, std::pair{40, 40}, std::pair{70, 40}, std::pair{90, 90}}) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            const uint32_t a = direct[y * 100 + x], b = rasterised[y * 100 + x];
+            for (int shift = 0; shift < 32; shift += 8)
+                EXPECT_NEAR(int(a >> shift & 0xFF), int(b >> shift & 0xFF), 2);
+        }
+    }
 }

@@ -93,6 +93,11 @@ public:
     void Replay(ZRContext& target) const;
     // Draws one mark (a group with its children) into the target within clip.
     static void ReplayMarkInto(ZRContext& target, const ZRMark& mark, const ZRRectangle& clip);
+    // Draws every mark onto a page whose transform maps the recorded area onto its place: shapes,
+    // text and images stay what they are, and each group (opacity, ink, effects) is drawn as a
+    // raster of rasterScale pixels per unit of the area, so that it does not print at the
+    // page's own coarse resolution.
+    void ReplayOntoPage(ZRGContextRef page, float rasterScale) const;
 
     void BeginLayer(bool isolate) override;
     bool BeginLayerWithEffects(const ZRBitmapEffects& effects, const ZRRectangle& shape) override;
@@ -171,6 +176,8 @@ private:
     ZRMarkStroke& WritableStroke();
     ZRMarkFill& WritableFill(std::shared_ptr<ZRMarkFill>& slot);
     uint16_t Inset(bool inside) const;
+    // Draws the root's child at index onto the page as a raster; false when none could be made.
+    bool RasteriseGroup(ZRGContextRef page, size_t index, float rasterScale) const;
     ZRMark* AppendShape(ZRMarkKind kind, const ZRRectangle& rect, bool stroke, bool inside);
 
     std::unique_ptr<ZRMark> m_root;
