@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "exec/result.h"
+#include "foundation/name.h"
 #include "foundation/string.h"
+#include "foundation/utf8_text.h"
 #include "foundation/value.h"
 #include "objects/card.h"
 #include "objects/default_stack.h"
@@ -138,13 +140,14 @@ void ZRPrinter::Open()
     if (m_openCount == 0 && m_jobState == kZRPrintJobRunning) {
         std::string jobName = m_jobTitle;
         if (jobName.empty()) {
+            // The stack's title, else its name: not its window's title, which adds the card
+            // number and the editing mark.
             if (auto* stack = dynamic_cast<ZRStack*>(ZRdefaultstack.Get())) {
-                ZRStringRef title = nullptr;
-                if (stack->CopyWindowTitle(&title)) {
-                    if (const char* text = ZRStringGetCString(title))
-                        jobName = text;
-                    ZRValueRelease(title);
-                }
+                ZRStringRef title = stack->GetLabel();
+                if ((title == nullptr || ZRStringIsEmpty(title)) && stack->GetName() != nullptr)
+                    title = ZRNameGetString(stack->GetName());
+                if (title != nullptr)
+                    jobName = ZRStringToUTF8StdString(title);
             }
         }
         ZRPrinterDevice* device = nullptr;
