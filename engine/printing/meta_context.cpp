@@ -601,32 +601,65 @@ void ZRMetaContext::Replay(ZRContext& target) const
         ReplayMarkInto(target, *child, m_root->clip);
 }
 
+namespace {
+
+// Whether a group, or a group inside it, mixes its colours with what lies below it.
+bool MixesInk(const ZRMark& group)
+{
+    if (!IsPlainInk(group.ink))
+        return true;
+    for (const auto& child : group.children)
+        if (child->kind == kZRMarkGroup && MixesInk(*child))
+            return true;
+    return false;
+}
+
+// Whether a group shows no more than its marks drawn one over the other, so that they can go onto
+// the page as they are: full opacity, plain ink, no effects, and no group inside that mixes.
+bool IsPassThrough(const ZRMark& group)
+{
+    return group.opacity == 255 && !group.hasEffects && !MixesInk(group);
+}
+
+}  // namespace
+
 void ZRMetaContext::ReplayOntoPage(ZRGContextRef page, float rasterScale) const
 {
     if (m_root == nullptr)
         return;
     ZRGraphicsContext target(page);
-    for (size_t index = 0; index < m_root->children.size(); index++) {
-        const ZRMark& mark = *m_root->children[index];
-        if (mark.kind == kZRMarkGroup && RasteriseGroup(page, index, rasterScale))
-            continue;
-        target.SetOpacity(255);
-        target.SetInk(kZRInkSrcCopy);
-        ReplayMarkInto(target, mark, m_root->clip);
-    }
+    for (size_t index = 0; index < m_root->children.size(); index++)
+        DrawOntoPage(target, page, *m_root->children[index], m_root->clip, rasterScale, index);
 }
 
-bool ZRMetaContext::RasteriseGroup(ZRGContextRef page, size_t index, float rasterScale) const
+void ZRMetaContext::DrawOntoPage(ZRGraphicsContext& target, ZRGContextRef page, const ZRMark& mark,
+                                 const ZRRectangle& clip, float rasterScale, size_t rootIndex) const
+{
+    if (mark.kind == kZRMarkGroup) {
+        if (IsPassThrough(mark)) {
+            const ZRRectangle inner = ZRRectangleIntersect(mark.clip, clip);
+            for (const auto& child : mark.children)
+                DrawOntoPage(target, page, *child, inner, rasterScale, rootIndex);
+            return;
+        }
+        if (RasteriseGroup(page, mark, clip, rasterScale, rootIndex))
+            return;
+    }
+    target.SetOpacity(255);
+    target.SetInk(kZRInkSrcCopy);
+    ReplayMarkInto(target, mark, clip);
+}
+
+bool ZRMetaContext::RasteriseGroup(ZRGContextRef page, const ZRMark& group, const ZRRectangle& clip, float rasterScale,
+                                   size_t rootIndex) const
 {
     // A raster of at most 4096 x 4096 pixels; a larger area is drawn at a lower scale.
     constexpr double kMaxPixels = 4096.0 * 4096.0;
-    const ZRMark& group = *m_root->children[index];
     const ZRRectangle area = ZRRectangleIntersect(
-        group.hasEffects ? ZRBitmapEffectsComputeBounds(&group.effects, group.effectArea) : group.clip, m_root->clip);
+        group.hasEffects ? ZRBitmapEffectsComputeBounds(&group.effects, group.effectArea) : group.clip, clip);
     if (ZRRectangleIsEmpty(area))
         return true;
-    const double pixels = double(area.width) * area.height;
-    const double limit = std::sqrt(kMaxPixels / pixels);
+    const double limit = std::sqrt(kMaxPixels / (double(area.width) * area.height));
     if (limit < 1)
         return false;
     const double scale = std::min<double>(rasterScale >= 1 ? rasterScale : 1, limit);
@@ -641,18 +674,23 @@ bool ZRMetaContext::RasteriseGroup(ZRGContextRef page, size_t index, float raste
     {
         ZRGraphicsContext drawing(raster);
         // A group in plain ink only covers what is below it; any other ink mixes with it, so what
-        // was drawn before comes into the raster too, which then covers the page.
-        const size_t first = IsPlainInk(group.ink) ? index : 0;
-        for (size_t at = first; at <= index; at++) {
-            drawing.SetOpacity(255);
-            drawing.SetInk(kZRInkSrcCopy);
-            ReplayMarkInto(drawing, *m_root->children[at], area);
+        // was drawn before comes into the raster too, which then covers the page. (Only a group
+        // of the root mixes: one that mixes inside another makes that one a raster.)
+        if (!IsPlainInk(group.ink)) {
+            for (size_t at = 0; at < rootIndex; at++) {
+                drawing.SetOpacity(255);
+                drawing.SetInk(kZRInkSrcCopy);
+                ReplayMarkInto(drawing, *m_root->children[at], area);
+            }
         }
+        drawing.SetOpacity(255);
+        drawing.SetInk(kZRInkSrcCopy);
+        ReplayMarkInto(drawing, group, area);
     }
-    const ZRGRaster pixelsOf{kZRGRasterFormatPremultiplied, ZRGContextGetWidth(raster), ZRGContextGetHeight(raster),
-                             ZRGContextGetWidth(raster) * 4, ZRGContextGetPixels(raster)};
+    const ZRGRaster pixels{kZRGRasterFormatPremultiplied, ZRGContextGetWidth(raster), ZRGContextGetHeight(raster),
+                           ZRGContextGetWidth(raster) * 4, ZRGContextGetPixels(raster)};
     ZRGImageRef image = nullptr;
-    const bool made = ZRGContextIsValid(raster) && ZRGImageCreateWithRasterMutableCopy(&pixelsOf, &image);
+    const bool made = ZRGContextIsValid(raster) && ZRGImageCreateWithRasterMutableCopy(&pixels, &image);
     ZRGContextRelease(raster);
     if (!made) {
         ZRErrorReset();

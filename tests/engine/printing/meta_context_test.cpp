@@ -187,10 +187,21 @@ TEST(MetaContext, AShadowFromOutsideTheClipKeepsItsSource)
 }
 
 // On a page, groups are drawn as rasters finer than the page's own units: a translucent shape
-// prints at four pixels a point, not as a coarse image of one pixel a point.
+// prints at four pixels a point, not as a coarse image of one pixel a point. A group that adds
+// nothing to what it holds (an image with transparent pixels) puts its marks on the page as
+// they are: the image keeps its own pixels.
 TEST(MetaContext, GroupsReachAPageAsFineRasters)
 {
+    std::vector<uint32_t> pixels = {0x80800000u, 0xFFFF0000u, 0xFF00FF00u, 0u, 0xFF0000FFu, 0xFFFFFFFFu};
+    ZRGRaster raster{kZRGRasterFormatPremultiplied, 3, 2, 12, pixels.data()};
+    ZRGImageRef image = nullptr;
+    ASSERT_TRUE(ZRGImageCreateWithRasterMutableCopy(&raster, &image));
+    ZRImageDrawInfo info{};
+    info.image = image;
     ZRMetaContext recorded(kArea);
+    recorded.DrawImage(info, 0, 0, 3, 2, 60, 60);
+    ZRGImageRelease(image);
+    ASSERT_EQ(Child(recorded.GetRoot(), 0).kind, kZRMarkGroup);
     recorded.SetForeground(ZRColor{0, 0, 0xFFFF});
     recorded.FillRect(ZRRectangle{0, 0, 100, 100}, false);
     recorded.SetOpacity(128);
@@ -210,8 +221,10 @@ TEST(MetaContext, GroupsReachAPageAsFineRasters)
     ZRGDocumentRelease(document);
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(bytes.find("/Width 400"), std::string::npos);
-    EXPECT_EQ(bytes.find("/Width 100"), std::string::npos);
+    EXPECT_NE(bytes.find("/Width 400\n"), std::string::npos);
+    EXPECT_NE(bytes.find("/Width 3\n"), std::string::npos);
+    EXPECT_EQ(bytes.find("/Width 100\n"), std::string::npos);
+    EXPECT_EQ(bytes.find("/Width 12\n"), std::string::npos);
 }
 
 // A group in a mixing ink takes what lies below it into its raster; one in plain ink covers it.
@@ -241,7 +254,7 @@ TEST(MetaContext, RasterisedGroupsShowWhatADirectReplayShows)
         ASSERT_TRUE(ZRGContextCreateWithPixels(100, 100, 400, rasterised.data(), true, &page));
         recorded.ReplayOntoPage(page, 2);
         ZRGContextRelease(page);
-        for (const auto [x, y] : {std::pair{10, 10}, std::pair{40, 40}, std::pair{70, 40}, std::pair{90, 90}}) {
+        for (const auto& [x, y] : {std::pair{10, 10}, std::pair{40, 40}, std::pair{70, 40}, std::pair{90, 90}}) {
             SCOPED_TRACE(testing::Message() << x << "," << y);
             const uint32_t a = direct[y * 100 + x], b = rasterised[y * 100 + x];
             for (int shift = 0; shift < 32; shift += 8)

@@ -81,6 +81,8 @@ struct ZRMark {
     std::vector<std::unique_ptr<ZRMark>> children;
 };
 
+class ZRGraphicsContext;
+
 class ZRMetaContext : public ZRContext {
 public:
     // A context recording inside area, which is its first clip and the root group's.
@@ -176,8 +178,14 @@ private:
     ZRMarkStroke& WritableStroke();
     ZRMarkFill& WritableFill(std::shared_ptr<ZRMarkFill>& slot);
     uint16_t Inset(bool inside) const;
-    // Draws the root's child at index onto the page as a raster; false when none could be made.
-    bool RasteriseGroup(ZRGContextRef page, size_t index, float rasterScale) const;
+    // Draws a mark onto the page: a group that adds nothing to its marks as those marks, another
+    // group as a raster. rootIndex is the place among the root's marks of the mark or of the
+    // group that holds it.
+    void DrawOntoPage(ZRGraphicsContext& target, ZRGContextRef page, const ZRMark& mark, const ZRRectangle& clip,
+                      float rasterScale, size_t rootIndex) const;
+    // Draws a group onto the page as a raster; false when none could be made.
+    bool RasteriseGroup(ZRGContextRef page, const ZRMark& group, const ZRRectangle& clip, float rasterScale,
+                        size_t rootIndex) const;
     ZRMark* AppendShape(ZRMarkKind kind, const ZRRectangle& rect, bool stroke, bool inside);
 
     std::unique_ptr<ZRMark> m_root;
