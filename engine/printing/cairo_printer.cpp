@@ -206,20 +206,26 @@ public:
         return result;
     }
 
+    // Anchors, links and bookmarks turn with the page, so that they stay on what was printed there.
     uint32_t Anchor(const char* name, double x, double y) override
     {
+        Turn(&x, &y);
         return Structure([&] { return ZRGDocumentAddAnchor(m_document, name, x, y); });
     }
 
     uint32_t Link(const char* target, const ZRPrintArea& area, uint32_t type) override
     {
-        const ZRGRectangle rect{{float(area.left), float(area.top)},
-                                {float(area.right - area.left), float(area.bottom - area.top)}};
+        double left = area.left, top = area.top, right = area.right, bottom = area.bottom;
+        Turn(&left, &top);
+        Turn(&right, &bottom);
+        const ZRGRectangle rect{{float(std::min(left, right)), float(std::min(top, bottom))},
+                                {float(std::fabs(right - left)), float(std::fabs(bottom - top))}};
         return Structure([&] { return ZRGDocumentAddLink(m_document, target, type == 1, rect); });
     }
 
     uint32_t Bookmark(const char* title, double x, double y, uint32_t level, bool closed) override
     {
+        Turn(&x, &y);
         return Structure([&] { return ZRGDocumentAddBookmark(m_document, title, x, y, level, closed); });
     }
 
@@ -264,6 +270,14 @@ private:
         m_pageOpen = true;
         m_hasPages = true;
         return true;
+    }
+
+    void Turn(double* x, double* y) const
+    {
+        if (m_turned) {
+            *x = m_width - *x;
+            *y = m_height - *y;
+        }
     }
 
     template <typename Add>
