@@ -536,13 +536,20 @@ bool ZRMetaContext::LockGContext(ZRGContextRef* out)
 {
     if (m_locked != nullptr || ZRRectangleIsEmpty(m_clip))
         return false;
-    if (!ZRGContextCreate(m_clip.width, m_clip.height, true, &m_locked)) {
+    // What is drawn here (a widget's canvas, a vector drawing) reaches the page as an image: one
+    // of four pixels a unit, as far as 4096 x 4096 pixels allow, so that it prints sharp.
+    constexpr double kMaxPixels = 4096.0 * 4096.0;
+    const double scale = std::clamp(std::sqrt(kMaxPixels / (double(m_clip.width) * m_clip.height)), 1.0, 4.0);
+    if (!ZRGContextCreate(uint32_t(std::ceil(m_clip.width * scale)), uint32_t(std::ceil(m_clip.height * scale)), true,
+                          &m_locked)) {
         ZRErrorReset();
         m_locked = nullptr;
         return false;
     }
+    ZRGContextScaleCTM(m_locked, float(scale), float(scale));
     ZRGContextTranslateCTM(m_locked, -float(m_clip.x), -float(m_clip.y));
     m_lockedArea = m_clip;
+    m_lockedScale = float(scale);
     Save();
     *out = m_locked;
     return true;
@@ -559,7 +566,8 @@ void ZRMetaContext::UnlockGContext(ZRGContextRef context)
     if (ZRGContextIsValid(context) && ZRGImageCreateWithRasterMutableCopy(&raster, &image)) {
         ZRImageDrawInfo info{};
         info.image = image;
-        info.filter = kZRGImageFilterNone;
+        info.filter = m_lockedScale > 1 ? kZRGImageFilterHigh : kZRGImageFilterNone;
+        info.xScale = info.yScale = m_lockedScale;
         DrawImage(info, 0, 0, m_lockedArea.width, m_lockedArea.height, m_lockedArea.x, m_lockedArea.y);
         ZRGImageRelease(image);
     } else {

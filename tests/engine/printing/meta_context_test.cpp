@@ -262,3 +262,36 @@ TEST(MetaContext, RasterisedGroupsShowWhatADirectReplayShows)
         }
     }
 }
+
+// What is drawn into the locked graphics context (a widget's canvas, a vector drawing) is kept as
+// an image of four pixels a unit, and replays at its place and size.
+TEST(MetaContext, ALockedContextBecomesAFineImage)
+{
+    ZRMetaContext recorded(kArea);
+    recorded.ClipToRect(ZRRectangle{20, 30, 40, 20});
+    ZRGContextRef locked = nullptr;
+    ASSERT_TRUE(recorded.LockGContext(&locked));
+    ZRGContextSetFillRGBAColor(locked, 1, 0, 0, 1);
+    ZRGContextAddRectangle(locked, ZRGRectangle{{30, 30}, {10, 20}});
+    ZRGContextFill(locked);
+    recorded.UnlockGContext(locked);
+    EXPECT_EQ(recorded.GetClip(), (ZRRectangle{20, 30, 40, 20}));
+
+    const ZRMark& group = Child(recorded.GetRoot(), 0);
+    ASSERT_EQ(group.kind, kZRMarkGroup);  // the locked context has transparent pixels
+    const ZRMark& image = Child(group, 0);
+    ASSERT_EQ(image.kind, kZRMarkImage);
+    EXPECT_EQ(ZRGImageGetWidth(image.image.image), 160u);
+    EXPECT_EQ(ZRGImageGetHeight(image.image.image), 80u);
+    EXPECT_EQ(image.image.xScale, 4.0f);
+
+    std::vector<uint32_t> pixels(100 * 100, 0);
+    ZRGraphicsContext* target = ZRGraphicsContext::CreateWithPixels(100, 100, 400, pixels.data(), true);
+    ASSERT_NE(target, nullptr);
+    recorded.Replay(*target);
+    delete target;
+    EXPECT_EQ(pixels[40 * 100 + 35], 0xFFFF0000u);
+    EXPECT_EQ(pixels[40 * 100 + 25], 0u);
+    EXPECT_EQ(pixels[40 * 100 + 45], 0u);
+    EXPECT_EQ(pixels[55 * 100 + 35], 0u);
+}

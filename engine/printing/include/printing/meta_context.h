@@ -199,4 +199,5 @@ private:
     std::shared_ptr<ZRMarkFill> m_background;
     ZRGContextRef m_locked = nullptr;
     ZRRectangle m_lockedArea{};
+    float m_lockedScale = 1;  // pixels of the locked context per unit of the card
 };
