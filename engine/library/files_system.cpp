@@ -255,7 +255,7 @@ void ZRFilesExecLaunchApp(ZRExecContext& ctxt, ZRNameRef application, ZRStringRe
         return;
     }
     bool started = false;
-    if (!ZRSystemStartProcess(application, document, kZRProcessOpenModeNeither, false, &started)) {
+    if (!ZRSystemLaunchApplication(application, document, &started)) {
         ZRErrorReset();
         ctxt.SetStatus(kZRExecStatusError);
     }

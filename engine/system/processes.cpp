@@ -203,13 +203,14 @@ bool ZRSystemSplitCommandLine(ZRStringRef line, ZRProperListRef* out)
     return true;
 }
 
-bool ZRSystemStartProcess(ZRNameRef name, ZRStringRef document, uint32_t mode, bool, bool* outStarted)
+namespace {
+
+// Starts the child of argv under name (see ZRSystemStartProcess); argv's making failed when made
+// is false.
+bool StartChild(ZRNameRef name, const ArgumentVector& argv, bool made, uint32_t mode, bool* outStarted)
 {
     *outStarted = false;
-    ZRAutoRef<ZRProperListRef> words;
-    ArgumentVector argv;
-    if (!ZRSystemSplitCommandLine(ZRNameGetString(name), words.Out()) || !argv.AddList(words.Get()) ||
-        (document != nullptr && !ZRStringIsEmpty(document) && !argv.Add(document))) {
+    if (!made) {
         if (!argv.HeldZero())
             return false;
         ZRSystemSetErrno(EINVAL);
@@ -247,6 +248,34 @@ bool ZRSystemStartProcess(ZRNameRef name, ZRStringRef document, uint32_t mode, b
     ZRExecContextClearResult(nullptr);
     *outStarted = true;
     return true;
+}
+
+}  // namespace
+
+bool ZRSystemStartProcess(ZRNameRef name, ZRStringRef document, uint32_t mode, bool, bool* outStarted)
+{
+    ZRAutoRef<ZRProperListRef> words;
+    ArgumentVector argv;
+    bool made = ZRSystemSplitCommandLine(ZRNameGetString(name), words.Out()) && argv.AddList(words.Get()) &&
+                (document == nullptr || ZRStringIsEmpty(document) || argv.Add(document));
+    return StartChild(name, argv, made, mode, outStarted);
+}
+
+bool ZRSystemLaunchApplication(ZRNameRef application, ZRStringRef document, bool* outStarted)
+{
+    // The path is taken whole, spaces and all, so that no part of it (nor the document) can name
+    // another program; a path in quotes, as a command line would need it, loses them.
+    ZRStringRef text = ZRNameGetString(application);
+    const uint32_t length = ZRStringGetLength(text);
+    const bool quoted =
+        length >= 2 && ZRStringGetCharAtIndex(text, 0) == u'"' && ZRStringGetCharAtIndex(text, length - 1) == u'"';
+    ZRAutoRef<ZRStringRef> program;
+    if (!ZRStringCopySubstring(text, quoted ? ZRRange{1, length - 2} : ZRRange{0, length}, program.Out()))
+        return false;
+    ArgumentVector argv;
+    bool made = (ZRStringIsEmpty(program.Get()) || argv.Add(program.Get())) &&
+                (document == nullptr || ZRStringIsEmpty(document) || argv.Add(document));
+    return StartChild(application, argv, made, kZRProcessOpenModeNeither, outStarted);
 }
 
 void ZRSystemCheckProcesses()

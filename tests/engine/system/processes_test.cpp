@@ -168,6 +168,40 @@ TEST_F(SystemTest, DocumentIsOneArgument)
     EXPECT_EQ(ReadSome(0, 15), "[a \"b\" ;$(id)]");
 }
 
+// Launching takes the application's path whole: a program beside it whose name is the path's
+// first word must not run instead, and the document is one argument.
+TEST_F(SystemTest, LaunchRunsTheWholePath)
+{
+    ASSERT_EQ(mkdir("My App", 0700), 0);
+    WriteBytes("My App/run", "#!/bin/sh\nprintf '%s|' \"$@\" > launched\n");
+    WriteBytes("My", "#!/bin/sh\nprintf 'decoy' > launched\n");
+    ASSERT_EQ(chmod("My App/run", 0700), 0);
+    ASSERT_EQ(chmod("My", 0700), 0);
+    struct Case {
+        const char* application;
+        const char* document;
+        const char* arguments;
+    };
+    const Case kCases[] = {
+        {"./My App/run", "a b;$(id)", "a b;$(id)|"},
+        {"\"./My App/run\"", "", "|"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.application);
+        unlink("launched");
+        ZRAutoRef<ZRNameRef> application(Name(c.application));
+        bool started = false;
+        ASSERT_TRUE(ZRSystemLaunchApplication(application.Get(), Str(c.document), &started));
+        ASSERT_TRUE(started);
+        const int32_t pid = ZRopenprocesses[ZRnopenprocesses - 1].pid;
+        for (int wait = 0; wait < 300 && ZRSystemProcessIsAlive(pid); wait++)
+            usleep(10000);
+        EXPECT_EQ(ReadBytes("launched"), c.arguments);
+        ZRSystemCloseProcess(ZRnopenprocesses - 1);
+        ZROpenProcessesReap();
+    }
+}
+
 TEST_F(SystemTest, StartFailures)
 {
     struct Case { const char* name; const char* result; };

@@ -45,6 +45,10 @@ extern uint16_t ZRnopenprocesses;
 // denied" when the system refused the program) and no entry stays. Elevated starts are ordinary
 // starts. False with out-of-memory pending only when memory runs out.
 bool ZRSystemStartProcess(ZRNameRef name, ZRStringRef document, uint32_t mode, bool elevated, bool* outStarted);
+// Starts application for "launch", in mode neither, as ZRSystemStartProcess does, but the
+// application is one program: its path or name whole (without one pair of enclosing quotes),
+// never split, and a non-empty document its one argument.
+bool ZRSystemLaunchApplication(ZRNameRef application, ZRStringRef document, bool* outStarted);
 // Notices children that ended: their process id becomes 0 and their exit code is kept. An entry
 // whose output still holds bytes is looked at again next time.
 void ZRSystemCheckProcesses();
