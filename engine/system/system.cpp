@@ -584,7 +584,8 @@ bool ZRSystemGetStandardFolder(ZRStringRef name, ZRStringRef* out)
             static constexpr struct {
                 uint32_t id;
                 const char* name;
-            } kFolderIds[] = {{0, "desktop"}, {5, "documents"}, {40, "home"}, {26, "support"}};
+            } kFolderIds[] = {{0, "desktop"},  {5, "documents"}, {40, "home"},
+                              {26, "support"}, {20, "fonts"},    {11, "start"}};
             for (const auto& row : kFolderIds)
                 if (row.id == id)
                     return ZRSystemGetStandardFolder(ZRSTR(row.name), out);
@@ -614,14 +615,18 @@ bool ZRSystemGetStandardFolder(ZRStringRef name, ZRStringRef* out)
         return UserDirectory("XDG_DESKTOP_DIR", "/Desktop", out);
     if (is("documents"))
         return UserDirectory("XDG_DOCUMENTS_DIR", "/Documents", out);
-    if (is("support")) {
+    // The start menu is the user's menu entries; the system's own folder has no counterpart
+    // here, and answers empty as any unknown name does.
+    if (const bool start = is("start"); start || is("support")) {
         ZRAutoRef<ZRStringRef> data;
         if (!Environment("XDG_DATA_HOME", data.Out()))
             return false;
         if (data)
-            return ZRStringCopy(data.Get(), out);
-        return UnderHome("/.local/share", out);
+            return ZRStringFormat(out, "%@%s", data.Get(), start ? "/applications" : "");
+        return UnderHome(start ? "/.local/share/applications" : "/.local/share", out);
     }
+    if (is("fonts"))
+        return ZRStringCreateWithCString("/usr/share/fonts", out);
     return ZRStringCreateWithCString("", out);
 }
 

@@ -201,12 +201,16 @@ TEST_F(SystemTest, StandardFolders)
         {"desktop", "/home/someone/Schreibtisch"},
         {"documents", "/home/someone/Documents"},
         {"support", "/home/someone/.local/share"},
-        {"fonts", ""},
+        {"fonts", "/usr/share/fonts"},
+        {"Start", "/home/someone/.local/share/applications"},
+        {"system", ""},
         {"5", "/home/someone/Documents"},
         {"0", "/home/someone/Schreibtisch"},
         {"40", "/home/someone"},
         {"26", "/home/someone/.local/share"},
-        {"20", ""},
+        {"20", "/usr/share/fonts"},
+        {"11", "/home/someone/.local/share/applications"},
+        {"36", ""},
         {"5x", ""},
     };
     for (const Case& c : kCases) {
