@@ -250,12 +250,17 @@ bool IsWhite(uint32_t codepoint)
            codepoint == 0x202F || codepoint == 0x205F || codepoint == 0x3000;
 }
 
+// Text read ends with the terminator in their normal forms, so that "é" stops at "e" and a
+// combining acute as well as at the one character.
 bool EndsWith(ZRStringRef text, ZRStringRef tail)
 {
     const uint32_t length = ZRStringGetLength(text);
     const uint32_t tailLength = ZRStringGetLength(tail);
-    return tailLength <= length &&
-           ZRStringSubstringIsEqualTo(text, ZRRange{length - tailLength, tailLength}, tail, kZRStringOptionExact);
+    if (tailLength <= length &&
+        ZRStringSubstringIsEqualTo(text, ZRRange{length - tailLength, tailLength}, tail, kZRStringOptionExact))
+        return true;
+    return (!ZRStringIsNative(text) || !ZRStringIsNative(tail)) &&
+           ZRStringEndsWith(text, tail, kZRStringOptionNormalized, nullptr);
 }
 
 // After a carriage return in a byte stream: a line feed next is taken, anything else put back. A

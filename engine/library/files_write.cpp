@@ -37,6 +37,24 @@ ZRIOStatus WriteText(ZRIOHandle* handle, ZRStringRef text, uint32_t encoding)
         ZRErrorReset();
         return kZRIOStatusError;
     }
+    // Native text is a byte a character: a character beyond the 16-bit range, two units here,
+    // writes one "?".
+    if (target == kZRStringEncodingNative && !ZRStringIsNative(text)) {
+        const char16_t* units = ZRStringGetCharPtr(text);
+        if (units == nullptr) {
+            ZRErrorReset();
+            ZRMemoryDeallocate(bytes);
+            return kZRIOStatusError;
+        }
+        auto* narrowed = static_cast<char*>(bytes);
+        size_t kept = 0;
+        for (size_t index = 0; index < count; index++) {
+            narrowed[kept++] = narrowed[index];
+            if ((units[index] & 0xFC00) == 0xD800 && index + 1 < count && (units[index + 1] & 0xFC00) == 0xDC00)
+                index++;
+        }
+        count = kept;
+    }
     ZRIOStatus status = ZRIOWriteBytes(bytes, count, handle);
     ZRMemoryDeallocate(bytes);
     return status;
