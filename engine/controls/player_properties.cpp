@@ -397,8 +397,8 @@ void ZRPlayer::SetMirroredProperty(bool on)
 
 void ZRPlayer::SetPlayRateProperty(double rate)
 {
-    // A rate that is not a number would reach the movie's pipeline as one: it stops the movie.
-    m_playRate = rate == rate ? rate : 0;
+    // A rate that is not a number, or infinite, is no rate a movie can play at: it stops the movie.
+    m_playRate = std::isfinite(rate) ? rate : 0;
     ApplyRate();
 }
 
