@@ -171,3 +171,40 @@ void ZRImage::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, 
     // The first draw of new contents of several frames starts their animation.
     StartAnimation();
 }
+
+bool ZRImage::IntersectsRect(const ZRRectangle& test)
+{
+    if (!GetFlag(kZRObjectFlagVisible) && !GetShowInvisibles())
+        return false;
+    const ZRRectangle rect = GetRect();
+    if (ZRRectangleIsEmpty(ZRRectangleIntersect(rect, test)))
+        return false;
+    if (test.width > 1 || test.height > 1 || GetState(kZRObjectStateSelected))
+        return true;
+    uint32_t width, height;
+    if (m_rep == nullptr || m_rep->GetType() == kZRImageRepTypeVector || !GetContentSize(&width, &height) ||
+        width == 0 || height == 0)
+        return true;
+    // The middle of the pixel under the point, taken back through what turns, mirrors and scales
+    // the picture onto the rectangle.
+    const ZRGAffineTransform back = ZRGAffineTransformInvert(ComputeDisplayTransform(width, height));
+    const ZRGPoint at =
+        ZRGPointApplyAffineTransform(ZRGPoint{float(test.x - rect.x) + 0.5f, float(test.y - rect.y) + 0.5f}, back);
+    if (!(at.x >= 0 && at.y >= 0 && at.x < float(width) && at.y < float(height)))
+        return false;
+    const uint32_t x = uint32_t(at.x), y = uint32_t(at.y);
+    if (const ZRMutableImageRep* editing = GetEditingRep()) {
+        const ZRImageBitmap* painted = editing->GetBitmap();
+        return painted == nullptr || x >= painted->width || y >= painted->height ||
+               (ZRImageBitmapRow(painted, y)[x] >> 24) != 0;
+    }
+    const uint32_t index = m_currentFrame > 0 ? uint32_t(m_currentFrame) : 0;
+    ZRImageBitmap* frame;
+    if (!m_rep->LockBitmapFrame(index, 1.0f, &frame)) {
+        ZRErrorReset();
+        return true;
+    }
+    const bool hit = x >= frame->width || y >= frame->height || (ZRImageBitmapRow(frame, y)[x] >> 24) != 0;
+    m_rep->UnlockBitmapFrame(index, frame);
+    return hit;
+}

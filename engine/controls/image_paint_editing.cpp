@@ -238,8 +238,17 @@ void ZRImage::FreeUndo(ZRUndoRecord* record)
 bool ZRImage::MouseMove(int16_t x, int16_t y)
 {
     const uint32_t tool = GetPaintTool();
-    if (!ZRPaintIsPaintTool(tool))
+    if (!ZRPaintIsPaintTool(tool)) {
+        // Over a transparent pixel the mouse is not in the image, unless a press, drag or resize
+        // holds it.
+        constexpr uint32_t kHeld = kZRObjectStateMenuOpen | kZRControlStatePressed | kZRControlStateGrabbed |
+                                   kZRControlStateMoving | kZRControlStateEdges;
+        if (!GetState(kHeld) && ZRRectangleContainsPoint(GetRect(), x, y) && !IntersectsRect(ZRRectangle{x, y, 1, 1})) {
+            SetMousePosition(ZRPoint{x, y});
+            return false;
+        }
         return ZRControl::MouseMove(x, y);
+    }
     if (!GetFlag(kZRObjectFlagVisible) && !GetShowInvisibles())
         return false;
     m_paintMouse = ZRPoint{x, y};
@@ -311,7 +320,9 @@ bool ZRImage::MouseUp(uint16_t button, bool release)
         // The crop is kept before the control's release reports the resize.
         if (button == 1 && GetState(kZRControlStatePressed))
             EndCropResize();
-        return ZRControl::MouseUp(button, release);
+        // A release over a transparent pixel is not on the image.
+        const ZRPoint at = GetMousePosition();
+        return ZRControl::MouseUp(button, release || !IntersectsRect(ZRRectangle{at.x, at.y, 1, 1}));
     }
     if (!GetState(kZRControlStatePressed))
         return false;

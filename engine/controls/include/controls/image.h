@@ -122,6 +122,11 @@ public:
     // contents or when they cannot be decoded. The caller frees it with ZRImageBitmapFree.
     ZRImageBitmap* CopyFrameAtRectSize() const;
 
+    // A rectangle larger than a point hits where it meets the rectangle; a point hits where the
+    // pixel the image shows there is not transparent, through its angle, flips and scale (anywhere
+    // on a selected image, a drawing, or one whose pixels cannot be had).
+    bool IntersectsRect(const ZRRectangle& test) override;
+
     // Stores the rectangle; a turned image (without lockLoc) takes the size of the box its contents
     // turn into, about the new rectangle's centre. Referrers hear of a new size.
     void SetRect(const ZRRectangle& rect) override;
