@@ -4,6 +4,7 @@
 #include "controls/image.h"
 #include "controls/image_paint.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -84,11 +85,19 @@ bool SetMaskedBitmap(ZRImage* image, const ZRImageBitmap* bitmap, ZRDataRef mask
     return ok;
 }
 
+// A coordinate past the 16-bit range stops at its end instead of wrapping to the other side.
+int16_t ClampCoordinate(int32_t value)
+{
+    return int16_t(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX));
+}
+
 // The size contents of width x height show at when turned by angle degrees: the box they turn
-// into.
+// into, no more than a rectangle's 65535 pixels a side (a larger box is fitted into that).
 void ShownSize(uint32_t width, uint32_t height, uint16_t angle, uint32_t* outWidth, uint32_t* outHeight)
 {
     ZRImageRotatedSize(width, height, angle, outWidth, outHeight);
+    *outWidth = std::min<uint32_t>(*outWidth, UINT16_MAX);
+    *outHeight = std::min<uint32_t>(*outHeight, UINT16_MAX);
 }
 
 bool IsEncodedCode(uint32_t code)
@@ -255,8 +264,8 @@ bool ZRImage::SetBitmap(const ZRImageBitmap* bitmap, bool updateSize)
     SetFlag(false, kZRImageFlagAngle);
     if (updateSize && !GetFlag(kZRObjectFlagLockLocation)) {
         ZRRectangle rect = GetRect();
-        rect.width = uint16_t(bitmap->width);
-        rect.height = uint16_t(bitmap->height);
+        rect.width = uint16_t(std::min<uint32_t>(bitmap->width, UINT16_MAX));
+        rect.height = uint16_t(std::min<uint32_t>(bitmap->height, UINT16_MAX));
         SetRect(rect);
     }
     return true;
@@ -303,7 +312,7 @@ bool ZRImage::AdoptContentSize()
     // The centre stays: the corner moves by half the change, rounded down.
     const auto shift = [](int16_t at, uint16_t from, uint32_t to) {
         const int32_t change = int32_t(from) - int32_t(to);
-        return int16_t(at + (change >= 0 ? change / 2 : -((-change + 1) / 2)));
+        return ClampCoordinate(at + (change >= 0 ? change / 2 : -((-change + 1) / 2)));
     };
     SetRect(ZRRectangle{shift(old.x, old.width, width), shift(old.y, old.height, height), uint16_t(width),
                         uint16_t(height)});
@@ -321,7 +330,8 @@ ZRRectangle ZRImage::TurnedRect(const ZRRectangle& rect, uint16_t angle) const
     // started.
     const auto shift = [](int16_t at, uint16_t from, uint32_t to) {
         const int32_t change = int32_t(from) - int32_t(to);
-        return int16_t(at + (change >= 0 ? change / 2 : -((-change + 1) / 2)) + (from % 2 == 1 && to % 2 == 0 ? 1 : 0));
+        return ClampCoordinate(at + (change >= 0 ? change / 2 : -((-change + 1) / 2)) +
+                               (from % 2 == 1 && to % 2 == 0 ? 1 : 0));
     };
     return ZRRectangle{shift(rect.x, rect.width, width), shift(rect.y, rect.height, height), uint16_t(width),
                        uint16_t(height)};
