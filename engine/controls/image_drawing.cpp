@@ -3,6 +3,8 @@
 // borders; with a centre rectangle the frame is scaled in nine parts. An image that refers to a
 // file it cannot read shows a stippled grey placeholder; a compiled drawing is played into the
 // rectangle instead of decoded.
+#include <algorithm>
+
 #include "controls/image.h"
 #include "controls/image_paint.h"
 #include "foundation/error.h"
@@ -24,6 +26,20 @@ constexpr uint16_t kLargestDrawnSide = 32767;
 
 }  // namespace
 
+// The paint of a drawing's current colour: the image's foreground, opaque. Null when it cannot be
+// made, which clears the paint instead.
+ZRGPaintRef ZRImage::CreateCurrentColorPaint() const
+{
+    const uint32_t fore = FindColorOwner(kSlotFore);
+    ZRGPaintRef current = nullptr;
+    if (!ZRGPaintCreateWithSolidColor(float((fore >> 16) & 0xFF) / 255, float((fore >> 8) & 0xFF) / 255,
+                                      float(fore & 0xFF) / 255, 1, &current)) {
+        ZRErrorReset();
+        return nullptr;
+    }
+    return current;
+}
+
 bool ZRImage::PlayDrawing(ZRGContextRef gc, const ZRGAffineTransform& transform) const
 {
     const uint8_t* bytes;
@@ -31,18 +47,56 @@ bool ZRImage::PlayDrawing(ZRGContextRef gc, const ZRGAffineTransform& transform)
     if (m_rep == nullptr || !m_rep->GetDrawing(&bytes, &length) || !GetContentSize(&width, &height))
         return false;
     const ZRGDrawingHeader header = ZRGDrawingParseHeader(ZRGDrawing{bytes, length});
-    // The drawing's current colour is the image's foreground, opaque.
-    const uint32_t fore = FindColorOwner(kSlotFore);
-    ZRGPaintRef current = nullptr;
-    if (!ZRGPaintCreateWithSolidColor(float((fore >> 16) & 0xFF) / 255, float((fore >> 8) & 0xFF) / 255,
-                                      float(fore & 0xFF) / 255, 1, &current))
-        ZRErrorReset();
+    ZRGPaintRef current = CreateCurrentColorPaint();
     // The drawing fills the contents' whole pixels, which the transform turns, mirrors and fits.
     ZRGContextSave(gc);
     ZRGContextConcatCTM(gc, transform);
     ZRGDrawingRender(gc, ZRGDrawing{bytes, length}, ZRGRectangle{{0, 0}, {header.width, header.height}},
                      ZRGRectangle{{0, 0}, {float(width), float(height)}}, current);
     ZRGContextRestore(gc);
+    ZRGPaintRelease(current);
+    return true;
+}
+
+bool ZRImage::PlayNineSliceDrawing(ZRGContextRef gc) const
+{
+    const ZRRectangle rect = GetRect();
+    const uint8_t* bytes;
+    uint32_t length, width, height;
+    if (!HasCenterRect() || m_angle != 0 || m_flips != 0 || m_rep == nullptr || !m_rep->GetDrawing(&bytes, &length) ||
+        !GetContentSize(&width, &height) || width == 0 || height == 0 || (width == rect.width && height == rect.height))
+        return false;
+    // The centre in the contents' pixels, and the columns and rows the corners keep: when the
+    // corners do not fit the rectangle, the whole drawing is stretched instead.
+    const int64_t left = std::clamp<int64_t>(m_centerRect.x, 0, width);
+    const int64_t top = std::clamp<int64_t>(m_centerRect.y, 0, height);
+    const int64_t right = std::clamp<int64_t>(int64_t(m_centerRect.x) + m_centerRect.width, left, width);
+    const int64_t bottom = std::clamp<int64_t>(int64_t(m_centerRect.y) + m_centerRect.height, top, height);
+    if (left + (int64_t(width) - right) > rect.width || top + (int64_t(height) - bottom) > rect.height)
+        return false;
+    const ZRGDrawingHeader header = ZRGDrawingParseHeader(ZRGDrawing{bytes, length});
+    const float toDrawingX = header.width / float(width), toDrawingY = header.height / float(height);
+    const int64_t from[2][4] = {{0, left, right, width}, {0, top, bottom, height}};
+    const int64_t to[2][4] = {{0, left, rect.width - (int64_t(width) - right), rect.width},
+                              {0, top, rect.height - (int64_t(height) - bottom), rect.height}};
+    ZRGPaintRef current = CreateCurrentColorPaint();
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            const ZRGRectangle source{{float(from[0][column]) * toDrawingX, float(from[1][row]) * toDrawingY},
+                                      {float(from[0][column + 1] - from[0][column]) * toDrawingX,
+                                       float(from[1][row + 1] - from[1][row]) * toDrawingY}};
+            const ZRGRectangle destination{
+                {float(rect.x + to[0][column]), float(rect.y + to[1][row])},
+                {float(to[0][column + 1] - to[0][column]), float(to[1][row + 1] - to[1][row])}};
+            if (source.size.width <= 0 || source.size.height <= 0 || destination.size.width <= 0 ||
+                destination.size.height <= 0)
+                continue;
+            // Each part shows only its own piece of the drawing.
+            ZRGContextSave(gc);
+            ZRGContextClipToRect(gc, destination);
+            ZRGDrawingRender(gc, ZRGDrawing{bytes, length}, source, destination, current);
+            ZRGContextRestore(gc);
+        }
     ZRGPaintRelease(current);
     return true;
 }
@@ -58,7 +112,8 @@ bool ZRImage::DrawDrawing(ZRContext& context, const ZRRectangle& area)
     const ZRRectangle rect = GetRect();
     ZRGContextSave(gc);
     ZRGContextClipToRect(gc, ZRGRectangle{{float(area.x), float(area.y)}, {float(area.width), float(area.height)}});
-    PlayDrawing(gc, ZRGAffineTransformTranslate(ComputeDisplayTransform(width, height), rect.x, rect.y));
+    if (!PlayNineSliceDrawing(gc))
+        PlayDrawing(gc, ZRGAffineTransformTranslate(ComputeDisplayTransform(width, height), rect.x, rect.y));
     ZRGContextRestore(gc);
     context.UnlockGContext(gc);
     return true;

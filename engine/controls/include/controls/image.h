@@ -21,6 +21,7 @@ struct ZRPattern;
 struct ZRCursor;
 struct ZRImageCursorCapabilities;
 using ZRGContextRef = struct ZRGContextRecord*;
+using ZRGPaintRef = struct ZRGPaintRecord*;
 
 // "bufferhiddenimages": images are opened and decoded even while hidden.
 extern bool ZRbufferhiddenimages;
@@ -141,6 +142,12 @@ public:
     // image's foreground where the drawing asks for the current colour; false when they are no
     // drawing.
     bool PlayDrawing(ZRGContextRef gc, const ZRGAffineTransform& transform) const;
+    // Plays a compiled drawing into the rectangle around the centre rectangle (corners kept, edges
+    // and centre stretched) as the card shows it; false when there is no centre rectangle, the
+    // drawing is turned or mirrored, needs no scaling, or its corners do not fit the rectangle.
+    bool PlayNineSliceDrawing(ZRGContextRef gc) const;
+    // The paint of a drawing's current colour: the foreground, opaque; null when it cannot be made.
+    ZRGPaintRef CreateCurrentColorPaint() const;
     // Maps the contents' pixels (width x height) onto the rectangle as they show: turned about
     // their centre by the angle, mirrored by the flips, and fitted to the rectangle's size.
     ZRGAffineTransform ComputeDisplayTransform(uint32_t width, uint32_t height) const;
