@@ -346,6 +346,49 @@ TEST_F(ImageBehaviour, ADrawingShowsTurnedAndMirroredInItsForegroundColour)
     }
 }
 
+TEST_F(ImageBehaviour, PointsHitOnlyThePixelsThatShow)
+{
+    // 10 x 4 at (100, 100): the left half opaque, the right half transparent.
+    struct Case {
+        uint16_t angle;
+        uint8_t flips;
+        int16_t x, y;  // card coordinates
+        bool hit;
+    };
+    static constexpr Case kCases[] = {
+        {0, 0, 101, 101, true},
+        {0, 0, 108, 101, false},
+        {0, 1, 101, 101, false},
+        {0, 1, 108, 101, true},
+        {0, 2, 101, 103, true},
+        {180, 0, 108, 101, true},
+        {180, 0, 101, 101, false},
+        // A quarter turn takes the left half to the bottom of a 4 (and a spare column) x 10 box.
+        {90, 0, 104, 104, true},
+        {90, 0, 104, 98, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "angle " << c.angle << " flips " << int(c.flips) << " at " << c.x << ","
+                                        << c.y);
+        ZRImage image;
+        ZRImageBitmap* bitmap = Gradient(10, 4);
+        for (uint32_t y = 0; y < 4; ++y)
+            for (uint32_t x = 5; x < 10; ++x)
+                ZRImageBitmapRow(bitmap, y)[x] = 0;
+        ZRImageBitmapCheckTransparency(bitmap);
+        image.SetRect({100, 100, 10, 4});
+        ASSERT_TRUE(image.SetBitmap(bitmap, true));
+        ZRImageBitmapFree(bitmap);
+        image.SetAngle(c.angle);
+        image.SetFlips(c.flips);
+        EXPECT_EQ(image.IntersectsRect({c.x, c.y, 1, 1}), c.hit);
+        // A larger rectangle, or any point of a selected image, meets it wherever they overlap.
+        EXPECT_TRUE(image.IntersectsRect({c.x, c.y, 2, 1}));
+        image.Select();
+        EXPECT_TRUE(image.IntersectsRect({c.x, c.y, 1, 1}));
+    }
+}
+
 TEST_F(ImageBehaviour, AnObjectFilledWithAnImageHoldsItsPatternWhileOpen)
 {
     ZRStack* stack = NewMainStack("filled", 1);
