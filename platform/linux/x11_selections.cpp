@@ -364,6 +364,9 @@ bool FromTarget(Conversion conversion, Atom type, std::vector<uint8_t>& bytes, Z
         return ZRRawClipboardEncodeHTMLFragment(utf8.Get(), out);
     }
     case kBitmap: {
+        // A file that ends within its 14-byte header holds no picture to hand on.
+        if (bytes.size() <= 14)
+            return false;
         ZRAutoRef<ZRDataRef> file;
         return MakeData(bytes.data(), bytes.size(), file.Out()) && ZRRawClipboardEncodeBMPForTransfer(file.Get(), out);
     }

@@ -279,6 +279,10 @@ TEST_F(X11Clipboard, AnotherProgramsCopyReachesScriptsAndIsReplacedWholeByTheEng
     EXPECT_NE(Run("put the fullClipboardData[\"html\"] into gOut").find("<b>outside</b>"), std::string::npos);
     Xclip("-selection clipboard -i -t text/uri-list", "# a comment\r\nfile:///tmp/a%20b.txt\r\nhttp://x/\r\n");
     EXPECT_EQ(Run("put the fullClipboardData[\"files\"] into gOut"), "/tmp/a b.txt");
+    // A BMP file cut short within its header is no picture.
+    Xclip("-selection clipboard -i -t image/bmp", std::string("BM\0", 3));
+    EXPECT_EQ(Run("put the number of bytes of the clipboardData[\"image\"] && the result into gOut"),
+              "0 format not available");
     Xclip("-selection clipboard -i -t application/x-wexmoral-test", "raw");
     EXPECT_EQ(Run("lock clipboard\nput the rawClipboardData[\"application/x-wexmoral-test\"] into gOut\n"
                   "unlock clipboard"),
