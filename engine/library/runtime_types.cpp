@@ -147,14 +147,26 @@ void ZRRuntimeEvalStackSpace(ZRExecContext&, int32_t& r)
     r = kReportedSpace;
 }
 
-void ZRRuntimeEvalHasMemory(ZRExecContext&, uint32_t bytes, ZRValueRef* r)
+void ZRRuntimeEvalHasMemory(ZRExecContext& ctxt, ZRValueRef bytes, ZRValueRef* r)
 {
-    void* block;
-    const bool had = ZRMemoryAllocate(bytes, &block);
-    if (had)
-        ZRMemoryDeallocate(block);
-    else
-        ZRErrorReset();
+    constexpr ZRScriptErrorCode kErrorOperand = 244;
+    // 2^47 bytes: the user address space of 64-bit Linux; no larger block can ever be had, and an
+    // unsigned 32-bit count would cut 1e18 down to 4 GB and answer true.
+    constexpr double kAddressSpace = 140737488355328.0;
+    double count;
+    if (!ctxt.ConvertToReal(bytes, &count)) {
+        ctxt.ThrowError(kErrorOperand);
+        return;
+    }
+    bool had = false;
+    if (count < kAddressSpace) {
+        void* block;
+        had = ZRMemoryAllocate(count < 1 ? 0 : size_t(count), &block);
+        if (had)
+            ZRMemoryDeallocate(block);
+        else
+            ZRErrorReset();
+    }
     *r = ZRValueRetain(had ? kZRTrue : kZRFalse);
 }
 

@@ -191,7 +191,7 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {74, 583, 908, ZRFunctionOperand::kString, ZRFunctionResult::kName, {ZRInterfaceEvalFontLanguage}},  // fontlanguage: ZRInterfaceEvalFontLanguage
     {76, 138, 215, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRInterfaceEvalFontSizes}},  // fontsizes: ZRInterfaceEvalFontSizes
     {89, 149, 225, ZRFunctionOperand::kPoint, ZRFunctionResult::kPoint, {ZRInterfaceEvalGlobalLoc}},  // globalloc: ZRInterfaceEvalGlobalLoc
-    {92, 177, 244, ZRFunctionOperand::kUInt, ZRFunctionResult::kBool, {ZRRuntimeEvalHasMemory}},  // hasmemory: ZRRuntimeEvalHasMemory
+    {92, 177, 244, ZRFunctionOperand::kValue, ZRFunctionResult::kBool, {ZRRuntimeEvalHasMemory}},  // hasmemory: ZRRuntimeEvalHasMemory
     {94, 180, 247, ZRFunctionOperand::kName, ZRFunctionResult::kString, {ZRNetworkEvalHostAddress}},  // hostaddress: ZRNetworkEvalHostAddress
     {95, 181, 248, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRNetworkEvalHostAddressToName}},  // hostaddresstoname: ZRNetworkEvalHostAddressToName
     {100, 207, 273, ZRFunctionOperand::kString, ZRFunctionResult::kBool, {ZRRuntimeEvalIsNumber}},  // isnumber: ZRRuntimeEvalIsNumber

@@ -43,8 +43,10 @@ void ZRRuntimeEvalSHA1Uuid(ZRExecContext& ctxt, ZRStringRef nameSpace, ZRStringR
 // the heapSpace and the stackSpace: always 1000000 (memory is not counted out to scripts).
 void ZRRuntimeEvalHeapSpace(ZRExecContext& ctxt, int32_t& r);
 void ZRRuntimeEvalStackSpace(ZRExecContext& ctxt, int32_t& r);
-// hasMemory(n): whether a block of n bytes can be had (it is given back at once).
-void ZRRuntimeEvalHasMemory(ZRExecContext& ctxt, uint32_t bytes, ZRValueRef* r);
+// hasMemory(n): whether a block of n bytes can be had (it is given back at once). n is any number:
+// one past the process's address space is false without asking, and none below 1 byte is true.
+// A value that is no number is error 244.
+void ZRRuntimeEvalHasMemory(ZRExecContext& ctxt, ZRValueRef bytes, ZRValueRef* r);
 // isNumber(value): whether the value's text reads as a number.
 void ZRRuntimeEvalIsNumber(ZRExecContext& ctxt, ZRValueRef value, ZRValueRef* r);
 // the alternateLanguages: the script languages other than this one that "do ... as" can run, one
