@@ -33,7 +33,7 @@ uint8_t Escape(const char16_t* units, uint32_t count, uint32_t* at)
 {
     uint32_t i = *at;
     if (i >= count)
-        return 0;  // a backslash at the very end
+        return '\\';  // a backslash at the very end escapes nothing and stays itself
     const char16_t c = units[i++];
     uint8_t byte = 0;
     switch (c) {

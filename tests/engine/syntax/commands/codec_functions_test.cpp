@@ -68,10 +68,11 @@ TEST_F(CodecFunctions, FormatFollowsTheCLibrary)
         {"format(\"x%%y\")", "x%y"},
         {"base64Encode(uniEncode(format(\"\\x80\")))", "rCA="},
     });
-    // Escapes that give character 0: "\q", "\x" without a digit, and a trailing backslash.
+    // Escapes that give character 0: "\q" and "\x" without a digit. A trailing backslash escapes
+    // nothing and stays.
     ExpectValues({
         {"base64Encode(format(\"a\\qb\\xg\"))", "YQBiAGc="},
-        {"base64Encode(format(base64Decode(\"YVw=\")))", "YQA="},
+        {"base64Encode(format(base64Decode(\"YVw=\")))", "YVw="},
         // A character outside the basic plane after a backslash is dropped whole, not half of it.
         {"base64Encode(uniEncode(format(numToChar(92) & numToCodepoint(128512) & \"x\")))", "AAB4AA=="},
     });
