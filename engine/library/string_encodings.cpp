@@ -201,6 +201,35 @@ bool MakeText(ZRExecContext& ctxt, const char* text, ZRValueRef* out)
     return true;
 }
 
+// The length of the byte-order mark that begins data when encoding is host-order UTF-16 or UTF-32,
+// with *encoding then the order the mark names; 0 otherwise.
+uint32_t TakeByteOrderMark(ZRDataRef data, ZRStringEncoding* encoding)
+{
+    const uint8_t* b = ZRDataGetBytePtr(data);
+    const uint32_t n = ZRDataGetLength(data);
+    if (*encoding == kZRStringEncodingUTF16 && n >= 2) {
+        if (b[0] == 0xFE && b[1] == 0xFF) {
+            *encoding = kZRStringEncodingUTF16BE;
+            return 2;
+        }
+        if (b[0] == 0xFF && b[1] == 0xFE) {
+            *encoding = kZRStringEncodingUTF16LE;
+            return 2;
+        }
+    }
+    if (*encoding == kZRStringEncodingUTF32 && n >= 4) {
+        if (b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF) {
+            *encoding = kZRStringEncodingUTF32BE;
+            return 4;
+        }
+        if (b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0) {
+            *encoding = kZRStringEncodingUTF32LE;
+            return 4;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 // Whether the decoder keeps every byte: it drops ill-formed UTF-8 (stray, truncated, overlong,
@@ -328,6 +357,18 @@ void ZRStringsEvalTextDecode(ZRExecContext& ctxt, ZRStringRef encoding, ZRDataRe
     if (!ZRStringsLookupTextEncoding(encoding, &found)) {
         ctxt.ThrowError(kErrorDecodeEncoding);
         return;
+    }
+    // UTF-16 or UTF-32 named without an order: a leading byte-order mark says which, and is no
+    // part of the text; host order read over the other order's mark would make every character
+    // another.
+    ZRAutoRef<ZRDataRef> unmarked;
+    if (const uint32_t mark = TakeByteOrderMark(data, &found); mark != 0) {
+        if (!ZRDataCreateWithBytes(ZRDataGetBytePtr(data) + mark, ZRDataGetLength(data) - mark, unmarked.Out())) {
+            ZRErrorReset();
+            ctxt.SetStatus(kZRExecStatusError);
+            return;
+        }
+        data = unmarked.Get();
     }
     if (!ZRStringsDecodesWhole(data, found)) {
         ctxt.ThrowError(kErrorDecodeFailed);
