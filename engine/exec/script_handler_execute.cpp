@@ -259,8 +259,11 @@ bool ZRScriptHandler::Bind(ZRExecContext& ctxt, ZRScriptHandlerFrame& frame, ZRP
 {
     if (!Resize(frame.parameters, slots))
         return false;
+    // Read once: nothing a binding runs declares formals.
+    const ZRScriptHandlerParameterInfo* const formals = m_parameters.data();
+    const size_t formalCount = m_parameters.size();
     for (uint32_t slot = 0; slot < slots; ++slot) {
-        const ZRScriptHandlerParameterInfo* formal = slot < m_parameters.size() ? &m_parameters[slot] : nullptr;
+        const ZRScriptHandlerParameterInfo* formal = slot < formalCount ? &formals[slot] : nullptr;
         const bool byReference = formal != nullptr && (formal->flags & kZRScriptParameterByReference) != 0;
         if (byReference) {
             // The formal aliases the caller's variable (and element).
