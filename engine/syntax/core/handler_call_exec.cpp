@@ -198,19 +198,23 @@ bool ZRExecContextBindParameters(ZRExecContext& ctxt, ZRParameter* parameters, Z
         ZRExpression* expression = parameter->m_expression;
         if (expression == nullptr)
             continue;
-        if (containers != nullptr && parameter->EvalContainer(ctxt, containers[used])) {
-            ZRContainer& container = containers[used++];
-            parameter->m_container = &container;
-            ZRExecValueRelease(parameter->m_value);
-            // The handler binds its formals under its own settings: an element's key is matched
-            // here, as the caller matches it, when the caller's keys are case sensitive.
-            if (ctxt.GetKeysCaseSensitive() && container.GetPath().m_count != 0 &&
-                !container.EvalExecValue(ctxt, parameter->m_value))
+        if (containers != nullptr) {
+            if (parameter->EvalContainer(ctxt, containers[used])) {
+                ZRContainer& container = containers[used++];
+                parameter->m_container = &container;
+                ZRExecValueRelease(parameter->m_value);
+                // The handler binds its formals under its own settings: an element's key is
+                // matched here, as the caller matches it, when the caller's keys are case sensitive.
+                if (ctxt.GetKeysCaseSensitive() && container.GetPath().m_count != 0 &&
+                    !container.EvalExecValue(ctxt, parameter->m_value))
+                    return false;
+                continue;
+            }
+            // A container that failed to resolve (a key that failed) fails the call; only a call
+            // with by-reference candidates tries one, so only it can have failed here.
+            if (ctxt.HasError())
                 return false;
-            continue;
         }
-        if (ctxt.HasError())
-            return false;
         ctxt.SetLineAndColumn(line, column);
         // A call of the node from within its own handler finds the outer call's value, which that
         // call's formal holds a copy of.
