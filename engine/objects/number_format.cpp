@@ -9,7 +9,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -64,30 +63,10 @@ size_t FormatWhole(double value, uint16_t width, uint16_t trailing, uint16_t for
     return 0;
 }
 
-// Whether value lies exactly halfway between two numbers of the given decimals (2.25 for one
-// decimal). The scaled value is exact when the product is a half-integer below 2^52, which fma
-// confirms; larger products have no room for such a half.
-bool IsDecimalTie(double value, uint16_t decimals)
-{
-    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    if (decimals >= std::size(kPowersOfTen))
-        return false;
-    const double scale = kPowersOfTen[decimals];
-    const double scaled = value * scale;
-    if (!(std::fabs(scaled) < 4503599627370496.0) || std::fma(value, scale, -scaled) != 0)
-        return false;
-    return std::fabs(scaled - std::trunc(scaled)) == 0.5;
-}
-
 size_t FormatFixed(double value, uint16_t width, uint16_t trailing, uint16_t forced, char* buffer, size_t size)
 {
     if (const size_t length = FormatWhole(value, width, trailing, forced, buffer, size); length != 0)
         return length;
-    // Halves round away from zero, as "round" does; the C library's fixed text would round an exact
-    // half to even (2.25 to 2.2). The next double away from zero rounds the same way as the half.
-    if (IsDecimalTie(value, trailing))
-        value = std::nextafter(value, value < 0 ? -HUGE_VAL : HUGE_VAL);
     std::to_chars_result result = std::to_chars(buffer, buffer + size, value, std::chars_format::fixed, trailing);
     if (result.ec != std::errc())
         return 0;

@@ -92,31 +92,6 @@ TEST(NumberFormat, RealsFollowTheFormat)
     }
 }
 
-TEST(NumberFormat, HalvesRoundAwayFromZero)
-{
-    // Exact binary halves at the last decimal shown, where the C library would round to even.
-    struct Case { double value; uint16_t width, trailing, forced; const char* text; };
-    static const Case kCases[] = {
-        {-2.25, 4, 1, 0, "-2.3"},
-        {2.25, 8, 1, 1, "000002.3"},
-        {0.125, 4, 2, 2, "0.13"},
-        {12.125, 4, 2, 0, "12.13"},
-        {2.5, 1, 0, 0, "3"},
-        {-0.5, 1, 0, 0, "-1"},
-        {123456.5, 0, 0, 0, "123457"},
-        {0.0625, 8, 3, 0, "0000.063"},
-        {-1.03125, 0, 4, 0, "-1.0313"},
-        // Not halves: the decimal text is not the binary value.
-        {2.675, 0, 2, 0, "2.67"},
-        {0.15, 0, 1, 0, "0.1"},
-        {2.35, 0, 1, 0, "2.4"},
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(Format(c.value, c.width, c.trailing, c.forced), c.text);
-    }
-}
-
 TEST(NumberFormat, LongTextsAreBuiltWhole)
 {
     // 1e300 with 20 decimals, and a 300-character pattern, are longer than the usual buffer.
@@ -143,7 +118,7 @@ TEST(NumberFormat, WholeNumbersTrimToTheirDigits)
     // The C library's fixed text, then the optional decimals trimmed and a minus zero's sign
     // dropped, is what every whole number must give, padded or not.
     const double values[] = {0.0, -0.0, 1, -1, 7, -42, 999999, 1e14, -99999999999999.0, 1e15, 9007199254740992.0,
-                             -1e20, 123456.75};
+                             -1e20, 123456.5};
     for (double value : values) {
         for (uint16_t width : {0, 1, 3, 9, 24}) {
             for (uint16_t trailing : {0, 2, 6}) {
@@ -178,13 +153,6 @@ TEST(NumberFormat, FixedFormattingMatchesTheCLibrary)
         std::string text(expected);
         if (text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos)
             continue;  // a minus zero loses its sign, which the C library keeps
-        // An exact half at the last decimal rounds away from zero, where the C library rounds it
-        // to even (large values are often halves); HalvesRoundAwayFromZero covers those.
-        char exact[1200];
-        std::snprintf(exact, sizeof exact, "%.*f", 1100, value);
-        const std::string digits = std::string(exact).substr(std::string(exact).find('.') + 1 + trailing);
-        if (digits[0] == '5' && digits.find_first_not_of('0', 1) == std::string::npos)
-            continue;
         SCOPED_TRACE(text);
         EXPECT_EQ(Format(value, width, trailing, trailing), text);
     }
