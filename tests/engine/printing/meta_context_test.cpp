@@ -31,6 +31,19 @@ ZRGImageRef MakeImage(uint32_t pixel)
     return image;
 }
 
+// The recording replayed into a fresh transparent 100 x 100 surface.
+std::vector<uint32_t> ReplayedPixels(const ZRMetaContext& recorded)
+{
+    std::vector<uint32_t> pixels(100 * 100, 0);
+    ZRGraphicsContext* target = ZRGraphicsContext::CreateWithPixels(100, 100, 400, pixels.data(), true);
+    EXPECT_NE(target, nullptr);
+    if (target != nullptr) {
+        recorded.Replay(*target);
+        delete target;
+    }
+    return pixels;
+}
+
 }  // namespace
 
 TEST(MetaContext, MergedLayersOnlyCountAndTheNextEndPopsTheRealGroup)
@@ -130,11 +143,7 @@ TEST(MetaContext, ReplayDrawsTheMarksIntoAnotherContext)
     recorded.SetForeground(ZRColor{0, 0, 0xFFFF});
     recorded.FillRect(ZRRectangle{40, 40, 40, 40}, false);  // clipped at 50
 
-    std::vector<uint32_t> pixels(100 * 100, 0);
-    ZRGraphicsContext* target = ZRGraphicsContext::CreateWithPixels(100, 100, 400, pixels.data(), true);
-    ASSERT_NE(target, nullptr);
-    recorded.Replay(*target);
-    delete target;
+    std::vector<uint32_t> pixels = ReplayedPixels(recorded);
     EXPECT_EQ(pixels[15 * 100 + 15], 0xFFFF0000u);
     EXPECT_EQ(pixels[45 * 100 + 45], 0xFF0000FFu);
     EXPECT_EQ(pixels[60 * 100 + 60], 0u);
@@ -170,11 +179,7 @@ TEST(MetaContext, AShadowFromOutsideTheClipKeepsItsSource)
     ASSERT_EQ(group.children.size(), 1u);
     EXPECT_FALSE(ZRRectangleIsEmpty(Child(group, 0).clip));
 
-    std::vector<uint32_t> printed(100 * 100, 0), screen(100 * 100, 0);
-    ZRGraphicsContext* target = ZRGraphicsContext::CreateWithPixels(100, 100, 400, printed.data(), true);
-    ASSERT_NE(target, nullptr);
-    recorded.Replay(*target);
-    delete target;
+    std::vector<uint32_t> printed = ReplayedPixels(recorded), screen(100 * 100, 0);
     ZRGraphicsContext* direct = ZRGraphicsContext::CreateWithPixels(100, 100, 400, screen.data(), true);
     ASSERT_NE(direct, nullptr);
     draw(*direct);
@@ -245,11 +250,7 @@ TEST(MetaContext, RasterisedGroupsShowWhatADirectReplayShows)
         recorded.FillRect(ZRRectangle{20, 20, 60, 60}, false);
         recorded.EndLayer();
 
-        std::vector<uint32_t> direct(100 * 100, 0), rasterised(100 * 100, 0);
-        ZRGraphicsContext* target = ZRGraphicsContext::CreateWithPixels(100, 100, 400, direct.data(), true);
-        ASSERT_NE(target, nullptr);
-        recorded.Replay(*target);
-        delete target;
+        std::vector<uint32_t> direct = ReplayedPixels(recorded), rasterised(100 * 100, 0);
         ZRGContextRef page;
         ASSERT_TRUE(ZRGContextCreateWithPixels(100, 100, 400, rasterised.data(), true, &page));
         recorded.ReplayOntoPage(page, 2);
@@ -285,11 +286,7 @@ TEST(MetaContext, ALockedContextBecomesAFineImage)
     EXPECT_EQ(ZRGImageGetHeight(image.image.image), 80u);
     EXPECT_EQ(image.image.xScale, 4.0f);
 
-    std::vector<uint32_t> pixels(100 * 100, 0);
-    ZRGraphicsContext* target = ZRGraphicsContext::CreateWithPixels(100, 100, 400, pixels.data(), true);
-    ASSERT_NE(target, nullptr);
-    recorded.Replay(*target);
-    delete target;
+    std::vector<uint32_t> pixels = ReplayedPixels(recorded);
     EXPECT_EQ(pixels[40 * 100 + 35], 0xFFFF0000u);
     EXPECT_EQ(pixels[40 * 100 + 25], 0u);
     EXPECT_EQ(pixels[40 * 100 + 45], 0u);
