@@ -321,6 +321,7 @@ struct ImageDraw {
     cairo_surface_t* surface;
     bool alphaOnly;
     ZRGImageFilter filter;
+    float width, height;  // the image's pixels
 };
 
 // Whether an image drawn under matrix lands on whole pixels at its own size.
@@ -391,6 +392,16 @@ bool DrawImagePart(ZRGContextRef context, const ImageDraw& draw, ZRGRectangle so
         alpha = std::floor(255 * state->opacity) / 255;
     }
     cairo_set_matrix(cr, &matrix);
+    // A sub-surface reads whatever its rectangle names, so the part of a source reaching past the
+    // image is dropped; the rest keeps its place under the matrix made from the whole source.
+    float left = std::max(source.origin.x, 0.0f), top = std::max(source.origin.y, 0.0f);
+    float right = std::min(source.origin.x + source.size.width, draw.width);
+    float bottom = std::min(source.origin.y + source.size.height, draw.height);
+    if (!(right > left && bottom > top)) {
+        cairo_restore(cr);
+        return true;
+    }
+    source = {{left, top}, {right - left, bottom - top}};
     // Strict source rectangle: the pixels next to it never bleed in when filtering.
     cairo_surface_t* part = cairo_surface_create_for_rectangle(draw.surface, source.origin.x, source.origin.y,
                                                                source.size.width, source.size.height);
@@ -455,8 +466,8 @@ bool DrawBitmap(ZRGContextRef context, ZRGImageRef image, const ZRGRectangle* ce
         ZRErrorReset();
         return false;
     }
-    ImageDraw draw = {surface, alphaOnly, filter};
     float width = static_cast<float>(raster.width), height = static_cast<float>(raster.height);
+    ImageDraw draw = {surface, alphaOnly, filter, width, height};
     ZRGRectangle whole = {{0, 0}, {width, height}};
     bool succeeded = true;
     if (centre != nullptr) {

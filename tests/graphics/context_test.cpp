@@ -471,6 +471,15 @@ TEST(Context, ImageFilteringRule)
     EXPECT_EQ(o.CountOther(0, 0, 4, 4, 0x7F00007F), 0);  // the blue pixel only, never its neighbours
     EXPECT_EQ(o.Pixel(4, 0), kClear);
 
+    // A source rectangle reaching past the image draws its pixels in place and nothing beyond.
+    ContextHolder past;
+    ZRGContextDrawRectOfImage(past.context, image, {{1, 0}, {4, 4}}, {{0, 0}, {8, 8}}, kZRGImageFilterNone);
+    EXPECT_TRUE(ZRGContextIsValid(past.context));
+    EXPECT_EQ(past.Pixel(0, 0), kBlue);
+    EXPECT_EQ(past.Pixel(1, 3), kRed);
+    EXPECT_EQ(past.CountOther(2, 0, 16, 16, kClear), 0);
+    EXPECT_EQ(past.CountOther(0, 4, 16, 16, kClear), 0);
+
     // Nine parts: corners keep their pixels, the middle stretches.
     ContextHolder n;
     ZRGContextDrawImageWithCenter(n.context, image, {{0.5f, 0.5f}, {1, 1}}, {{0, 0}, {16, 16}}, kZRGImageFilterNone);
