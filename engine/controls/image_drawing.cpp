@@ -143,10 +143,11 @@ bool ZRImage::DrawNineSlice(ZRContext& context, const ZRRectangle& area)
     info.xScale = frame.xScale;
     info.yScale = frame.yScale;
     info.image = frame.image;
-    const ZRRectangle clip = context.GetClip();
+    // Save and Restore rather than setting the old clip again, which a fractional scale widens.
+    context.Save();
     context.ClipToRect(area);
     context.DrawImage(info, 0, 0, rect.width, rect.height, rect.x, rect.y);
-    context.SetClip(clip);
+    context.Restore();
     m_rep->UnlockImageFrame(index, &frame);
     return true;
 }
