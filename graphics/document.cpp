@@ -8,6 +8,7 @@
 #include <cairo-ps.h>
 #include <cairo.h>
 
+#include <charconv>
 #include <new>
 #include <string>
 #include <vector>
@@ -39,6 +40,15 @@ std::string Quote(const char* text)
         quoted += *c;
     }
     return quoted + "'";
+}
+
+// A number as a Cairo attribute: always with a point, since std::to_string follows the
+// process's numeric locale, which a toolkit's start-up may have set to one with a comma.
+std::string Number(double value)
+{
+    char text[32];
+    auto [end, failure] = std::to_chars(text, text + sizeof(text), value);
+    return failure == std::errc{} ? std::string(text, end) : std::string("0");
 }
 
 bool Failed(ZRGDocumentRef document)
@@ -187,8 +197,7 @@ bool ZRGDocumentAddAnchor(ZRGDocumentRef document, const char* name, double x, d
     cairo_t* cr = PageCairo(document);
     if (cr == nullptr || document->kind != kZRGDocumentKindPDF)
         return true;
-    const std::string attributes =
-        "name=" + Quote(name) + " x=" + std::to_string(x) + " y=" + std::to_string(y) + " internal";
+    const std::string attributes = "name=" + Quote(name) + " x=" + Number(x) + " y=" + Number(y) + " internal";
     cairo_tag_begin(cr, CAIRO_TAG_DEST, attributes.c_str());
     cairo_tag_end(cr, CAIRO_TAG_DEST);
     return !Failed(document) || ZRErrorThrowGeneric(nullptr);
@@ -200,8 +209,8 @@ bool ZRGDocumentAddLink(ZRGDocumentRef document, const char* target, bool toAnch
     if (cr == nullptr || document->kind != kZRGDocumentKindPDF)
         return true;
     const std::string attributes = std::string(toAnchor ? "dest=" : "uri=") + Quote(target) + " rect=[" +
-                                   std::to_string(area.origin.x) + " " + std::to_string(area.origin.y) + " " +
-                                   std::to_string(area.size.width) + " " + std::to_string(area.size.height) + "]";
+                                   Number(area.origin.x) + " " + Number(area.origin.y) + " " + Number(area.size.width) +
+                                   " " + Number(area.size.height) + "]";
     cairo_tag_begin(cr, CAIRO_TAG_LINK, attributes.c_str());
     cairo_tag_end(cr, CAIRO_TAG_LINK);
     return !Failed(document) || ZRErrorThrowGeneric(nullptr);
@@ -215,8 +224,8 @@ bool ZRGDocumentAddBookmark(ZRGDocumentRef document, const char* title, double x
     if (level > document->outline.size())
         level = uint32_t(document->outline.size());
     const int parent = level == 0 ? CAIRO_PDF_OUTLINE_ROOT : document->outline[level - 1];
-    const std::string link = "page=" + std::to_string(document->pageCount + 1) + " pos=[" + std::to_string(x) + " " +
-                             std::to_string(y) + "]";
+    const std::string link =
+        "page=" + std::to_string(document->pageCount + 1) + " pos=[" + Number(x) + " " + Number(y) + "]";
     const int id = cairo_pdf_surface_add_outline(document->surface, parent, title, link.c_str(),
                                                  closed ? cairo_pdf_outline_flags_t(0) : CAIRO_PDF_OUTLINE_FLAG_OPEN);
     try {
