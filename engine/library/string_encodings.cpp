@@ -15,6 +15,7 @@
 #include "foundation/string.h"
 #include "foundation/string_index.h"
 #include "foundation/unicode.h"
+#include "storage/text_encoding.h"
 
 namespace {
 
@@ -205,29 +206,22 @@ bool MakeText(ZRExecContext& ctxt, const char* text, ZRValueRef* out)
 // with *encoding then the order the mark names; 0 otherwise.
 uint32_t TakeByteOrderMark(ZRDataRef data, ZRStringEncoding* encoding)
 {
-    const uint8_t* b = ZRDataGetBytePtr(data);
-    const uint32_t n = ZRDataGetLength(data);
-    if (*encoding == kZRStringEncodingUTF16 && n >= 2) {
-        if (b[0] == 0xFE && b[1] == 0xFF) {
-            *encoding = kZRStringEncodingUTF16BE;
-            return 2;
-        }
-        if (b[0] == 0xFF && b[1] == 0xFE) {
-            *encoding = kZRStringEncodingUTF16LE;
-            return 2;
-        }
+    const bool utf16 = *encoding == kZRStringEncodingUTF16;
+    if (!utf16 && *encoding != kZRStringEncodingUTF32)
+        return 0;
+    uint32_t length;
+    ZRTextEncoding marked = ZRTextDetectEncoding(ZRDataGetBytePtr(data), ZRDataGetLength(data), &length);
+    // FF FE 00 00 also begins little-endian UTF-16 whose first character is a NUL.
+    if (utf16 && marked == kZRTextEncodingUTF32LE) {
+        marked = kZRTextEncodingUTF16LE;
+        length = 2;
     }
-    if (*encoding == kZRStringEncodingUTF32 && n >= 4) {
-        if (b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF) {
-            *encoding = kZRStringEncodingUTF32BE;
-            return 4;
-        }
-        if (b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0) {
-            *encoding = kZRStringEncodingUTF32LE;
-            return 4;
-        }
-    }
-    return 0;
+    const bool fits = utf16 ? marked == kZRTextEncodingUTF16LE || marked == kZRTextEncodingUTF16BE
+                            : marked == kZRTextEncodingUTF32LE || marked == kZRTextEncodingUTF32BE;
+    if (!fits)
+        return 0;
+    *encoding = ZRTextEncodingToStringEncoding(marked);
+    return length;
 }
 
 }  // namespace
