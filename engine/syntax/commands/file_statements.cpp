@@ -3,6 +3,7 @@
 // operands and calls one body of the files, network or printing library.
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "exec/chunk.h"
 #include "exec/error_list.h"
@@ -268,6 +269,7 @@ ZRParseStatus ZROpenStatement::Parse(ZRScriptPoint& sp)
             return ZRScriptPointThrowParseError(sp, kErrorOpenNothing);
     } else if (IsWord(sp, kZRKeywordTableAccept, kZRTokenTypeOption, kAcceptSecure) ||
                IsWord(sp, kZRKeywordTableAccept, kZRTokenTypeOption, kAcceptDatagram)) {
+        // Only a socket acts on these; any other kind takes them and opens as usual.
         m_secure = IsWord(sp, kZRKeywordTableAccept, kZRTokenTypeOption, kAcceptSecure);
         m_datagram = !m_secure;
         if (Next(sp) != kZRParseNormal)
@@ -286,8 +288,6 @@ ZRParseStatus ZROpenStatement::Parse(ZRScriptPoint& sp)
         ZRsuppresserrors--;
         return status == kZRParseNormal ? kZRParseNormal : ZRScriptPointThrowParseError(sp, kErrorOpenNotAStream);
     }
-    if ((m_secure || m_datagram) && row->code != kZRStreamKindSocket)
-        return ZRScriptPointThrowParseError(sp, kErrorOpenNotAStream);
     m_kind = row->code;
     if (m_kind == kZRStreamKindPrinting)
         return ParsePrinting(sp);
@@ -531,8 +531,9 @@ ZRParseStatus ZRReadStatement::Parse(ZRScriptPoint& sp)
     m_kind = row->code;
     if (m_kind != kZRStreamKindStdin && sp.ParseExpression(false, true, &m_name) != kZRParseNormal)
         return ZRScriptPointThrowParseError(sp, kErrorReadBadName);
+    // A socket has no position: what follows its "at" is the message to call back.
     if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypePreposition, kPrepositionAt) &&
-        sp.ParseExpression(false, true, &m_position) != kZRParseNormal)
+        sp.ParseExpression(false, true, m_kind == kZRStreamKindSocket ? &m_message : &m_position) != kZRParseNormal)
         return ZRScriptPointThrowParseError(sp, kErrorReadBadPosition);
     if (Next(sp) != kZRParseNormal)
         return ZRScriptPointThrowParseError(sp, kErrorReadNothingAfterPosition);
@@ -543,6 +544,7 @@ ZRParseStatus ZRReadStatement::Parse(ZRScriptPoint& sp)
         // Reading what comes, with the message.
         m_form = m_kind == kZRStreamKindSocket ? kFormUntil : kFormWith;
         ZRScriptPointSkipWord(sp, kZRKeywordTableShowHide, kZRTokenTypeOption, kShowHideMessage);
+        delete std::exchange(m_message, nullptr);
         if (sp.ParseExpression(false, true, &m_message) != kZRParseNormal)
             return ZRScriptPointThrowParseError(sp, kErrorReadBadMessage);
         return kZRParseNormal;
@@ -566,8 +568,10 @@ ZRParseStatus ZRReadStatement::Parse(ZRScriptPoint& sp)
     if (ZRStatementParseTimeDelay(sp, &m_time, &m_timeUnit) != kZRParseNormal)
         return ZRScriptPointThrowParseError(sp, kErrorReadBadTime);
     if (ZRScriptPointSkipWord(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kFormWith)) {
-        if (!ZRScriptPointSkipWord(sp, kZRKeywordTableShowHide, kZRTokenTypeOption, kShowHideMessage) ||
-            sp.ParseExpression(false, true, &m_message) != kZRParseNormal)
+        if (!ZRScriptPointSkipWord(sp, kZRKeywordTableShowHide, kZRTokenTypeOption, kShowHideMessage))
+            return ZRScriptPointThrowParseError(sp, kErrorReadBadMessage);
+        delete std::exchange(m_message, nullptr);
+        if (sp.ParseExpression(false, true, &m_message) != kZRParseNormal)
             return ZRScriptPointThrowParseError(sp, kErrorReadBadMessage);
     }
     return kZRParseNormal;
@@ -583,9 +587,11 @@ void ZRReadStatement::Exec(ZRExecContext& ctxt)
     ZRAutoRef<ZRNameRef> name;
     if (m_kind != kZRStreamKindStdin && !ctxt.EvalExprAsName(m_name, kErrorReadName, name.Out()))
         return;
+    const bool isFile = m_kind == kZRStreamKindFile || m_kind == kZRStreamKindDriver;
     ZRFilePosition position{};
     bool hasPosition = false;
-    if (m_position != nullptr) {
+    // Only files and drivers have a position; a process or standard input reads on from where it is.
+    if (isFile && m_position != nullptr) {
         ZRAutoRef<ZRStringRef> text;
         if (!ctxt.EvalExprAsString(m_position, kErrorReadPosition, text.Out()))
             return;
@@ -596,7 +602,6 @@ void ZRReadStatement::Exec(ZRExecContext& ctxt)
         }
         hasPosition = true;
     }
-    const bool isFile = m_kind == kZRStreamKindFile || m_kind == kZRStreamKindDriver;
     ZRAutoRef<ZRNameRef> message;
     if (m_kind == kZRStreamKindSocket && !EvalOptionalName(ctxt, m_message, kErrorReadMessage, message.Out()))
         return;
