@@ -271,10 +271,12 @@ void ZRRuntimeSendMessageText(ZRExecContext& ctxt, ZRStringRef text, ZRObject* t
                     const ZRExecStatus done = target->Do(line.Get(), nullptr, false);
                     target->EndHandler();
                     // A line that does not parse fails without recording why; say so, as "do" does.
+                    // A line that fails while it runs has reported inside its wrapper handler, so
+                    // the send adds its own line to lead the trace back here.
                     if (done != kZRExecStatusNormal && ZRexecerrors.GetCount() == errorsBefore)
                         ctxt.ThrowError(kZRScriptErrorDoParse, line.Get());
                     else if (done != kZRExecStatusNormal)
-                        ctxt.SetStatus(kZRExecStatusError);
+                        ctxt.ThrowError(kErrorSend, message.name.Get());
                 }
             }
         } else if (status == kZRExecStatusError) {
