@@ -581,11 +581,28 @@ constexpr Range kInt16 = {-32768, 32767};
 constexpr Range kUInt8 = {0, 255};
 constexpr Range kUInt16 = {0, 65535};
 
+// The value as a signed integer, where a number past the 32-bit range saturates (as unsigned
+// stores do) instead of reading as the most negative integer: 3e9 scrolls to the end, not the top.
+bool ConvertSaturating(ZRExecContext& context, ZRExecValue& value, int32_t* out)
+{
+    ZRExecValue kept;
+    ZRExecValueCopy(value, kept);
+    if (!Convert(context, value, kZRExecValueTypeInt, out)) {
+        ZRExecValueRelease(kept);
+        return false;
+    }
+    double real;
+    if (*out == INT32_MIN && Convert(context, kept, kZRExecValueTypeDouble, &real) && real > 0)
+        *out = INT32_MAX;
+    ZRExecValueRelease(kept);
+    return true;
+}
+
 bool StoreInteger(ZRExecContext& context, const ZRPropertyInfo& row, const ZRKeyedObjectTarget& target,
                   ZRExecValue& value, const Range* range, bool optional)
 {
     int32_t number;
-    if (!Convert(context, value, kZRExecValueTypeInt, &number))
+    if (!ConvertSaturating(context, value, &number))
         return false;
     if (range != nullptr && !CheckRange(context, number, range->low, range->high))
         return false;
