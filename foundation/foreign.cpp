@@ -95,6 +95,9 @@ using FillContents = bool (*)(const ZRForeignTypeDescriptor* descriptor, void* s
 // Makes a foreign value of type whose contents fill() writes.
 bool CreateValue(ZRTypeInfoRef type, void* source, ZRValueRef value, FillContents fill, ZRForeignValueRef* out)
 {
+    uint32_t binding;
+    if (!ZRTypeInfoCurrentBinding(type, &binding))
+        return false;
     const ZRForeignTypeDescriptor* descriptor = ZRForeignTypeInfoGetDescriptor(type);
     ZRValueRef record;
     if (!ZRValueAllocate(kZRValueTypeCodeForeignValue, kZRForeignContentsOffset + size_t(descriptor->size), &record))
@@ -103,14 +106,23 @@ bool CreateValue(ZRTypeInfoRef type, void* source, ZRValueRef value, FillContent
         ZRValueRelease(record);
         return false;
     }
+    record->m_flags |= binding;
     ZRValueTypeInfoField(record) = ZRRetain(type);
+    if (ZRTypeInfoRef own = ZRTypeInfoAtBinding(type, binding); own != type)
+        ZRValueRetain(own);
     *out = static_cast<ZRForeignValueRef>(record);
     return true;
 }
 
+// The type whose operations the value runs through: the binding it was made under.
+ZRTypeInfoRef OwnTypeOf(ZRValueRef value)
+{
+    return ZRTypeInfoAtBinding(ZRValueTypeInfoField(value), value->m_flags & kZRTypeInfoBindingMask);
+}
+
 const ZRForeignTypeDescriptor* DescriptorOfValue(ZRValueRef value)
 {
-    return ZRForeignTypeInfoGetDescriptor(ZRValueTypeInfoField(value));
+    return ZRForeignTypeInfoGetDescriptor(OwnTypeOf(value));
 }
 
 void DestroyForeignValue(ZRValueRef value)
@@ -118,14 +130,17 @@ void DestroyForeignValue(ZRValueRef value)
     ZRTypeInfoRef type = ZRValueTypeInfoField(value);
     if (type == nullptr)
         return;
-    DescriptorOfValue(value)->finalize(ContentsOf(value));
+    ZRTypeInfoRef own = OwnTypeOf(value);
+    ZRForeignTypeInfoGetDescriptor(own)->finalize(ContentsOf(value));
     ZRValueRelease(type);
+    if (own != type)
+        ZRValueRelease(own);
 }
 
 bool ForeignValueIsEqual(ZRValueRef value, ZRValueRef other)
 {
-    ZRTypeInfoRef type = ZRTypeInfoThroughNamed(ZRValueTypeInfoField(value));
-    if (type != ZRTypeInfoThroughNamed(ZRValueTypeInfoField(other)))
+    ZRTypeInfoRef type = OwnTypeOf(value);
+    if (type != OwnTypeOf(other))
         return false;
     const ZRForeignTypeDescriptor* descriptor = ZRForeignTypeInfoGetDescriptor(type);
     bool equal = false;

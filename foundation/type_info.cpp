@@ -88,6 +88,8 @@ void DestroyTypeInfo(ZRValueRef value)
         ZRValueRelease(type->m_custom.m_base);
         break;
     case kZRTypeInfoKindNamed:
+        ZRMemoryDeallocate(type->m_named.m_bindings);
+        [[fallthrough]];
     case kZRTypeInfoKindAlias:
         ZRValueRelease(type->m_named.m_name);
         ZRValueRelease(type->m_named.m_target);
@@ -626,8 +628,41 @@ bool ZRNamedTypeInfoBind(ZRTypeInfoRef named, ZRTypeInfoRef type)
         return ZRErrorThrowGenericWithMessage(ZRSTR("Can't bind typeinfo %{name}: already bound to %{self}"),
                                               "name", record->m_named.m_name, "self", record->m_named.m_target,
                                               nullptr);
-    record->m_named.m_target = ZRRetain(type);
+    auto& bound = record->m_named;
+    uint32_t index = 0;
+    while (index < bound.m_bindingCount && bound.m_bindings[index] != type)
+        ++index;
+    if (index == bound.m_bindingCount) {
+        if (index > kZRTypeInfoBindingMask)
+            return ZRErrorThrowGeneric(ZRSTR("Can't bind typeinfo: bound too often"));
+        void* grown;
+        if (!ZRMemoryReallocate(bound.m_bindings, (size_t(index) + 1) * sizeof(ZRTypeInfoRef), &grown))
+            return false;
+        bound.m_bindings = static_cast<ZRTypeInfoRef*>(grown);
+        bound.m_bindings[bound.m_bindingCount++] = type;
+    }
+    bound.m_binding = index;
+    bound.m_target = ZRRetain(type);
     return true;
+}
+
+bool ZRTypeInfoCurrentBinding(ZRTypeInfoRef type, uint32_t* binding)
+{
+    *binding = 0;
+    if (ZRTypeInfoKindOf(type) != kZRTypeInfoKindNamed)
+        return true;
+    const auto& named = ZRTypeInfoRecordOf(type)->m_named;
+    if (named.m_target == nullptr)
+        return ZRErrorThrowGeneric(ZRSTR("Can't resolve typeinfo: not bound"));
+    *binding = named.m_binding;
+    return true;
+}
+
+ZRTypeInfoRef ZRTypeInfoAtBinding(ZRTypeInfoRef type, uint32_t binding)
+{
+    if (ZRTypeInfoKindOf(type) != kZRTypeInfoKindNamed)
+        return type;
+    return ZRTypeInfoRecordOf(type)->m_named.m_bindings[binding];
 }
 
 bool ZRNamedTypeInfoUnbind(ZRTypeInfoRef named)

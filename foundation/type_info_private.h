@@ -32,6 +32,12 @@ struct ZRTypeInfoRecord : __ZRTypeInfo {
         struct {
             ZRNameRef m_name;
             ZRTypeInfoRef m_target;  // alias target or named binding (null while unbound)
+            // Named types only: every type info bound so far, and the index of the current one.
+            // Not retained (a binding may lead back to its name); each value made under a binding
+            // holds a reference to it instead (ZRTypeInfoAtBinding).
+            ZRTypeInfoRef* m_bindings;
+            uint32_t m_bindingCount;
+            uint32_t m_binding;
         } m_named;
         struct {
             ZRTypeInfoRef m_base;
@@ -82,6 +88,18 @@ ZRTypeInfoRef ZRTypeInfoBuiltinNamed(ZRValueTypeCode kind);
 
 // Follows a named type info to its binding; other type infos are returned as they are.
 ZRTypeInfoRef ZRTypeInfoThroughNamed(ZRTypeInfoRef type);
+
+// Custom and foreign values keep, in the low bits of their header flags, the index of the binding
+// their named type had when they were made (0 for any other type), hold a reference to that
+// binding's type info beside their own type, and run their operations through it, so that
+// unbinding or rebinding the name while they live changes nothing for them.
+constexpr uint32_t kZRTypeInfoBindingMask = (1u << 24) - 1;
+// The binding index a value made now with type keeps. False, with the unbound error pending, for
+// a named type without a binding.
+bool ZRTypeInfoCurrentBinding(ZRTypeInfoRef type, uint32_t* binding);
+// The type info whose operations a value of stored type made under binding runs through: a named
+// type's binding of that index, any other type itself.
+ZRTypeInfoRef ZRTypeInfoAtBinding(ZRTypeInfoRef type, uint32_t binding);
 
 // Resolves type; when that fails, raises the unbound-type error for the named type on the way
 // that has no binding (in place of the resolution's error).

@@ -97,9 +97,15 @@ inline const ZRValueKindOps* OpsOf(ZRValueRef value)
     return s_kindOps[ZRValueKindOf(value)];
 }
 
+// The type whose operations a custom value runs through: the binding it was made under.
+ZRTypeInfoRef CustomOwnType(ZRValueRef value)
+{
+    return ZRTypeInfoAtBinding(ZRValueTypeInfoField(value), value->m_flags & kZRTypeInfoBindingMask);
+}
+
 const ZRValueCustomCallbacks* CustomCallbacks(ZRValueRef value)
 {
-    return ZRCustomTypeInfoGetCallbacks(ZRValueTypeInfoField(value));
+    return ZRCustomTypeInfoGetCallbacks(CustomOwnType(value));
 }
 
 // Offset of a custom value's payload: after the type info, aligned for any scalar.
@@ -374,10 +380,13 @@ bool HoldsValues(ZRValueTypeCode kind)
 [[gnu::always_inline]] inline void DestroyNow(ZRValueRef value, ZRValueTypeCode kind)
 {
     if (kind == kZRValueTypeCodeCustom) {
-        const ZRValueCustomCallbacks* callbacks = CustomCallbacks(value);
+        ZRTypeInfoRef type = ZRValueTypeInfoField(value), own = CustomOwnType(value);
+        const ZRValueCustomCallbacks* callbacks = ZRCustomTypeInfoGetCallbacks(own);
         if (callbacks->destroy != nullptr)
             callbacks->destroy(value);
-        ZRValueRelease(ZRValueTypeInfoField(value));
+        ZRValueRelease(type);
+        if (own != type)
+            ZRValueRelease(own);
     } else if (const ZRValueKindOps* ops = s_kindOps[kind]; ops != nullptr && ops->destroy != nullptr) {
         ops->destroy(value);
     }
@@ -581,10 +590,16 @@ bool ZRValueCreateCustom(ZRTypeInfoRef type, size_t payloadSize, ZRCustomValueRe
 {
     if (payloadSize > SIZE_MAX - kCustomPayloadOffset) [[unlikely]]
         return ZRErrorThrowOutOfMemory();
+    uint32_t binding;
+    if (!ZRTypeInfoCurrentBinding(type, &binding))
+        return false;
     ZRValueRef record;
     if (!ZRValueAllocate(kZRValueTypeCodeCustom, kCustomPayloadOffset + payloadSize, &record))
         return false;
+    record->m_flags |= binding;
     ZRValueTypeInfoField(record) = ZRRetain(type);
+    if (ZRTypeInfoRef own = ZRTypeInfoAtBinding(type, binding); own != type)
+        ZRValueRetain(own);
     *out = static_cast<ZRCustomValueRef>(record);
     return true;
 }

@@ -15,6 +15,7 @@
 #include "foundation/error.h"
 #include "foundation/foreign.h"
 #include "foundation/memory.h"
+#include "foundation/name.h"
 #include "foundation/number.h"
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
@@ -284,6 +285,44 @@ TEST(Foreign, OwnedContentsAndPlainDescriptions)
         EXPECT_FALSE(ZRErrorIsPending());
     }
     EXPECT_EQ(s_finalized, 2);
+}
+
+// A foreign value made through a named type finalises with the type it was made under, also once
+// the name is unbound or bound to another type.
+int s_namedFinalized = 0;
+
+TEST(Foreign, ValuesOutliveTheirNamesBinding)
+{
+    ZRForeignTypeDescriptor descriptor = *ZRForeignTypeInfoGetDescriptor(kZRSInt32TypeInfo);
+    descriptor.finalize = [](void*) { ++s_namedFinalized; };
+    ZRAutoRef<ZRNameRef> name;
+    ASSERT_TRUE(ZRNameCreateWithNativeChars("test.RebindableInt", 18, name.Out()));
+    ZRAutoRef<ZRTypeInfoRef> named;
+    ASSERT_TRUE(ZRNamedForeignTypeInfoCreate(name.Get(), &descriptor, named.Out()));
+    s_namedFinalized = 0;
+
+    int32_t five = 5;
+    ZRForeignValueRef value = nullptr, refused = nullptr;
+    ASSERT_TRUE(ZRForeignValueCreate(named.Get(), &five, &value));
+    ZRAutoRef<ZRForeignValueRef> same;
+    ASSERT_TRUE(ZRForeignValueCreate(named.Get(), &five, same.Out()));
+    ASSERT_TRUE(ZRNamedTypeInfoUnbind(named.Get()));
+    EXPECT_FALSE(ZRForeignValueCreate(named.Get(), &five, &refused));
+    EXPECT_TRUE(ZRErrorIsPending());
+    ZRErrorReset();
+    EXPECT_TRUE(ZRValueIsEqualTo(value, same.Get()));
+    // Bound now to a type whose values finalise with nothing of this test's.
+    ASSERT_TRUE(ZRNamedTypeInfoBind(named.Get(), ZRNamedTypeInfoGetBoundTypeInfo(kZRSInt32TypeInfo)));
+    ZRAutoRef<ZRForeignValueRef> rebound;
+    ASSERT_TRUE(ZRForeignValueCreate(named.Get(), &five, rebound.Out()));
+    EXPECT_FALSE(ZRValueIsEqualTo(value, rebound.Get()));
+    ZRValueRelease(value);
+    EXPECT_EQ(s_namedFinalized, 1);
+    rebound.Reset();
+    EXPECT_EQ(s_namedFinalized, 1);
+    same.Reset();
+    EXPECT_EQ(s_namedFinalized, 2);
+    ASSERT_TRUE(ZRNamedTypeInfoUnbind(named.Get()));
 }
 
 TEST(Foreign, ProperListsOfCArrays)

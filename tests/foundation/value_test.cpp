@@ -8,6 +8,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/hash.h"
+#include "foundation/name.h"
 #include "foundation/stream.h"
 #include "foundation/testing.h"
 #include "foundation/type_info.h"
@@ -209,6 +210,52 @@ TEST_F(ValueTest, CustomAndStreamSizesThatWrapAreOutOfMemory)
         EXPECT_EQ(ZRValueGetTypeInfo(error), kZROutOfMemoryErrorTypeInfo);
         ZRValueRelease(error);
     }
+}
+
+// Values made through a named type keep the binding they were made under: unbinding the name, or
+// binding it to another type, changes nothing for them, and release runs their own destroy.
+int s_otherDestroyed = 0;
+
+TEST_F(ValueTest, CustomValuesOutliveTheirNamesBinding)
+{
+    ZRValueCustomCallbacks other{};
+    other.destroy = [](ZRValueRef) { ++s_otherDestroyed; };
+    ZRAutoRef<ZRTypeInfoRef> otherType, named;
+    ASSERT_TRUE(ZRCustomTypeInfoCreate(kZRNullTypeInfo, &other, otherType.Out()));
+    ZRAutoRef<ZRNameRef> name;
+    ASSERT_TRUE(ZRNameCreateWithNativeChars("test.RebindableCounter", 22, name.Out()));
+    ASSERT_TRUE(ZRNamedTypeInfoCreate(name.Get(), named.Out()));
+    s_otherDestroyed = 0;
+
+    ZRCustomValueRef first = nullptr, second = nullptr, refused = nullptr;
+    ASSERT_TRUE(ZRNamedTypeInfoBind(named.Get(), m_type.Get()));
+    ASSERT_TRUE(ZRValueCreateCustom(named.Get(), sizeof(int32_t), &first));
+    PayloadOf(first) = 7;
+    ASSERT_TRUE(ZRNamedTypeInfoUnbind(named.Get()));
+    // With no binding there are no operations to make a value with.
+    EXPECT_FALSE(ZRValueCreateCustom(named.Get(), sizeof(int32_t), &refused));
+    EXPECT_TRUE(ZRErrorIsPending());
+    ZRErrorReset();
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_EQ(ZRValueHash(first), ZRHashInteger(7));
+
+    ASSERT_TRUE(ZRNamedTypeInfoBind(named.Get(), otherType.Get()));
+    ASSERT_TRUE(ZRValueCreateCustom(named.Get(), sizeof(int32_t), &second));
+    EXPECT_EQ(ZRValueGetTypeInfo(first), named.Get());
+    EXPECT_EQ(ZRValueGetTypeInfo(second), named.Get());
+    ZRValueRelease(first);
+    EXPECT_EQ(s_destroyed, 1);
+    EXPECT_EQ(s_otherDestroyed, 0);
+    ZRValueRelease(second);
+    EXPECT_EQ(s_destroyed, 1);
+    EXPECT_EQ(s_otherDestroyed, 1);
+    // Binding again to an earlier type reuses its place.
+    ASSERT_TRUE(ZRNamedTypeInfoUnbind(named.Get()));
+    ASSERT_TRUE(ZRNamedTypeInfoBind(named.Get(), m_type.Get()));
+    ASSERT_TRUE(ZRValueCreateCustom(named.Get(), sizeof(int32_t), &first));
+    ZRValueRelease(first);
+    EXPECT_EQ(s_destroyed, 2);
+    ASSERT_TRUE(ZRNamedTypeInfoUnbind(named.Get()));
 }
 
 TEST_F(ValueTest, MutableCustomValueWithoutCopyCannotBeCopied)
