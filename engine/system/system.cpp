@@ -803,6 +803,22 @@ ZRIOHandle* ZRSystemOpenDevice(ZRStringRef path, uint32_t kind, const char** out
     NativePath device;
     if (!device.Set(port.Get() != nullptr ? port.Get() : path))
         return nullptr;
+    // A plain file, or a name outside /dev that names nothing yet, is no device: it opens as a
+    // file, so that a write empties it, an append goes on at its end and a new name is made.
+    ZRPlatformFileInfo info;
+    if (port.Get() == nullptr &&
+        (ZRPlatformFileGetInfo(device.Get(), &info) ? info.isRegular
+                                                    : errno == ENOENT && std::strncmp(device.Get(), "/dev/", 5) != 0)) {
+        ZRAutoRef<ZRStringRef> resolved;
+        ZRIOHandle* handle = nullptr;
+        if (ZRSystemResolvePath(path, resolved.Out()))
+            handle = ZRFileOpen(resolved.Get(), kind, false, true, 0);
+        else
+            ZRErrorReset();
+        if (handle == nullptr)
+            s_errno = errno;
+        return handle;
+    }
     const char* control = ZRserialcontrolsettings != nullptr ? ZRStringGetCString(ZRserialcontrolsettings) : "";
     ZRPlatformSerialSettings settings{0, 0, 0, 0, false};
     if (control == nullptr)

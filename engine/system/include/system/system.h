@@ -108,10 +108,12 @@ bool ZRSystemGetDNSServers(ZRStringRef* out);
 void ZRSystemSetResolverConfigurationPath(const char* path);
 
 // --- Drivers. Opens the device at path for kind (a ZRPlatformFileOpenKind) without creating it;
-// "COMn:" names the serial port /dev/ttyS(n-1). A device that is a terminal gets the line
-// settings of "serialcontrolstring" (ZRserialcontrolsettings: "baud=9600 parity=N data=8 stop=1",
-// keys caseless and in any order, or the short form "9600,n,8,1"). Null when it cannot be opened;
-// when the settings are not ones the line takes, null with *outProblem "SetCommState error".
+// "COMn:" names the serial port /dev/ttyS(n-1). A plain file, or a name outside /dev that names
+// nothing, is no device: it opens as a file does for kind (made, emptied or appended to). A device
+// that is a terminal gets the line settings of "serialcontrolstring" (ZRserialcontrolsettings:
+// "baud=9600 parity=N data=8 stop=1", keys caseless and in any order, or the short form
+// "9600,n,8,1"). Null when it cannot be opened; when the settings are not ones the line takes,
+// null with *outProblem "SetCommState error".
 ZRIOHandle* ZRSystemOpenDevice(ZRStringRef path, uint32_t kind, const char** outProblem);
 
 // --- Code pages. Decodes bytes of an engine code page: numbers from 65536 are the system code
