@@ -3,6 +3,7 @@
 // leave their errno in the cell and an empty error state.
 #include "system/system.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -271,11 +272,14 @@ bool RegistryNameServers(ZRStringRef list)
 }  // namespace
 
 // The serial settings of a control string: "baud=9600 parity=N data=8 stop=1" (caseless keys in any
-// order; keys for handshaking and time-outs are taken and have no effect here) or the short form
-// "9600,n,8,1". False for a value the line cannot take.
+// order) or the short form "9600,n,8,1". Handshaking keys take "on" or "off", "dtr" also "hs" and
+// "rts" "hs" or "tg": "xon" sets XON/XOFF flow control, "octs" and "rts=hs" RTS/CTS flow control,
+// "dtr" and "rts" raise or drop their lines; DSR sensitivity ("odsr", "idsr"), the infinite
+// time-out ("to") and the RTS toggle have no counterpart here. False for a value the line cannot
+// take.
 bool ParseSerialSettings(const std::string& text, ZRPlatformSerialSettings* out)
 {
-    *out = ZRPlatformSerialSettings{0, 0, 0, 0, false};
+    *out = ZRPlatformSerialSettings{};
     auto number = [](const std::string& value, uint32_t* result) {
         char* end = nullptr;
         unsigned long parsed = std::strtoul(value.c_str(), &end, 10);
@@ -313,6 +317,18 @@ bool ParseSerialSettings(const std::string& text, ZRPlatformSerialSettings* out)
                      (fields[3].empty() || stop(fields[3], &out->stopBits));
         return out->valid;
     }
+    // A handshaking value: 0 "off", 1 "on", 2 "hs", 3 "tg", caseless; -1 for one the key does not take.
+    auto handshake = [](std::string value, int highest) {
+        for (char& c : value)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        static constexpr const char* kValues[] = {"off", "on", "hs", "tg"};
+        for (int index = 0; index <= highest; index++)
+            if (value == kValues[index])
+                return index;
+        return -1;
+    };
+    int ctsFlow = 0;
+    int rts = -1;
     size_t at = 0;
     while (at < text.size()) {
         size_t end = text.find(' ', at);
@@ -328,15 +344,35 @@ bool ParseSerialSettings(const std::string& text, ZRPlatformSerialSettings* out)
         std::string key = word.substr(0, equals), value = word.substr(equals + 1);
         for (char& c : key)
             c = char(c | 0x20);
-        bool taken = key == "baud"     ? number(value, &out->baud)
-                     : key == "parity" ? parity(value, &out->parity)
-                     : key == "data"   ? number(value, &out->dataBits)
-                     : key == "stop"   ? stop(value, &out->stopBits)
-                                       : key == "to" || key == "xon" || key == "odsr" || key == "octs" ||
-                                             key == "dtr" || key == "rts" || key == "idsr";
+        bool taken;
+        if (key == "baud" || key == "data") {
+            taken = number(value, key == "baud" ? &out->baud : &out->dataBits);
+        } else if (key == "parity") {
+            taken = parity(value, &out->parity);
+        } else if (key == "stop") {
+            taken = stop(value, &out->stopBits);
+        } else if (key == "xon") {
+            const int state = handshake(value, 1);
+            out->softwareFlow = state == 1;
+            taken = state >= 0;
+        } else if (key == "octs") {
+            taken = (ctsFlow = handshake(value, 1)) >= 0;
+        } else if (key == "dtr") {
+            const int state = handshake(value, 2);
+            out->dtr = int8_t(state != 0);
+            taken = state >= 0;
+        } else if (key == "rts") {
+            taken = (rts = handshake(value, 3)) >= 0;
+        } else {
+            taken = (key == "to" || key == "odsr" || key == "idsr") && handshake(value, 1) >= 0;
+        }
         if (!taken)
             return false;
     }
+    // A line under RTS/CTS flow control has its RTS driven by the system.
+    out->hardwareFlow = ctsFlow == 1 || rts == 2;
+    if (rts == 0 || rts == 1)
+        out->rts = int8_t(rts);
     out->valid = true;
     return true;
 }
@@ -820,7 +856,7 @@ ZRIOHandle* ZRSystemOpenDevice(ZRStringRef path, uint32_t kind, const char** out
         return handle;
     }
     const char* control = ZRserialcontrolsettings != nullptr ? ZRStringGetCString(ZRserialcontrolsettings) : "";
-    ZRPlatformSerialSettings settings{0, 0, 0, 0, false};
+    ZRPlatformSerialSettings settings;
     if (control == nullptr)
         ZRErrorReset();
     else

@@ -4,6 +4,7 @@
 // for reading alone read ahead into a buffer, so that reading them a byte at a time costs no
 // system call per byte; seeks and positions count the bytes read ahead as not yet read.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -263,6 +264,14 @@ bool SpeedOf(uint32_t baud, speed_t* out)
     return false;
 }
 
+// Raises (1) or drops (0) a modem line; -1, or a device that has no modem lines, leaves it.
+bool SetModemLine(int fd, int bit, int8_t state)
+{
+    if (state < 0 || ::ioctl(fd, state != 0 ? TIOCMBIS : TIOCMBIC, &bit) == 0)
+        return true;
+    return errno == ENOTTY || errno == EINVAL;
+}
+
 bool ApplySerialSettings(int fd, const ZRPlatformSerialSettings& settings)
 {
     struct termios line;
@@ -295,12 +304,15 @@ bool ApplySerialSettings(int fd, const ZRPlatformSerialSettings& settings)
         stop = settings.stopBits == 2 ? CSTOPB : 0;
     ::cfmakeraw(&line);
     line.c_cflag &= ~tcflag_t(CSIZE | kParityBits | CSTOPB | CRTSCTS);
-    line.c_cflag |= CREAD | CLOCAL | size | parity | stop;
+    line.c_cflag |= CREAD | CLOCAL | size | parity | stop | (settings.hardwareFlow ? CRTSCTS : 0);
+    if (settings.softwareFlow)
+        line.c_iflag |= IXON | IXOFF;
     // Reads return at once with what is waiting, as the other streams scripts read do.
     line.c_cc[VMIN] = 0;
     line.c_cc[VTIME] = 0;
-    return ::cfsetispeed(&line, speed) == 0 && ::cfsetospeed(&line, speed) == 0 &&
-           ::tcsetattr(fd, TCSANOW, &line) == 0;
+    if (::cfsetispeed(&line, speed) != 0 || ::cfsetospeed(&line, speed) != 0 || ::tcsetattr(fd, TCSANOW, &line) != 0)
+        return false;
+    return SetModemLine(fd, TIOCM_DTR, settings.dtr) && SetModemLine(fd, TIOCM_RTS, settings.rts);
 }
 
 }  // namespace

@@ -24,14 +24,20 @@ enum ZRPlatformFileOpenKind : uint32_t {
 ZRIOHandle* ZRPlatformFileHandleOpen(const char* path, ZRPlatformFileOpenKind kind);
 
 // The line settings of a serial device: parity is 'N', 'E', 'O', 'M' (mark) or 'S' (space);
-// stopBits is 1 or 2 (2 with 5 data bits is one and a half). 0 leaves a setting as it is. Not
-// valid: what the user gave could not be read, and a terminal refuses it.
+// stopBits is 1 or 2 (2 with 5 data bits is one and a half). 0 leaves a setting as it is. Flow
+// control, by XON/XOFF both ways and by RTS/CTS, is off unless asked for. The modem lines DTR and
+// RTS are raised (1) or dropped (0) on opening, or left (-1); a device without them ignores it.
+// Not valid: what the user gave could not be read, and a terminal refuses it.
 struct ZRPlatformSerialSettings {
-    uint32_t baud;
-    char parity;
-    uint32_t dataBits;
-    uint32_t stopBits;
-    bool valid;
+    uint32_t baud = 0;
+    char parity = 0;
+    uint32_t dataBits = 0;
+    uint32_t stopBits = 0;
+    bool softwareFlow = false;
+    bool hardwareFlow = false;
+    int8_t dtr = -1;
+    int8_t rts = -1;
+    bool valid = false;
 };
 
 // Opens an existing device (never created nor truncated) without making it the controlling

@@ -50,3 +50,105 @@ TEST_F(SystemTest, DriverOpensPlainFilesAsFiles)
     EXPECT_EQ(ZRSystemOpenDevice(Str("locked.txt"), kZRPlatformFileOpenWrite, &problem), nullptr);
     EXPECT_EQ(ReadBytes("locked.txt"), "kept");
 }
+
+namespace {
+
+// A terminal pair standing in for a serial line, and the control string in force while it lives.
+class SerialLine {
+public:
+    explicit SerialLine(ZRStringRef control)
+    {
+        char name[256];
+        EXPECT_EQ(openpty(&m_controller, &m_line, name, nullptr, nullptr), 0);
+        m_name = name;
+        m_previous = ZRserialcontrolsettings;
+        ZRserialcontrolsettings = control;
+    }
+    ~SerialLine()
+    {
+        ZRserialcontrolsettings = m_previous;
+        ::close(m_controller);
+        ::close(m_line);
+    }
+    const std::string& Name() const { return m_name; }
+    termios Settings() const
+    {
+        termios line{};
+        EXPECT_EQ(tcgetattr(m_line, &line), 0);
+        return line;
+    }
+    std::string Take() const
+    {
+        char bytes[64];
+        ssize_t got = ::read(m_controller, bytes, sizeof bytes);
+        return got > 0 ? std::string(bytes, size_t(got)) : std::string();
+    }
+
+private:
+    int m_controller = -1;
+    int m_line = -1;
+    std::string m_name;
+    ZRStringRef m_previous;
+};
+
+}  // namespace
+
+// The control string sets the line's speed, parity, stop bits and flow control; a string the line
+// cannot take leaves the device closed with "SetCommState error". A terminal pair always keeps
+// eight data bits and no parity bit (PARENB), so the size is not asked and parity shows in PARODD
+// and CMSPAR.
+TEST_F(SystemTest, SerialLinesTakeTheControlString)
+{
+    struct Case {
+        const char* control;
+        speed_t speed;
+        tcflag_t parity;  // of PARODD and CMSPAR
+        bool twoStopBits;
+        bool xonXoff;
+        bool rtsCts;
+    };
+    const Case kCases[] = {
+        {"baud=9600 parity=N data=8 stop=1", B9600, 0, false, false, false},
+        {"baud=19200 parity=E data=7 stop=2", B19200, 0, true, false, false},
+        {"BAUD=2400  Parity=m DATA=5 stop=1.5", B2400, PARODD | CMSPAR, true, false, false},
+        {"parity=s baud=115200", B115200, CMSPAR, false, false, false},
+        {"4800,o,6,2", B4800, PARODD, true, false, false},
+        {"baud=9600 xon=on octs=off", B9600, 0, false, true, false},
+        {"baud=9600 xon=OFF octs=on to=off odsr=off idsr=on dtr=on", B9600, 0, false, false, true},
+        {"baud=9600 rts=hs dtr=hs", B9600, 0, false, false, true},
+        {"baud=9600 rts=tg", B9600, 0, false, false, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.control);
+        SerialLine line(Str(c.control));
+        const char* problem = "unset";
+        ZRIOHandle* handle = ZRSystemOpenDevice(Str(line.Name()), kZRPlatformFileOpenUpdate, &problem);
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(problem, nullptr);
+        const termios settings = line.Settings();
+        EXPECT_EQ(cfgetospeed(&settings), c.speed);
+        EXPECT_EQ(cfgetispeed(&settings), c.speed);
+        EXPECT_EQ(settings.c_cflag & (PARODD | CMSPAR), c.parity);
+        EXPECT_EQ((settings.c_cflag & CSTOPB) != 0, c.twoStopBits);
+        EXPECT_EQ((settings.c_iflag & (IXON | IXOFF)) == (IXON | IXOFF), c.xonXoff);
+        EXPECT_EQ((settings.c_cflag & CRTSCTS) != 0, c.rtsCts);
+        // Raw: bytes pass unchanged, and a read answers at once with what waits.
+        EXPECT_TRUE(handle->Write("a\nb", 3));
+        EXPECT_EQ(line.Take(), "a\nb");
+        char byte;
+        uint64_t read = 1;
+        EXPECT_TRUE(handle->Read(&byte, 1, &read));
+        EXPECT_EQ(read, 0u);
+        handle->Close();
+    }
+
+    const char* const kRefused[] = {"baud=12345",   "parity=x", "data=9",  "stop=3", "speed=9600", "baud=",
+                                    "9600,n,8,1,x", "xon=yes",  "octs=hs", "dtr=tg", "rts=",       "to=1"};
+    for (const char* control : kRefused) {
+        SCOPED_TRACE(control);
+        SerialLine line(Str(control));
+        const char* problem = nullptr;
+        EXPECT_EQ(ZRSystemOpenDevice(Str(line.Name()), kZRPlatformFileOpenUpdate, &problem), nullptr);
+        EXPECT_STREQ(problem, "SetCommState error");
+    }
+}
