@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/clock.h"
+
 bool ZRPlatformWriteAll(int fd, const void* data, uint64_t count)
 {
     constexpr uint64_t kPiece = 0x400000;
@@ -19,4 +21,17 @@ bool ZRPlatformWriteAll(int fd, const void* data, uint64_t count)
         count -= uint64_t(put);
     }
     return true;
+}
+
+int ZRPlatformPollUntil(pollfd* wanted, nfds_t count, uint64_t deadline)
+{
+    if (const ZRPlatformTestClock* clock = ZRPlatformClockGetTestClock()) {
+        int ready = ::poll(wanted, count, 0);
+        if (ready == 0 && clock->now(clock->context) < deadline)
+            clock->advanceTo(clock->context, deadline);
+        return ready;
+    }
+    uint64_t now = ZRPlatformClockNow();
+    uint64_t millis = now >= deadline ? 0 : (deadline - now + 999) / 1000;
+    return ::poll(wanted, count, int(millis < INT32_MAX ? millis : INT32_MAX));
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "foundation/error.h"
+#include "platform/clock.h"
 #include "foundation/memory.h"
 #include "platform/file_handle.h"
 #include "platform/io_handle.h"
@@ -91,8 +92,11 @@ public:
     bool Write(const void* data, uint64_t count) override
     {
         ReturnHeldByte();
-        return ZRPlatformWriteAll(m_fd, data, count);
+        return m_serialLine ? WriteToLine(static_cast<const uint8_t*>(data), count)
+                            : ZRPlatformWriteAll(m_fd, data, count);
     }
+
+    void MarkSerialLine() { m_serialLine = true; }
 
     bool Seek(int64_t offset, int32_t origin) override
     {
@@ -182,12 +186,43 @@ private:
             m_heldByte = -1;
     }
 
+    // A line whose flow control holds the bytes back (a device unplugged, a peer that stopped
+    // reading) would hold the engine for ever: a write fails once the line has taken none of it
+    // for kZRSerialWriteTimeout, with an unknown part written. A slow line that keeps taking
+    // bytes is waited for.
+    bool WriteToLine(const uint8_t* bytes, uint64_t count)
+    {
+        const int flags = ::fcntl(m_fd, F_GETFL);
+        if (flags < 0 || ::fcntl(m_fd, F_SETFL, flags | O_NONBLOCK) != 0)
+            return false;
+        auto deadline = [] { return ZRPlatformClockNow() + uint64_t(kZRSerialWriteTimeout * 1e6); };
+        uint64_t giveUp = deadline();
+        bool written = true;
+        while (count != 0 && written) {
+            ssize_t put = ::write(m_fd, bytes, size_t(count < kReadChunk ? count : kReadChunk));
+            if (put > 0) {
+                bytes += put;
+                count -= uint64_t(put);
+                giveUp = deadline();
+            } else if (put < 0 && errno != EINTR) {
+                pollfd wanted{m_fd, POLLOUT, 0};
+                written = errno == EAGAIN && ZRPlatformClockNow() < giveUp &&
+                          (ZRPlatformPollUntil(&wanted, 1, giveUp) >= 0 || errno == EINTR);
+            }
+        }
+        const int error = errno;
+        ::fcntl(m_fd, F_SETFL, flags);
+        errno = error;
+        return written;
+    }
+
     int m_fd;
     uint8_t* m_buffer;  // read-ahead of files opened for reading alone, else null
     uint32_t m_bufferLength = 0;
     uint32_t m_bufferOffset = 0;
     int32_t m_heldByte = -1;
     bool m_exhausted = false;
+    bool m_serialLine = false;  // writes give up after kZRSerialWriteTimeout
 };
 
 bool KindWrites(ZRPlatformFileOpenKind kind)
@@ -353,10 +388,12 @@ ZRIOHandle* ZRPlatformDeviceOpen(const char* path, ZRPlatformFileOpenKind kind, 
         ZRErrorReset();
         readAhead = nullptr;
     }
-    ZRIOHandle* handle = new (std::nothrow) FileHandle(fd, static_cast<uint8_t*>(readAhead));
+    auto* handle = new (std::nothrow) FileHandle(fd, static_cast<uint8_t*>(readAhead));
     if (handle == nullptr) {
         ZRMemoryDeallocate(readAhead);
         ::close(fd);
+    } else if (settings != nullptr && ::isatty(fd)) {
+        handle->MarkSerialLine();
     }
     return handle;
 }

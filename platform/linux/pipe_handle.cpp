@@ -86,21 +86,6 @@ uint64_t Deadline()
     return ZRPlatformClockNow() + uint64_t(kZRPipeWriteTimeout * 1e6);
 }
 
-// poll until the monotonic deadline. On a test clock it only looks, and moves the clock to the
-// deadline when nothing is ready, as the engine's waits do.
-int PollUntil(pollfd* wanted, nfds_t count, uint64_t deadline)
-{
-    if (const ZRPlatformTestClock* clock = ZRPlatformClockGetTestClock()) {
-        int ready = ::poll(wanted, count, 0);
-        if (ready == 0 && clock->now(clock->context) < deadline)
-            clock->advanceTo(clock->context, deadline);
-        return ready;
-    }
-    uint64_t now = ZRPlatformClockNow();
-    uint64_t millis = now >= deadline ? 0 : (deadline - now + 999) / 1000;
-    return ::poll(wanted, count, int(millis < INT32_MAX ? millis : INT32_MAX));
-}
-
 class PipeHandle final : public ZRIOHandle {
 public:
     PipeHandle(int fd, bool owned) : m_fd(fd), m_owned(owned) {}
@@ -262,7 +247,7 @@ private:
             if (errno != EAGAIN || ZRPlatformClockNow() >= deadline)
                 return false;
             pollfd wanted[2] = {{m_fd, POLLOUT, 0}, {gathering ? m_backlog->outputFd : -1, POLLIN, 0}};
-            if (PollUntil(wanted, gathering ? 2 : 1, deadline) < 0 && errno != EINTR)
+            if (ZRPlatformPollUntil(wanted, gathering ? 2 : 1, deadline) < 0 && errno != EINTR)
                 return false;
             if (gathering && (wanted[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !m_backlog->Gather())
                 gathering = false;  // the output ended: only room on the input is waited for

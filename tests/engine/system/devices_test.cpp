@@ -1,5 +1,6 @@
 // Drivers: what "open driver" opens. A plain file opened as a driver is still a file, and a
 // terminal stands in for a serial line to check the control string's settings.
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include "engine/system/system_fixture.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
+#include "platform/clock.h"
 #include "platform/file_handle.h"
 #include "platform/io_handle.h"
 #include "runtime/engine.h"
@@ -77,10 +79,12 @@ public:
         EXPECT_EQ(tcgetattr(m_line, &line), 0);
         return line;
     }
-    std::string Take() const
+    // What the line sent, waiting up to millis for the first of it; empty when nothing came.
+    std::string Take(int millis = 5000) const
     {
-        char bytes[64];
-        ssize_t got = ::read(m_controller, bytes, sizeof bytes);
+        pollfd wanted{m_controller, POLLIN, 0};
+        char bytes[4096];
+        ssize_t got = ::poll(&wanted, 1, millis) == 1 ? ::read(m_controller, bytes, sizeof bytes) : 0;
         return got > 0 ? std::string(bytes, size_t(got)) : std::string();
     }
 
@@ -151,4 +155,30 @@ TEST_F(SystemTest, SerialLinesTakeTheControlString)
         EXPECT_EQ(ZRSystemOpenDevice(Str(line.Name()), kZRPlatformFileOpenUpdate, &problem), nullptr);
         EXPECT_STREQ(problem, "SetCommState error");
     }
+}
+
+// A line that takes nothing (its peer stopped reading) fails a write once the time-out passes,
+// instead of holding the engine; once the line is read again it takes writes.
+TEST_F(SystemTest, SerialWritesGiveUpInTime)
+{
+    SerialLine line(Str("baud=9600"));
+    const char* problem = nullptr;
+    ZRIOHandle* handle = ZRSystemOpenDevice(Str(line.Name()), kZRPlatformFileOpenUpdate, &problem);
+    ASSERT_NE(handle, nullptr);
+    const std::string sent(1 << 20, 'x');
+    struct StoppedClock {
+        uint64_t micros = 1000000;
+        ZRPlatformTestClock clock{[](void* c) { return static_cast<StoppedClock*>(c)->micros; },
+                                  [](void* c, uint64_t to) { static_cast<StoppedClock*>(c)->micros = to; }, this};
+    } stopped;
+    ZRPlatformClockSetTestClock(&stopped.clock);
+    EXPECT_FALSE(handle->Write(sent.data(), sent.size()));
+    ZRPlatformClockSetTestClock(nullptr);
+    EXPECT_EQ(stopped.micros, 1000000 + uint64_t(kZRSerialWriteTimeout * 1e6));
+
+    while (!line.Take(500).empty()) {
+    }
+    EXPECT_TRUE(handle->Write("ok", 2));
+    EXPECT_EQ(line.Take(), "ok");
+    handle->Close();
 }
