@@ -108,6 +108,20 @@ bool Environment(const char* name, ZRStringRef* out)
     return true;
 }
 
+// The folder and the tail ("" or beginning with "/"), without the folder's trailing slashes so
+// that none doubles ("$HOME/" is common); the root alone stays "/".
+bool JoinUnder(ZRStringRef folder, ZRStringRef tail, ZRStringRef* out)
+{
+    uint32_t length = ZRStringGetLength(folder);
+    while (length > 0 && ZRStringGetCharAtIndex(folder, length - 1) == u'/')
+        length--;
+    if (length == 0 && ZRStringIsEmpty(tail))
+        return ZRStringCreateWithCString("/", out);
+    ZRAutoRef<ZRStringRef> kept;
+    return ZRStringCopySubstring(folder, ZRRange{0, length}, kept.Out()) &&
+           ZRStringFormat(out, "%@%@", kept.Get(), tail);
+}
+
 // Home, then the tail; the empty string without a home.
 bool UnderHome(const char* tail, ZRStringRef* out)
 {
@@ -116,7 +130,7 @@ bool UnderHome(const char* tail, ZRStringRef* out)
         return false;
     if (!home)
         return ZRStringCreateWithCString("", out);
-    return ZRStringFormat(out, "%@%s", home.Get(), tail);
+    return JoinUnder(home.Get(), ZRSTR(tail), out);
 }
 
 // The user's folder of an XDG kind from the user-dirs file (XDG_DESKTOP_DIR="$HOME/Desktop"),
@@ -148,7 +162,7 @@ bool UserDirectory(const char* key, const char* fallback, ZRStringRef* out)
                 if (valueLength >= 5 && std::memcmp(value, "$HOME", 5) == 0) {
                     if (!ZRSFilePathCreateFromNativeBytes(value + 5, valueLength - 5, tail.Out()))
                         return false;
-                    return ZRStringFormat(out, "%@%@", home.Get(), tail.Get());
+                    return JoinUnder(home.Get(), tail.Get(), out);
                 }
                 if (valueLength > 0 && value[0] == '/')
                     return ZRSFilePathCreateFromNativeBytes(value, valueLength, out);
@@ -158,7 +172,7 @@ bool UserDirectory(const char* key, const char* fallback, ZRStringRef* out)
     } else {
         ZRErrorReset();
     }
-    return ZRStringFormat(out, "%@%s", home.Get(), fallback);
+    return JoinUnder(home.Get(), ZRSTR(fallback), out);
 }
 
 // Bytes of a name for a detailed line, URL-encoded: letters, digits and "*-._" stay, a space is
@@ -635,7 +649,7 @@ bool ZRSystemGetStandardFolder(ZRStringRef name, ZRStringRef* out)
             return false;
         if (!folder)
             return ZRStringCreateWithCString("/tmp", out);
-        return WithoutTrailingSlash(folder.Get(), out);
+        return JoinUnder(folder.Get(), ZRSTR(""), out);
     }
     if (is("engine") || is("resources")) {
         uint32_t slash = ZRenginepath ? ZRStringGetLength(ZRenginepath) : 0;
@@ -658,7 +672,7 @@ bool ZRSystemGetStandardFolder(ZRStringRef name, ZRStringRef* out)
         if (!Environment("XDG_DATA_HOME", data.Out()))
             return false;
         if (data)
-            return ZRStringFormat(out, "%@%s", data.Get(), start ? "/applications" : "");
+            return JoinUnder(data.Get(), ZRSTR(start ? "/applications" : ""), out);
         return UnderHome(start ? "/.local/share/applications" : "/.local/share", out);
     }
     if (is("fonts"))

@@ -220,6 +220,45 @@ TEST_F(SystemTest, StandardFolders)
         EXPECT_EQ(Text(out.Get()), c.expected);
     }
 
+    // Folders named with trailing slashes answer without them, and without doubled slashes.
+    struct Environment {
+        const char* home;
+        const char* data;
+        const char* temporary;
+    };
+    struct SlashCase {
+        Environment environment;
+        const char* name;
+        const char* expected;
+    };
+    const SlashCase kSlashCases[] = {
+        {{"/home/someone/", nullptr, "/var/tmp//"}, "home", "/home/someone"},
+        {{"/home/someone/", nullptr, "/var/tmp//"}, "desktop", "/home/someone/Schreibtisch"},
+        {{"/home/someone/", nullptr, "/var/tmp//"}, "documents", "/home/someone/Documents"},
+        {{"/home/someone/", nullptr, "/var/tmp//"}, "support", "/home/someone/.local/share"},
+        {{"/home/someone/", nullptr, "/var/tmp//"}, "temporary", "/var/tmp"},
+        {{"/home/someone", "/data/", "/"}, "start", "/data/applications"},
+        {{"/home/someone", "/data/", "/"}, "support", "/data"},
+        {{"/home/someone", "/data/", "/"}, "temporary", "/"},
+        {{"/", nullptr, "/tmp"}, "home", "/"},
+        {{"/", nullptr, "/tmp"}, "documents", "/Documents"},
+        {{"/", nullptr, "/tmp"}, "desktop", "/Schreibtisch"},
+    };
+    for (const SlashCase& c : kSlashCases) {
+        SCOPED_TRACE(testing::Message() << c.name << " with HOME " << c.environment.home);
+        setenv("HOME", c.environment.home, 1);
+        setenv("TMPDIR", c.environment.temporary, 1);
+        if (c.environment.data != nullptr)
+            setenv("XDG_DATA_HOME", c.environment.data, 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        ZRAutoRef<ZRStringRef> out;
+        ASSERT_TRUE(ZRSystemGetStandardFolder(Str(c.name), out.Out()));
+        EXPECT_EQ(Text(out.Get()), c.expected);
+    }
+    unsetenv("XDG_DATA_HOME");
+    setenv("TMPDIR", (Folder() + "/").c_str(), 1);
+
     ZRAutoRef<ZRStringRef> first, second;
     ASSERT_TRUE(ZRSystemGetTemporaryFileName(first.Out()));
     ASSERT_TRUE(ZRSystemGetTemporaryFileName(second.Out()));
