@@ -760,8 +760,12 @@ bool ZRSystemListFolderEntries(ZRStringRef folder, bool files, bool detailed, bo
             return false;
         // An entry that vanished or cannot be asked about is left out, and so is a name holding a
         // line feed in the plain list: its lines would name other files. The detailed line encodes it.
+        // An alias whose target is gone is still a name in the folder: a file, told of by itself.
         uint32_t lineFeed;
-        if (!native.Set(entry.Get()) || !ZRPlatformFileGetInfo(native.Get(), &info) || info.isFolder == files ||
+        if (!native.Set(entry.Get()) ||
+            !(ZRPlatformFileGetInfo(native.Get(), &info) ||
+              (ZRPlatformFileIsLink(native.Get()) && ZRPlatformLinkGetInfo(native.Get(), &info))) ||
+            info.isFolder == files ||
             (!detailed && ZRStringFirstIndexOfChar(name, u'\n', 0, kZRStringOptionExact, &lineFeed)))
             continue;
         if (!separate())

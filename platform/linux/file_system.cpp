@@ -102,10 +102,12 @@ bool ZRPlatformSetCurrentFolder(const char* path)
     return ::chdir(path) == 0;
 }
 
-bool ZRPlatformFileGetInfo(const char* path, ZRPlatformFileInfo* out)
+namespace {
+
+bool GetInfo(const char* path, int flags, ZRPlatformFileInfo* out)
 {
     struct statx info;
-    if (::statx(AT_FDCWD, path, 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
+    if (::statx(AT_FDCWD, path, flags, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
         return false;
     out->isFolder = S_ISDIR(info.stx_mode);
     out->isRegular = S_ISREG(info.stx_mode);
@@ -115,6 +117,18 @@ bool ZRPlatformFileGetInfo(const char* path, ZRPlatformFileInfo* out)
     out->accessTime = info.stx_atime.tv_sec;
     out->mode = info.stx_mode & 07777;
     return true;
+}
+
+}  // namespace
+
+bool ZRPlatformFileGetInfo(const char* path, ZRPlatformFileInfo* out)
+{
+    return GetInfo(path, 0, out);
+}
+
+bool ZRPlatformLinkGetInfo(const char* path, ZRPlatformFileInfo* out)
+{
+    return GetInfo(path, AT_SYMLINK_NOFOLLOW, out);
 }
 
 bool ZRPlatformFileSetMode(const char* path, uint32_t mode)

@@ -24,6 +24,8 @@ bool ZRPlatformFileRename(const char* from, const char* to);
 bool ZRPlatformSetCurrentFolder(const char* path);
 // The entry at path, links followed.
 bool ZRPlatformFileGetInfo(const char* path, ZRPlatformFileInfo* out);
+// The entry at path itself: a symbolic link tells of the link, not of what it names.
+bool ZRPlatformLinkGetInfo(const char* path, ZRPlatformFileInfo* out);
 // Sets the permission bits.
 bool ZRPlatformFileSetMode(const char* path, uint32_t mode);
 // Sets the file-creation mask and answers the previous one.

@@ -176,6 +176,18 @@ TEST_F(SystemTest, Aliases)
 {
     WriteBytes("target.txt", "t");
     EXPECT_TRUE(ZRSystemCreateAlias(Str("target.txt"), Str("link")));
+    // An alias whose target is gone is listed among the files, as the name it is.
+    EXPECT_TRUE(ZRSystemCreateAlias(Str("gone.txt"), Str("dangling")));
+    ZRAutoRef<ZRStringRef> listed;
+    ASSERT_TRUE(ZRSystemListFolderEntries(nullptr, true, false, true, listed.Out()));
+    std::string names = "\n" + Text(listed.Get()) + "\n";
+    EXPECT_NE(names.find("\ndangling\n"), std::string::npos) << names;
+    EXPECT_NE(names.find("\nlink\n"), std::string::npos) << names;
+    ASSERT_TRUE(ZRSystemListFolderEntries(nullptr, true, true, true, listed.Out()));
+    EXPECT_NE(Text(listed.Get()).find("dangling,"), std::string::npos) << Text(listed.Get());
+    ASSERT_TRUE(ZRSystemListFolderEntries(nullptr, false, false, true, listed.Out()));
+    EXPECT_EQ(Text(listed.Get()), "..");
+
     ZRAutoRef<ZRStringRef> out;
     ASSERT_TRUE(ZRSystemResolveAlias(Str("link"), out.Out()));
     EXPECT_EQ(Text(out.Get()), PathOf("target.txt"));
