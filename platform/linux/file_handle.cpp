@@ -14,8 +14,8 @@
 #include <cstring>
 
 #include "foundation/error.h"
-#include "platform/clock.h"
 #include "foundation/memory.h"
+#include "platform/clock.h"
 #include "platform/file_handle.h"
 #include "platform/io_handle.h"
 #include "platform/pipe_handle.h"
@@ -199,14 +199,15 @@ private:
         uint64_t giveUp = deadline();
         bool written = true;
         while (count != 0 && written) {
-            ssize_t put = ::write(m_fd, bytes, size_t(count < kReadChunk ? count : kReadChunk));
+            constexpr uint64_t kPiece = 0x400000;
+            ssize_t put = ::write(m_fd, bytes, size_t(count < kPiece ? count : kPiece));
             if (put > 0) {
                 bytes += put;
                 count -= uint64_t(put);
                 giveUp = deadline();
-            } else if (put < 0 && errno != EINTR) {
+            } else if (put == 0 || errno != EINTR) {
                 pollfd wanted{m_fd, POLLOUT, 0};
-                written = errno == EAGAIN && ZRPlatformClockNow() < giveUp &&
+                written = (put == 0 || errno == EAGAIN) && ZRPlatformClockNow() < giveUp &&
                           (ZRPlatformPollUntil(&wanted, 1, giveUp) >= 0 || errno == EINTR);
             }
         }

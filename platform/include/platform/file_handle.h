@@ -45,9 +45,9 @@ constexpr double kZRSerialWriteTimeout = 2;
 
 // Opens an existing device (never created nor truncated) without making it the controlling
 // terminal. A device that is a terminal and given settings gets a raw line with them, its reads
-// answering at once with what is waiting and a write failing once the line has taken none of it for
-// kZRSerialWriteTimeout. Null when the device cannot be opened; when it opened
-// but refused the settings, null with *outRefused set.
+// answering at once with what is waiting and a write failing once the line has taken none of it
+// for kZRSerialWriteTimeout. Null when the device cannot be opened; when it opened but refused
+// the settings, null with *outRefused set.
 ZRIOHandle* ZRPlatformDeviceOpen(const char* path, ZRPlatformFileOpenKind kind, const ZRPlatformSerialSettings* settings,
                                  bool* outRefused);
 // Whether the process's standard input is a terminal.
