@@ -116,6 +116,8 @@ TEST_F(SystemTest, SerialLinesTakeTheControlString)
         {"baud=19200 parity=E data=7 stop=2", B19200, 0, true, false, false},
         {"BAUD=2400  Parity=m DATA=5 stop=1.5", B2400, PARODD | CMSPAR, true, false, false},
         {"parity=s baud=115200", B115200, CMSPAR, false, false, false},
+        {"baud=2000000", B2000000, 0, false, false, false},
+        {"baud=4000000", B4000000, 0, false, false, false},
         {"4800,o,6,2", B4800, PARODD, true, false, false},
         {"baud=9600 xon=on octs=off", B9600, 0, false, true, false},
         {"baud=9600 xon=OFF octs=on to=off odsr=off idsr=on dtr=on", B9600, 0, false, false, true},
