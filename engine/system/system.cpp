@@ -283,8 +283,6 @@ bool RegistryNameServers(ZRStringRef list)
     return true;
 }
 
-}  // namespace
-
 // The serial settings of a control string: "baud=9600 parity=N data=8 stop=1" (caseless keys in any
 // order) or the short form "9600,n,8,1". Handshaking keys take "on" or "off", "dtr" also "hs" and
 // "rts" "hs" or "tg": "xon" sets XON/XOFF flow control, "octs" and "rts=hs" RTS/CTS flow control,
@@ -410,6 +408,8 @@ bool SerialPortPath(ZRStringRef path, ZRStringRef* out)
         return true;
     return ZRStringFormat(out, "/dev/ttyS%u", port - 1);
 }
+
+}  // namespace
 
 bool ZRSystemInitialize()
 {
