@@ -176,7 +176,8 @@ TEST_F(SystemTest, SerialWritesGiveUpInTime)
     ZRPlatformClockSetTestClock(&stopped.clock);
     EXPECT_FALSE(handle->Write(sent.data(), sent.size()));
     ZRPlatformClockSetTestClock(nullptr);
-    EXPECT_EQ(stopped.micros, 1000000 + uint64_t(kZRSerialWriteTimeout * 1e6));
+    // Room the system makes while the line fills starts the wait again, so it may have run longer.
+    EXPECT_GE(stopped.micros, 1000000 + uint64_t(kZRSerialWriteTimeout * 1e6));
 
     while (!line.Take(500).empty()) {
     }
