@@ -358,6 +358,11 @@ uint32_t ZRGContextGetHeight(ZRGContextRef context)
     return static_cast<uint32_t>(cairo_image_surface_get_height(TargetSurface(context)));
 }
 
+uint32_t ZRGContextGetStride(ZRGContextRef context)
+{
+    return static_cast<uint32_t>(cairo_image_surface_get_stride(TargetSurface(context)));
+}
+
 bool ZRGContextIsOpaque(ZRGContextRef context)
 {
     return cairo_image_surface_get_format(context->layer->surface) == CAIRO_FORMAT_RGB24;

@@ -168,9 +168,11 @@ bool ZRContextStackSurface::LockPixels(ZRGIntegerRectangle requested, ZRGRaster*
     const ZRGIntegerRectangle area = Intersect(requested, ZRGIntegerRectangle{0, 0, width, height});
     if (area.width == 0 || area.height == 0)
         return false;
+    // A backing store's rows may be padded past the width.
+    const uint32_t stride = ZRGContextGetStride(m_context);
     *locked = area;
-    *raster = ZRGRaster{kZRGRasterFormatPremultiplied, area.width, area.height, width * 4,
-                        static_cast<uint32_t*>(pixels) + size_t(area.y) * width + area.x};
+    *raster = ZRGRaster{kZRGRasterFormatPremultiplied, area.width, area.height, stride,
+                        static_cast<uint8_t*>(pixels) + size_t(area.y) * stride + size_t(area.x) * 4};
     return true;
 }
 

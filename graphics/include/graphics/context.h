@@ -63,6 +63,9 @@ void* ZRGContextGetPixels(ZRGContextRef context);
 void ZRGContextMarkPixelsChanged(ZRGContextRef context);
 uint32_t ZRGContextGetWidth(ZRGContextRef context);
 uint32_t ZRGContextGetHeight(ZRGContextRef context);
+// Bytes from one row of the target's pixels to the next: at least width x 4, more for the
+// caller's pixels with padded rows.
+uint32_t ZRGContextGetStride(ZRGContextRef context);
 bool ZRGContextIsOpaque(ZRGContextRef context);
 
 // State stack.
