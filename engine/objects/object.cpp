@@ -150,6 +150,8 @@ ZRObject::~ZRObject()
 {
     while (m_openCount > 0)
         ZRObject::Close();
+    // Patterns held for draws while the object was closed.
+    ReleasePatterns();
     FreeFontAttributes();
     FreePropertySets();
     SetParentScript(nullptr);
@@ -703,8 +705,12 @@ void ZRObject::SetPattern(uint32_t slot, uint32_t imageId)
     }
     PatternEntry& entry = m_patterns[index];
     entry.imageId = imageId;
-    if (m_openCount == 0)
+    if (m_openCount == 0) {
+        // One held for a draw while closed was the old image's; the next draw takes up the new one.
+        ZRImagePatternCacheRelease(&ZRimagepatterncache, &entry.cached);
+        entry.cached = nullptr;
         return;
+    }
     ZRPattern* old = entry.cached;
     entry.cached = ZRImagePatternCacheAcquire(&ZRimagepatterncache, imageId, this);
     ZRImagePatternCacheRelease(&ZRimagepatterncache, &old);
@@ -729,10 +735,23 @@ ZRPattern* ZRObject::GetCachedPattern(uint32_t slot) const
     return m_patterns[SlotIndex(bit)].cached;
 }
 
+ZRPattern* ZRObject::HoldPattern(uint32_t slot)
+{
+    uint16_t bit = PatternBit(slot);
+    if ((m_colorMask & bit) == 0)
+        return nullptr;
+    PatternEntry& entry = m_patterns[SlotIndex(bit)];
+    if (entry.cached == nullptr)
+        entry.cached = ZRImagePatternCacheAcquire(&ZRimagepatterncache, entry.imageId, this);
+    return entry.cached;
+}
+
 void ZRObject::AcquirePatterns()
 {
+    // A pattern taken up for a draw while the object was closed is already held.
     for (PatternEntry& entry : m_patterns)
-        entry.cached = ZRImagePatternCacheAcquire(&ZRimagepatterncache, entry.imageId, this);
+        if (entry.cached == nullptr)
+            entry.cached = ZRImagePatternCacheAcquire(&ZRimagepatterncache, entry.imageId, this);
 }
 
 void ZRObject::ReleasePatterns()

@@ -154,7 +154,7 @@ bool ZRObject::GetPatternProperty(uint32_t slot, bool effective, uint32_t* patte
 }
 
 bool ZRObject::GetColorOrPattern(uint32_t index, bool inverted, bool ownerRule, ZRColor* color, uint32_t* pattern,
-                                 ZRPoint* origin, const ZRObject* asking) const
+                                 ZRPoint* origin, const ZRObject* asking, const ZRObject** holder) const
 {
     uint32_t slot = BaseSlot(index);
     *pattern = 0;
@@ -165,6 +165,8 @@ bool ZRObject::GetColorOrPattern(uint32_t index, bool inverted, bool ownerRule, 
         return true;
     if (GetPattern(slot, pattern)) {
         *origin = GetType() == kZRObjectTypeStack ? ZRPoint{0, 0} : ZRPoint{m_rect.x, m_rect.y};
+        if (holder != nullptr)
+            *holder = this;
         return false;
     }
     if (index == 0 && GetFlag(kZRObjectFlagDisabled)) {
@@ -186,7 +188,7 @@ bool ZRObject::GetColorOrPattern(uint32_t index, bool inverted, bool ownerRule, 
         }
     }
     if (parent != nullptr && parent->GetType() != kZRObjectTypeNone)
-        return parent->GetColorOrPattern(index, inverted, ownerRule, color, pattern, origin, asking);
+        return parent->GetColorOrPattern(index, inverted, ownerRule, color, pattern, origin, asking, holder);
     // The top of the chain: no theme colours here, so the defaults by base slot.
     const ZRColor& white = ScreenColor(&ZRUIContext::GetWhite, kWhite);
     const ZRColor& black = ScreenColor(&ZRUIContext::GetBlack, kBlack);
@@ -211,6 +213,12 @@ bool ZRObject::GetColorOrPattern(uint32_t index, bool inverted, bool ownerRule, 
         *color = black;
         return true;
     }
+}
+
+ZRPattern* ZRObject::HoldPatternForIndex(uint32_t index)
+{
+    const uint32_t slot = BaseSlot(index);
+    return slot < kSlotCount ? HoldPattern(slot) : nullptr;
 }
 
 bool ZRObject::SetPatternFromText(ZRExecContext& context, uint32_t slot, ZRStringRef text)

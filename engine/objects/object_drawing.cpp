@@ -3,7 +3,6 @@
 // itself goes through the context's engine-unit operations.
 #include <algorithm>
 
-#include "controls/image_pattern_cache.h"
 #include "objects/object.h"
 #include "render/context.h"
 #include "runtime/globals.h"
@@ -51,18 +50,15 @@ void ZRObject::SetForeground(ZRContext& context, uint32_t index, bool inverted, 
     ZRColor color;
     uint32_t pattern = 0;
     ZRPoint origin{0, 0};
-    if (GetColorOrPattern(index, inverted, ownerRule, &color, &pattern, &origin, this)) {
+    const ZRObject* holder = nullptr;
+    if (GetColorOrPattern(index, inverted, ownerRule, &color, &pattern, &origin, this, &holder)) {
         context.SetForeground(color);
         context.SetFillStyle(0, nullptr, 0, 0);
-    } else if (pattern != 0) {
-        // The image's pattern comes through the shared cache, where the open object that names it
-        // holds it; the context keeps its own reference. Print marks would only borrow it until
-        // their replay, so printing draws no patterns.
-        ZRPattern* tile = nullptr;
-        if (context.GetType() != kZRContextTypePrint)
-            tile = ZRImagePatternCacheAcquire(&ZRimagepatterncache, pattern, const_cast<ZRObject*>(this));
+    } else if (pattern != 0 && holder != nullptr) {
+        // The pattern the object that names the image holds (the shared cache's); the context,
+        // printing ones included, keeps a reference of its own for as long as it draws with it.
+        ZRPattern* tile = const_cast<ZRObject*>(holder)->HoldPatternForIndex(index);
         context.SetFillStyle(1, tile, origin.x, origin.y);
-        ZRImagePatternCacheRelease(&ZRimagepatterncache, &tile);
     } else {
         context.SetFillStyle(2, nullptr, 0, 0);
     }

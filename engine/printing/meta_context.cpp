@@ -12,6 +12,7 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "graphics/image.h"
+#include "images/image_pattern.h"
 #include "render/graphics_context.h"
 #include "runtime/ui_context.h"
 
@@ -28,6 +29,32 @@ bool IsPlainInk(ZRInk ink)
 }
 
 }  // namespace
+
+ZRMarkFill::ZRMarkFill(const ZRMarkFill& other)
+    : color(other.color),
+      style(other.style),
+      pattern(ZRPatternRetain(other.pattern)),
+      originX(other.originX),
+      originY(other.originY),
+      hasGradient(other.hasGradient),
+      gradient(other.gradient),
+      stopOffsets(other.stopOffsets),
+      stopColors(other.stopColors),
+      shared(other.shared)
+{
+}
+
+ZRMarkFill::~ZRMarkFill()
+{
+    ZRPatternRelease(pattern);
+}
+
+void ZRMarkFill::SetPattern(ZRPattern* held)
+{
+    ZRPatternRetain(held);
+    ZRPatternRelease(pattern);
+    pattern = held;
+}
 
 ZRMark::~ZRMark()
 {
@@ -221,7 +248,7 @@ void ZRMetaContext::SetFillStyle(uint16_t style, ZRPattern* pattern, int16_t x, 
     try {
         ZRMarkFill& fill = WritableFill(m_fill);
         fill.style = style;
-        fill.pattern = pattern;
+        fill.SetPattern(pattern);
         fill.originX = x;
         fill.originY = y;
     } catch (const std::bad_alloc&) {

@@ -19,6 +19,7 @@
 #include "images/image_pattern.h"
 #include "images/image_rep.h"
 #include "images/image_rep_cache.h"
+#include "render/graphics_context.h"
 #include "stack_file_fixture.h"
 #include "storage/stack_file.h"
 #include "syntax/property_code.h"
@@ -424,6 +425,54 @@ TEST_F(ImageBehaviour, AnObjectFilledWithAnImageHoldsItsPatternWhileOpen)
     stack->RemoveControl(second);
     delete second;
     EXPECT_EQ(ZRImagePatternCacheGetCount(&ZRimagepatterncache), held);
+}
+
+TEST_F(ImageBehaviour, AClosedObjectDrawnWithAPatternHoldsItUntilItGoes)
+{
+    ZRStack* stack = NewMainStack("closed filled", 1);
+    auto* image = new ZRImage();
+    image->SetId(stack->NewId());
+    image->SetParent(stack);
+    stack->AddControl(image);
+    SetGradient(*image, 4, 4);
+    TestControl* object = NewControl(stack, kZRObjectTypeButton, stack->NewId(), "a");
+    object->SetPattern(1, image->GetId());
+    const uint32_t held = ZRImagePatternCacheGetCount(&ZRimagepatterncache);
+    ZRGContextRef pixels;
+    ASSERT_TRUE(ZRGContextCreate(8, 8, true, &pixels));
+    const auto draw = [&] {
+        ZRGraphicsContext context(pixels);
+        object->SetForeground(context, 1, false, false);
+        uint16_t style;
+        ZRPattern* pattern;
+        int16_t x, y;
+        context.GetFillStyle(&style, &pattern, &x, &y);
+        EXPECT_EQ(style, 1);
+        return pattern;
+    };
+
+    // Drawn while closed, the object takes the pattern up once and keeps it for the next draw.
+    ZRPattern* pattern = draw();
+    ASSERT_NE(pattern, nullptr);
+    EXPECT_EQ(object->GetCachedPattern(1), pattern);
+    EXPECT_EQ(ZRImagePatternCacheGetCount(&ZRimagepatterncache), held + 1);
+    EXPECT_EQ(draw(), pattern);
+    // Opening keeps the one held; closing gives it back.
+    object->Open();
+    EXPECT_EQ(object->GetCachedPattern(1), pattern);
+    object->Close();
+    EXPECT_EQ(ZRImagePatternCacheGetCount(&ZRimagepatterncache), held);
+    // Another image for the slot drops the one held; the object going gives back what it holds.
+    ASSERT_NE(draw(), nullptr);
+    object->SetPattern(1, 99999);
+    EXPECT_EQ(object->GetCachedPattern(1), nullptr);
+    EXPECT_EQ(ZRImagePatternCacheGetCount(&ZRimagepatterncache), held);
+    object->SetPattern(1, image->GetId());
+    ASSERT_NE(draw(), nullptr);
+    stack->RemoveControl(object);
+    delete object;
+    EXPECT_EQ(ZRImagePatternCacheGetCount(&ZRimagepatterncache), held);
+    ZRGContextRelease(pixels);
 }
 
 TEST_F(ImageBehaviour, PatternsAreSharedThroughTheCache)

@@ -10,6 +10,7 @@
 #include "foundation/string.h"
 #include "graphics/context.h"
 #include "graphics/document.h"
+#include "images/image_pattern.h"
 #include "printing/meta_context.h"
 #include "render/graphics_context.h"
 
@@ -147,6 +148,26 @@ TEST(MetaContext, ReplayDrawsTheMarksIntoAnotherContext)
     EXPECT_EQ(pixels[15 * 100 + 15], 0xFFFF0000u);
     EXPECT_EQ(pixels[45 * 100 + 45], 0xFF0000FFu);
     EXPECT_EQ(pixels[60 * 100 + 60], 0u);
+}
+
+// The card's pattern is the card's to free once it has drawn; the recording keeps its own for
+// the replay, through every record that takes the fill over.
+TEST(MetaContext, APatternOutlivesItsLenderUntilTheReplay)
+{
+    std::vector<uint32_t> tile(4, 0xFF00C800u);
+    const ZRGRaster raster{kZRGRasterFormatOpaque, 2, 2, 8, tile.data()};
+    ZRPattern* pattern = nullptr;
+    ASSERT_TRUE(ZRPatternCreate(raster, 1.0f, kZRGImageFilterNone, &pattern));
+    ZRMetaContext recorded(kArea);
+    recorded.SetFillStyle(kZRFillStyleTiled, pattern, 0, 0);
+    recorded.FillRect(ZRRectangle{10, 10, 20, 20}, false);
+    recorded.SetForeground(ZRColor{0xFFFF, 0, 0});  // a fresh record, still tiled
+    recorded.FillRect(ZRRectangle{40, 10, 20, 20}, false);
+    ZRPatternRelease(pattern);
+
+    std::vector<uint32_t> pixels = ReplayedPixels(recorded);
+    EXPECT_EQ(pixels[15 * 100 + 15], 0xFF00C800u);
+    EXPECT_EQ(pixels[15 * 100 + 45], 0xFF00C800u);
 }
 
 // A shadow thrown into the printed area by a shape that lies outside it: the shape is recorded

@@ -672,8 +672,13 @@ public:
     // The colour (true) or pattern (false, *pattern set, 0 when nothing) that draws an index: the
     // slots 0-7, and the derived indexes 8-14 (8, 10 and 13 from fore, 9, 11 and 14 from back, 12
     // from hilite).
+    // With holder, a pattern's answer also gives the object that names it.
     bool GetColorOrPattern(uint32_t index, bool inverted, bool ownerRule, ZRColor* color, uint32_t* pattern,
-                           ZRPoint* origin, const ZRObject* asking) const;
+                           ZRPoint* origin, const ZRObject* asking, const ZRObject** holder = nullptr) const;
+    // The pattern (borrowed) the object holds for the slot that draws an index: the one it holds
+    // while open, or, for an object drawn while closed, one it takes up now and holds until it
+    // closes, changes the slot or goes. Null when it names no image there or none can be made.
+    ZRPattern* HoldPatternForIndex(uint32_t index);
     // Sets a slot's pattern from text: empty removes it, an integer below 136 is a built-in number
     // (stored plus 136), and it drops the slot's colour. False, with 359 thrown, for other text.
     bool SetPatternFromText(ZRExecContext& context, uint32_t slot, ZRStringRef text);
@@ -942,6 +947,8 @@ private:
     };
 
     void JoinDeletionPool();
+    // The slot's pattern held by the object, taken up when it holds none (HoldPatternForIndex).
+    ZRPattern* HoldPattern(uint32_t slot);
     uint32_t SlotIndex(uint16_t maskBit) const;
     void AcquirePatterns();
     void ReleasePatterns();

@@ -3,8 +3,8 @@
 // clip in force and the stroke, fill and background states it was drawn with, for a print device
 // to replay onto a page later. Runs of marks drawn with unchanged settings share one state
 // record; a setter that would change a record a mark holds makes a fresh one instead. Layers
-// drawn in plain ink at full opacity make no group of their own. What the card lends (fonts,
-// patterns) must outlive the replay, which follows the drawing at once; paths and images are
+// drawn in plain ink at full opacity make no group of their own. What the card lends (fonts)
+// must outlive the replay, which follows the drawing at once; patterns, paths and images are
 // retained. Engine thread only.
 #pragma once
 #include <cstdint>
@@ -36,9 +36,17 @@ struct ZRMarkStroke {
 };
 
 struct ZRMarkFill {
+    ZRMarkFill() = default;
+    // A copy holds a reference of its own to the pattern.
+    ZRMarkFill(const ZRMarkFill& other);
+    ZRMarkFill& operator=(const ZRMarkFill&) = delete;
+    ~ZRMarkFill();
+    // Holds pattern (none for null) in place of the one held before.
+    void SetPattern(ZRPattern* pattern);
+
     ZRColor color{};
     uint16_t style = kZRFillStyleSolid;
-    ZRPattern* pattern = nullptr;
+    ZRPattern* pattern = nullptr;  // retained
     int16_t originX = 0, originY = 0;
     bool hasGradient = false;
     ZRGradientSettings gradient{};
