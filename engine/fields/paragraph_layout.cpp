@@ -1033,9 +1033,26 @@ void ZRParagraph::DrawLine(ZRContext& context, size_t lineIndex, float x, int16_
                                                int16_t(std::max(baseline - 16384, INT16_MIN + 0)),
                                                uint16_t(std::clamp(right - left, 0, UINT16_MAX + 0)), 32767});
             }
-            context.DrawTextSubstring(start + place.x, baseline, m_layout->text.Get(),
-                                      ZRRange{uint32_t(block.GetIndex()), uint32_t(end - block.GetIndex())}, place.font,
-                                      false, true, (block.GetLevel() & 1) != 0);
+            const ZRRange range{uint32_t(block.GetIndex()), uint32_t(end - block.GetIndex())};
+            context.DrawTextSubstring(start + place.x, baseline, m_layout->text.Get(), range, place.font, false, true,
+                                      (block.GetLevel() & 1) != 0);
+            // A link run marks where it shows with its target, which a printed page makes a link;
+            // a screen has no use for the mark, so the run is not measured for it there.
+            uint16_t style = m_layout->settings.fontStyle;
+            block.GetTextStyle(&style);
+            ZRStringRef target = block.GetLinkText();
+            if (context.GetType() == kZRContextTypePrint && (style & kZRTextStyleLink) != 0 && target != nullptr &&
+                !ZRStringIsEmpty(target)) {
+                const float width = ZRFontMeasureTextSubstringFloat(place.font, m_layout->text.Get(), range);
+                const float ascent = ZRFontGetAscent(place.font), descent = ZRFontGetDescent(place.font);
+                const int32_t left = int32_t(std::floor(start + place.x)) - 1;
+                const int32_t top = int32_t(baseline) - int32_t(std::ceil(ascent));
+                context.DrawLink(
+                    target, ZRRectangle{int16_t(std::clamp(left, INT16_MIN + 0, INT16_MAX + 0)),
+                                        int16_t(std::clamp(top, INT16_MIN + 0, INT16_MAX + 0)),
+                                        uint16_t(std::clamp(int32_t(std::ceil(width)) + 3, 0, UINT16_MAX + 0)),
+                                        uint16_t(std::clamp(int32_t(std::ceil(ascent + descent)), 0, UINT16_MAX + 0))});
+            }
             if (vGrid)
                 context.Restore();
         }

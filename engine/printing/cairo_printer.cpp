@@ -315,7 +315,38 @@ private:
         ZRGContextRestore(page);
         if (!ZRGContextIsValid(page))
             return Fail();
-        return kZRPrinterResultOk;
+        return AddLinks(context, scaleX, scaleY) ? kZRPrinterResultOk : Fail();
+    }
+
+    // What the card marked as links (a field's linked text) becomes links of the page, over the
+    // part of the cell each shows in.
+    bool AddLinks(const ZRMetaContext& context, double scaleX, double scaleY)
+    {
+        std::vector<ZRMetaLink> links;
+        if (!context.GetLinks(&links))
+            return false;
+        const double cellLeft = std::min(m_destination.left, m_destination.right);
+        const double cellRight = std::max(m_destination.left, m_destination.right);
+        const double cellTop = std::min(m_destination.top, m_destination.bottom);
+        const double cellBottom = std::max(m_destination.top, m_destination.bottom);
+        for (const ZRMetaLink& link : links) {
+            const auto pageX = [&](double x) { return m_destination.left + scaleX * (x - m_source.left); };
+            const auto pageY = [&](double y) { return m_destination.top + scaleY * (y - m_source.top); };
+            double left = std::max(pageX(link.area.x), cellLeft);
+            double top = std::max(pageY(link.area.y), cellTop);
+            double right = std::min(pageX(double(link.area.x) + link.area.width), cellRight);
+            double bottom = std::min(pageY(double(link.area.y) + link.area.height), cellBottom);
+            if (right <= left || bottom <= top)
+                continue;
+            Turn(&left, &top);
+            Turn(&right, &bottom);
+            const ZRGRectangle rect{{float(std::min(left, right)), float(std::min(top, bottom))},
+                                    {float(std::fabs(right - left)), float(std::fabs(bottom - top))}};
+            const std::string target = ZRStringToUTF8StdString(link.target);
+            if (!ZRGDocumentAddLink(m_document, target.c_str(), false, rect))
+                return false;
+        }
+        return true;
     }
 
     ZRGDocumentRef m_document;

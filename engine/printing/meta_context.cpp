@@ -667,6 +667,40 @@ void ZRMetaContext::ReplayOntoPage(ZRGContextRef page, float rasterScale) const
         DrawOntoPage(target, page, *m_root->children[index], m_root->clip, rasterScale, index);
 }
 
+namespace {
+
+void CollectLinks(const ZRMark& group, const ZRRectangle& clip, std::vector<ZRMetaLink>* links)
+{
+    for (const auto& child : group.children) {
+        const ZRRectangle inner = ZRRectangleIntersect(child->clip, clip);
+        if (ZRRectangleIsEmpty(inner))
+            continue;
+        if (child->kind == kZRMarkGroup) {
+            CollectLinks(*child, inner, links);
+        } else if (child->kind == kZRMarkLink) {
+            const ZRRectangle area = ZRRectangleIntersect(child->rect, inner);
+            if (!ZRRectangleIsEmpty(area))
+                links->push_back(ZRMetaLink{child->text, area});
+        }
+    }
+}
+
+}  // namespace
+
+bool ZRMetaContext::GetLinks(std::vector<ZRMetaLink>* links) const
+{
+    links->clear();
+    if (m_root == nullptr)
+        return true;
+    try {
+        CollectLinks(*m_root, m_root->clip, links);
+    } catch (const std::bad_alloc&) {
+        links->clear();
+        return false;
+    }
+    return true;
+}
+
 void ZRMetaContext::DrawOntoPage(ZRGraphicsContext& target, ZRGContextRef page, const ZRMark& mark,
                                  const ZRRectangle& clip, float rasterScale, size_t rootIndex) const
 {

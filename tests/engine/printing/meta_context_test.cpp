@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/auto_ref.h"
 #include "foundation/string.h"
 #include "graphics/context.h"
 #include "graphics/document.h"
@@ -168,6 +169,33 @@ TEST(MetaContext, APatternOutlivesItsLenderUntilTheReplay)
     std::vector<uint32_t> pixels = ReplayedPixels(recorded);
     EXPECT_EQ(pixels[15 * 100 + 15], 0xFF00C800u);
     EXPECT_EQ(pixels[15 * 100 + 45], 0xFF00C800u);
+}
+
+// Links show where their rectangle meets their clip and the clips of the groups around them.
+TEST(MetaContext, LinksShowInsideTheirClips)
+{
+    ZRAutoRef<ZRStringRef> shown, hidden;
+    ASSERT_TRUE(ZRStringCreateWithCString("https://example.org/shown", shown.Out()));
+    ASSERT_TRUE(ZRStringCreateWithCString("https://example.org/hidden", hidden.Out()));
+    ZRMetaContext recorded(kArea);
+    recorded.Save();
+    recorded.ClipToRect(ZRRectangle{10, 10, 30, 30});
+    recorded.DrawLink(shown.Get(), ZRRectangle{30, 30, 40, 5});
+    recorded.DrawLink(hidden.Get(), ZRRectangle{30, 50, 40, 5});
+    recorded.Restore();
+    recorded.SetOpacity(128);
+    recorded.ClipToRect(ZRRectangle{0, 0, 20, 100});
+    recorded.BeginLayer(false);
+    recorded.ClearClip();
+    recorded.DrawLink(shown.Get(), ZRRectangle{15, 60, 40, 5});
+    recorded.EndLayer();
+
+    std::vector<ZRMetaLink> links;
+    ASSERT_TRUE(recorded.GetLinks(&links));
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(links[0].target, recorded.GetRoot().children.at(0)->text);
+    EXPECT_EQ(links[0].area, (ZRRectangle{30, 30, 10, 5}));
+    EXPECT_EQ(links[1].area, (ZRRectangle{15, 60, 5, 5}));
 }
 
 // A shadow thrown into the printed area by a shape that lies outside it: the shape is recorded

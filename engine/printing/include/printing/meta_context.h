@@ -91,6 +91,13 @@ struct ZRMark {
 
 class ZRGraphicsContext;
 
+// A link recorded in a card area: its target (borrowed from the mark) and the part of its
+// rectangle that shows, inside its own clip and those of the groups around it.
+struct ZRMetaLink {
+    ZRStringRef target;
+    ZRRectangle area;
+};
+
 class ZRMetaContext : public ZRContext {
 public:
     // A context recording inside area, which is its first clip and the root group's.
@@ -108,6 +115,9 @@ public:
     // raster of rasterScale pixels per unit of the area, so that it does not print at the
     // page's own coarse resolution.
     void ReplayOntoPage(ZRGContextRef page, float rasterScale) const;
+    // The links recorded, in drawing order, each with some area showing; false when memory ran
+    // out (nothing pending).
+    bool GetLinks(std::vector<ZRMetaLink>* links) const;
 
     void BeginLayer(bool isolate) override;
     bool BeginLayerWithEffects(const ZRBitmapEffects& effects, const ZRRectangle& shape) override;
