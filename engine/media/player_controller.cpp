@@ -326,7 +326,11 @@ void ZRPlayer::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated,
         if (m_platform->LockBitmap(area.width, area.height, &bitmap)) {
             ZRGRaster raster;
             ZRImageBitmapGetRaster(bitmap, true, &raster);
-            if (ZRGImageCreateWithRasterNoCopy(&raster, &image)) {
+            // A printed card keeps the frame until its page is made, past the unlock: its own copy.
+            const bool made = context.GetType() == kZRContextTypePrint
+                                  ? ZRGImageCreateWithRasterMutableCopy(&raster, &image)
+                                  : ZRGImageCreateWithRasterNoCopy(&raster, &image);
+            if (made) {
                 ZRImageDrawInfo info{};
                 info.filter = kZRGImageFilterNone;
                 info.image = image;

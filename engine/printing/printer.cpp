@@ -12,6 +12,7 @@
 #include "foundation/value.h"
 #include "objects/card.h"
 #include "objects/default_stack.h"
+#include "objects/object_handle.h"
 #include "objects/stack.h"
 #include "printing/meta_context.h"
 #include "runtime/globals.h"
@@ -301,10 +302,22 @@ void ZRPrinter::PrintCardArea(ZRCard* card, const ZRRectangle& source, const ZRR
         return;
     CurrentCardSwap current(StackOf(card), card);
     ZRMetaContext* context = nullptr;
-    SetJobStatus(m_device->Begin(AreaOf(source), AreaOf(destination), &context));
+    ZRPrinterDevice* device = m_device;
+    SetJobStatus(device->Begin(AreaOf(source), AreaOf(destination), &context));
     if (m_jobState != kZRPrintJobRunning || context == nullptr || m_device == nullptr) {
         delete context;
         return;
+    }
+    // Work the engine has pending (a player's frame, a message of its own) completes before the
+    // card draws; nothing the user does is handled meanwhile. What runs may end the job or take
+    // the card away, and then nothing is drawn.
+    if (ZRscreen != nullptr) {
+        const ZRObjectHandle held(card);
+        ZRscreen->Wait(0, false, false);
+        if (!held.IsValid() || card->GetParent() == nullptr || !Running() || m_device != device) {
+            delete context;
+            return;
+        }
     }
     card->Draw(*context, source);
     if (m_cardBorders) {

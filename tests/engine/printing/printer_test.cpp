@@ -21,6 +21,7 @@
 #include "printing/cairo_printer.h"
 #include "printing/meta_context.h"
 #include "printing/printer.h"
+#include "runtime/ui_context.h"
 #include "storage/chunk_list.h"
 
 namespace {
@@ -32,6 +33,7 @@ struct Calls {
     uint32_t cancels = 0;
     std::vector<ZRPrintArea> cells;  // destinations of Begin, in order
     uint32_t failOnBegin = 0;        // the Begin that fails (1-based), 0 none
+    uint32_t areasEnded = 0;         // End
 };
 
 class RecordingDevice : public ZRPrinterDevice {
@@ -52,6 +54,7 @@ public:
     }
     uint32_t End(ZRMetaContext* context) override
     {
+        m_calls.areasEnded++;
         delete context;
         return kZRPrinterResultOk;
     }
@@ -275,6 +278,43 @@ TEST_F(PrinterTest, AFailingDeviceEndsTheJobAndReportsIt)
     EXPECT_EQ(m_printer.m_jobState, kZRPrintJobCancelled);
     m_printer.Close();
     EXPECT_EQ(m_printer.calls.ends, 2u);
+}
+
+// Once a card's area has begun, the engine's pending work runs before the card draws; work that
+// ends the job leaves the card undrawn and its area unended.
+TEST_F(PrinterTest, PendingWorkRunsBeforeTheCardDrawsAndMayEndTheJob)
+{
+    ZRStack* stack = CardStack(1);
+    struct Screen {
+        Screen() { ZRscreen = &screen; }
+        ~Screen() { ZRscreen = nullptr; }
+        ZRUIContext screen;
+    } installed;
+    struct Probe {
+        RecordingPrinter* printer;
+        bool cancel;
+        std::vector<size_t> begunWhenRun;  // areas begun each time the work ran
+    } probe{&m_printer, false, {}};
+    ZRRunloopAction* action = nullptr;
+    ASSERT_TRUE(installed.screen.AddRunloopAction(
+        [](void* data) {
+            auto* probe = static_cast<Probe*>(data);
+            probe->begunWhenRun.push_back(probe->printer->calls.cells.size());
+            if (probe->cancel)
+                probe->printer->Cancel();
+        },
+        &probe, &action));
+    m_printer.PrintCard(stack->GetCards(), nullptr);
+    EXPECT_EQ(probe.begunWhenRun, std::vector<size_t>{1});
+    EXPECT_EQ(m_printer.calls.areasEnded, 1u);
+
+    probe.cancel = true;
+    m_printer.PrintCard(stack->GetCards(), nullptr);
+    EXPECT_EQ(m_printer.calls.cells.size(), 2u);
+    EXPECT_EQ(m_printer.calls.areasEnded, 1u);
+    EXPECT_EQ(m_printer.calls.cancels, 1u);
+    EXPECT_EQ(m_printer.m_openCount, 0u);
+    installed.screen.RemoveRunloopAction(action);
 }
 
 TEST_F(PrinterTest, SettingsResetAndResyncOnlyWhenChanged)
