@@ -320,11 +320,9 @@ void ZRPrinter::PrintCardArea(ZRCard* card, const ZRRectangle& source, const ZRR
         }
     }
     card->Draw(*context, source);
-    if (m_cardBorders) {
-        context->SetForeground(context->GetBlackColor());
-        context->SetLineAttributes(1, kZRLineStyleSolid, kZRCapStyleButt, kZRJoinStyleMiter);
-        context->DrawRect(source, true);
-    }
+    // In the card's own border colour.
+    if (m_cardBorders)
+        card->ZRObject::DrawBorder(*context, source, 1);
     SetJobStatus(m_device->End(context));
 }
 

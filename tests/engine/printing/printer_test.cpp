@@ -34,6 +34,7 @@ struct Calls {
     std::vector<ZRPrintArea> cells;  // destinations of Begin, in order
     uint32_t failOnBegin = 0;        // the Begin that fails (1-based), 0 none
     uint32_t areasEnded = 0;         // End
+    std::vector<ZRColor> lastColors;  // the fill colour of each mark of the last area ended
 };
 
 class RecordingDevice : public ZRPrinterDevice {
@@ -55,6 +56,10 @@ public:
     uint32_t End(ZRMetaContext* context) override
     {
         m_calls.areasEnded++;
+        m_calls.lastColors.clear();
+        for (const auto& mark : context->GetRoot().children)
+            if (mark->fill != nullptr)
+                m_calls.lastColors.push_back(mark->fill->color);
         delete context;
         return kZRPrinterResultOk;
     }
@@ -315,6 +320,17 @@ TEST_F(PrinterTest, PendingWorkRunsBeforeTheCardDrawsAndMayEndTheJob)
     EXPECT_EQ(m_printer.calls.cancels, 1u);
     EXPECT_EQ(m_printer.m_openCount, 0u);
     installed.screen.RemoveRunloopAction(action);
+}
+
+TEST_F(PrinterTest, CardBordersTakeTheCardsBorderColour)
+{
+    ZRStack* stack = CardStack(1);
+    const ZRColor red{0xFFFF, 0, 0};
+    stack->GetCards()->SetColor(3, red, nullptr);
+    m_printer.SetPrintCardBorders(true);
+    m_printer.PrintCard(stack->GetCards(), nullptr);
+    ASSERT_FALSE(m_printer.calls.lastColors.empty());
+    EXPECT_EQ(m_printer.calls.lastColors.back(), red);
 }
 
 TEST_F(PrinterTest, SettingsResetAndResyncOnlyWhenChanged)
