@@ -257,10 +257,13 @@ void ZRShowHideStatement::Exec(ZRExecContext& ctxt)
         return;
     }
     case kZRShowAll:
-        ZRInterfaceExecShowAllCards(ctxt);
+        // Hiding cards does nothing: only showing steps through them.
+        if (m_show)
+            ZRInterfaceExecShowAllCards(ctxt);
         return;
     case kZRShowMarked:
-        ZRInterfaceExecShowMarkedCards(ctxt);
+        if (m_show)
+            ZRInterfaceExecShowMarkedCards(ctxt);
         return;
     case kZRShowCards: {
         if (!m_show)
