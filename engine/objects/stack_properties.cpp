@@ -1294,3 +1294,21 @@ void ZRStack::SetNameProperty(ZRExecContext& context, uint32_t partId, ZRStringR
         ZRParentScriptsFlushForObject(this);
     }
 }
+
+void ZRStack::SetVisibleProperty(ZRExecContext& context, uint32_t partId, bool on)
+{
+    const bool was = GetFlag(kZRObjectFlagVisible);
+    ZRObject::SetVisibleProperty(context, partId, on);
+    if (was == on || !IsOpenInWindow() || GetState(kZRStackStateClosing) || m_window == nullptr ||
+        GetState(kZRStackStateWindowBorrowed) || ZRscreen == nullptr)
+        return;
+    if (on) {
+        UpdateWindowTitle();
+        ZRscreen->OpenWindow(m_window, m_mode <= kZRStackModeSheet);
+    } else {
+        ZRscreen->CloseWindow(m_window);
+    }
+    // A shaped window is drawn through its shape, which a hidden window did not keep up.
+    if (GetWindowShapeId() != 0)
+        RedrawAll();
+}

@@ -239,6 +239,8 @@ public:
     // Commas become underscores and an empty name "Untitled"; behaviors found by the old name are
     // looked up again.
     void SetNameProperty(ZRExecContext& context, uint32_t partId, ZRStringRef name) override;
+    // Showing or hiding an open stack shows or hides its window too.
+    void SetVisibleProperty(ZRExecContext& context, uint32_t partId, bool on) override;
 
     // --- Stack-file records (objects/stack_record.cpp) ---
     // Writes tag 3 and the whole stack record: the common record (always with an extended
