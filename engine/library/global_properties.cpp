@@ -145,16 +145,6 @@ void SetStoredNumber(ZRExecContext&, Target, uint32_t value)
 {
     Slot<Code, uint32_t, Start>::value = value;
 }
-template <ZRPropertyCode Code, int32_t Start>
-void GetStoredInteger(ZRExecContext&, Target, int32_t& value)
-{
-    value = Slot<Code, int32_t, Start>::value;
-}
-template <ZRPropertyCode Code, int32_t Start>
-void SetStoredInteger(ZRExecContext&, Target, int32_t value)
-{
-    Slot<Code, int32_t, Start>::value = value;
-}
 // A whole-number start value: clang before 18 takes no floating template arguments.
 template <ZRPropertyCode Code, int32_t Start>
 struct RealSlot {
@@ -1174,10 +1164,10 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyGrid, kZRPropertyTypeBool, GetFlag<&ZRgridon>, SetFlag<&ZRgridon>),
     Row(kZRPropertyGridSize, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRgridsize>, SetGridSize),
     Row(kZRPropertySlices, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRslices>, SetSlices),
-    Row(kZRPropertyBeepLoudness, kZRPropertyTypeInt16, GetStoredInteger<kZRPropertyBeepLoudness, 100>, SetStoredInteger<kZRPropertyBeepLoudness, 100>),
-    Row(kZRPropertyBeepPitch, kZRPropertyTypeInt16, GetStoredInteger<kZRPropertyBeepPitch, 1440>, SetStoredInteger<kZRPropertyBeepPitch, 1440>),
-    Row(kZRPropertyBeepDuration, kZRPropertyTypeInt16, GetStoredInteger<kZRPropertyBeepDuration, 500>, SetStoredInteger<kZRPropertyBeepDuration, 500>),
-    Row(kZRPropertyBeepSound, kZRPropertyTypeString, GetStoredText<kZRPropertyBeepSound>, SetStoredText<kZRPropertyBeepSound>),
+    Row(kZRPropertyBeepLoudness, kZRPropertyTypeInt16, ZRInterfaceGetBeepLoudness, ZRInterfaceSetBeepLoudness),
+    Row(kZRPropertyBeepPitch, kZRPropertyTypeInt16, ZRInterfaceGetBeepPitch, ZRInterfaceSetBeepPitch),
+    Row(kZRPropertyBeepDuration, kZRPropertyTypeInt16, ZRInterfaceGetBeepDuration, ZRInterfaceSetBeepDuration),
+    Row(kZRPropertyBeepSound, kZRPropertyTypeString, ZRInterfaceGetBeepSound, ZRInterfaceSetBeepSound),
     Row(kZRPropertyTool, kZRPropertyTypeString, GetTool, SetTool),
     Row(kZRPropertyBrush, kZRPropertyTypeUInt32, GetShape<&ZRbrush>, SetShape<&ZRbrush, kZRPropertyBrush>),
     Row(kZRPropertyEraser, kZRPropertyTypeUInt32, GetShape<&ZReraser>, SetShape<&ZReraser, kZRPropertyEraser>),

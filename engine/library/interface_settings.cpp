@@ -11,12 +11,28 @@
 #include "foundation/string.h"
 #include "render/screen_update.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
+#include "syntax/property_code.h"
 
 namespace {
 
 uint32_t AtLeastOne(uint32_t value)
 {
     return value < 2 ? 1 : value;
+}
+
+int32_t GetBeepProperty(ZRPropertyCode code)
+{
+    int32_t value = 0;
+    if (ZRscreen != nullptr)
+        ZRscreen->GetBeepProperty(code, &value);
+    return value;
+}
+
+void SetBeepProperty(ZRPropertyCode code, int32_t value)
+{
+    if (ZRscreen != nullptr)
+        ZRscreen->SetBeepProperty(code, value);
 }
 
 }  // namespace
@@ -99,4 +115,50 @@ void ZRInterfaceSetDialogData(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, Z
         ZRErrorReset();
         ctxt.SetStatus(kZRExecStatusError);
     }
+}
+
+void ZRInterfaceGetBeepLoudness(ZRExecContext&, const ZRKeyedObjectTarget&, int32_t& value)
+{
+    value = GetBeepProperty(kZRPropertyBeepLoudness);
+}
+
+void ZRInterfaceSetBeepLoudness(ZRExecContext&, const ZRKeyedObjectTarget&, int32_t value)
+{
+    SetBeepProperty(kZRPropertyBeepLoudness, value);
+}
+
+void ZRInterfaceGetBeepPitch(ZRExecContext&, const ZRKeyedObjectTarget&, int32_t& value)
+{
+    value = GetBeepProperty(kZRPropertyBeepPitch);
+}
+
+void ZRInterfaceSetBeepPitch(ZRExecContext&, const ZRKeyedObjectTarget&, int32_t value)
+{
+    SetBeepProperty(kZRPropertyBeepPitch, value);
+}
+
+void ZRInterfaceGetBeepDuration(ZRExecContext&, const ZRKeyedObjectTarget&, int32_t& value)
+{
+    value = GetBeepProperty(kZRPropertyBeepDuration);
+}
+
+void ZRInterfaceSetBeepDuration(ZRExecContext&, const ZRKeyedObjectTarget&, int32_t value)
+{
+    SetBeepProperty(kZRPropertyBeepDuration, value);
+}
+
+void ZRInterfaceGetBeepSound(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRStringRef& value)
+{
+    value = nullptr;  // empty without a screen
+    if (ZRscreen != nullptr && !ZRStringCreateWithCString(ZRscreen->GetBeepSound(), &value)) {
+        ZRErrorReset();
+        value = nullptr;
+        ctxt.SetStatus(kZRExecStatusError);
+    }
+}
+
+void ZRInterfaceSetBeepSound(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRStringRef value)
+{
+    if (ZRscreen == nullptr || !ZRscreen->SetBeepSound(value != nullptr ? value : kZREmptyString))
+        ctxt.SetStatus(kZRExecStatusError);
 }

@@ -566,6 +566,23 @@ void ZRHostDisplayBell(ZRHostDisplay* display, int32_t percent)
     XFlush(display->display);
 }
 
+void ZRHostDisplayBellTone(ZRHostDisplay* display, int32_t pitch, int32_t duration)
+{
+    // The server takes no tone with the bell request itself: the keyboard's bell is set for it
+    // and set back, so that other programs' bells keep the desktop's tone.
+    XKeyboardState old;
+    XGetKeyboardControl(display->display, &old);
+    XKeyboardControl control{};
+    control.bell_pitch = std::clamp(pitch, 0, 32767);
+    control.bell_duration = std::clamp(duration, 0, 32767);
+    XChangeKeyboardControl(display->display, KBBellPitch | KBBellDuration, &control);
+    XBell(display->display, 0);
+    control.bell_pitch = int(old.bell_pitch);
+    control.bell_duration = int(old.bell_duration);
+    XChangeKeyboardControl(display->display, KBBellPitch | KBBellDuration, &control);
+    XFlush(display->display);
+}
+
 bool ZRHostDisplayReadPixels(ZRHostDisplay* display, int32_t x, int32_t y, uint32_t width, uint32_t height,
                              uint32_t* pixels)
 {

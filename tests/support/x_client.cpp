@@ -1,6 +1,7 @@
 // The tests' own X client over Xlib and XTest.
 #include "support/x_client.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -257,4 +258,37 @@ void XClient::ClearDesktopProperties()
     XDeleteProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, "_NET_WORKAREA", False));
     XDeleteProperty(m_display, DefaultRootWindow(m_display), XA_RESOURCE_MANAGER);
     XSync(m_display, False);
+}
+
+void XClient::GetBellSettings(int* pitch, int* duration)
+{
+    XKeyboardState state;
+    XGetKeyboardControl(m_display, &state);
+    *pitch = int(state.bell_pitch);
+    *duration = int(state.bell_duration);
+}
+
+void XClient::WatchBells()
+{
+    int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    XkbQueryExtension(m_display, &opcode, &event, &error, &major, &minor);
+    m_xkbEvent = event;
+    XkbSelectEvents(m_display, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+    XSync(m_display, False);
+}
+
+std::vector<XClient::Bell> XClient::TakeBells()
+{
+    XSync(m_display, False);
+    std::vector<Bell> bells;
+    while (XPending(m_display) > 0) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        const auto* xkb = reinterpret_cast<const XkbAnyEvent*>(&event);
+        if (event.type == m_xkbEvent && xkb->xkb_type == XkbBellNotify) {
+            const auto* bell = reinterpret_cast<const XkbBellNotifyEvent*>(&event);
+            bells.push_back({bell->pitch, bell->duration, bell->percent});
+        }
+    }
+    return bells;
 }

@@ -64,6 +64,15 @@ public:
     // Presses and releases a key, with shift held around it when asked.
     void Type(const char* keysym, bool shift = false);
 
+    // The keyboard bell: the server's pitch and duration as set now, and the bells rung since
+    // WatchBells, each as the pitch, duration and loudness it rang with.
+    struct Bell {
+        int pitch, duration, percent;
+    };
+    void GetBellSettings(int* pitch, int* duration);
+    void WatchBells();
+    std::vector<Bell> TakeBells();
+
     // Root properties a desktop session sets: the working area and the resource database.
     void SetWorkArea(long x, long y, long width, long height);
     void SetResources(const char* text);
@@ -71,4 +80,5 @@ public:
 
 private:
     _XDisplay* m_display = nullptr;
+    int m_xkbEvent = -1;
 };

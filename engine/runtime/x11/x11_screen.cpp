@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -563,7 +564,11 @@ void ZRX11Screen::Sync()
 
 void ZRX11Screen::Beep()
 {
-    ZRHostDisplayBell(m_display, 0);
+    // "internal" is the engine's own tone; "system" the desktop's bell as the user set it.
+    if (std::strcmp(GetBeepSound(), "internal") == 0)
+        ZRHostDisplayBellTone(m_display, m_beepPitch, m_beepDuration);
+    else
+        ZRHostDisplayBell(m_display, 0);
 }
 
 void ZRX11Screen::ClearIME(ZRWindowRef window)

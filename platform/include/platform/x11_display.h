@@ -118,6 +118,9 @@ void ZRHostDisplayWarpPointer(ZRHostDisplay* display, int32_t x, int32_t y);
 uint32_t ZRHostDisplayListKeysDown(ZRHostDisplay* display, uint32_t* keysyms, uint32_t capacity);
 // The bell at a loudness of -100..100.
 void ZRHostDisplayBell(ZRHostDisplay* display, int32_t percent);
+// The bell at its base loudness with a tone of pitch (Hz) for duration (milliseconds), each
+// limited to 0..32767; the server's own pitch and duration are set back at once.
+void ZRHostDisplayBellTone(ZRHostDisplay* display, int32_t pitch, int32_t duration);
 // Reads the root's pixels in x, y, width, height into pixels (0xAARRGGBB, alpha 255, rows of
 // width); false when the area is not wholly on the root or the server refuses.
 bool ZRHostDisplayReadPixels(ZRHostDisplay* display, int32_t x, int32_t y, uint32_t width, uint32_t height,

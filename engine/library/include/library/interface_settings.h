@@ -31,3 +31,14 @@ void ZRInterfaceSetLockErrorDialogs(ZRExecContext& ctxt, const ZRKeyedObjectTarg
 // and leave their answers.
 void ZRInterfaceGetDialogData(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRValueRef& value);
 void ZRInterfaceSetDialogData(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRValueRef value);
+// The beep's loudness, pitch and duration (by their property codes) and its sound, "internal" or
+// "system", are the screen's; a screen that does not beep reads 0 and keeps nothing. A sound the
+// screen does not know is refused: the context's status becomes error and the old one stays.
+void ZRInterfaceGetBeepLoudness(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, int32_t& value);
+void ZRInterfaceSetBeepLoudness(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, int32_t value);
+void ZRInterfaceGetBeepPitch(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, int32_t& value);
+void ZRInterfaceSetBeepPitch(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, int32_t value);
+void ZRInterfaceGetBeepDuration(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, int32_t& value);
+void ZRInterfaceSetBeepDuration(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, int32_t value);
+void ZRInterfaceGetBeepSound(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef& value);
+void ZRInterfaceSetBeepSound(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value);
