@@ -1040,7 +1040,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyArcAngle, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRarcangle>, SetArcAngle),
     Row(kZRPropertyRoundEnds, kZRPropertyTypeBool, GetPaintFlag<&ZRPaintSettings::roundEnds>, SetPaintFlag<&ZRPaintSettings::roundEnds>),
     Row(kZRPropertyDashes, kZRPropertyTypeItemsOfInt, GetDashes, SetDashes),
-    Row(kZRPropertyEditBackground, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyEditBackground, false>, SetStoredFlag<kZRPropertyEditBackground, false>),
+    Row(kZRPropertyEditBackground, kZRPropertyTypeBool, ZRInterfaceGetEditBackground, ZRInterfaceSetEditBackground),
     Row(kZRPropertyLockScreen, kZRPropertyTypeBool, ZRInterfaceGetLockScreen, ZRInterfaceSetLockScreen),
     Row(kZRPropertyRecentCards, kZRPropertyTypeString, GetRecentCards<kZRPropertyLongId>, {}),
     Row(kZRPropertyRecentNames, kZRPropertyTypeString, GetRecentCards<kZRPropertyShortName>, {}),

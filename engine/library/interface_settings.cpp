@@ -9,6 +9,8 @@
 #include "exec/result.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
+#include "objects/default_stack.h"
+#include "objects/object.h"
 #include "render/screen_update.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
@@ -161,4 +163,17 @@ void ZRInterfaceSetBeepSound(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZR
 {
     if (ZRscreen == nullptr || !ZRscreen->SetBeepSound(value != nullptr ? value : kZREmptyString))
         ctxt.SetStatus(kZRExecStatusError);
+}
+
+void ZRInterfaceGetEditBackground(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, bool& value)
+{
+    value = false;
+    if (ZRObject* stack = ZRdefaultstack.Get(); stack != nullptr)
+        stack->GetBooleanProp(ctxt, 0, kZRPropertyEditBackground, false, &value);
+}
+
+void ZRInterfaceSetEditBackground(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, bool value)
+{
+    if (ZRObject* stack = ZRdefaultstack.Get(); stack != nullptr)
+        stack->SetBooleanProp(ctxt, 0, kZRPropertyEditBackground, false, value);
 }

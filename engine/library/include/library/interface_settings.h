@@ -42,3 +42,7 @@ void ZRInterfaceGetBeepDuration(ZRExecContext& ctxt, const ZRKeyedObjectTarget& 
 void ZRInterfaceSetBeepDuration(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, int32_t value);
 void ZRInterfaceGetBeepSound(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef& value);
 void ZRInterfaceSetBeepSound(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value);
+// "editbackground" is the default stack's own setting: false without a default stack, and setting
+// it fails as setting the stack's fails (on a stack that is not open).
+void ZRInterfaceGetEditBackground(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, bool& value);
+void ZRInterfaceSetEditBackground(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, bool value);
