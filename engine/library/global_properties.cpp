@@ -1072,7 +1072,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyUnderlineLinks, kZRPropertyTypeBool, GetFlag<&ZRunderlinelinks>, SetFlag<&ZRunderlinelinks>),
     Row(kZRPropertySelectGroupedControls, kZRPropertyTypeBool, GetFlag<&ZRselectgrouped>, SetFlag<&ZRselectgrouped>),
     Row(kZRPropertyIcon, kZRPropertyTypeUInt32, GetStoredNumber<kZRPropertyIcon, 0>, SetStoredNumber<kZRPropertyIcon, 0>),
-    Row(kZRPropertyShowInvisibles, kZRPropertyTypeBool, GetFlag<&ZRshowinvisibles>, SetFlag<&ZRshowinvisibles>),
+    Row(kZRPropertyShowInvisibles, kZRPropertyTypeBool, GetFlag<&ZRshowinvisibles>, SetFlagAndRedrawStacks<&ZRshowinvisibles>),
     Row(kZRPropertyURLResponse, kZRPropertyTypeString, ZRNetworkGetURLResponse, {}),
     Row(kZRPropertyFTPProxy, kZRPropertyTypeString, ZRNetworkGetFTPProxy, ZRNetworkSetFTPProxy),
     Row(kZRPropertyHTTPProxy, kZRPropertyTypeString, GetStoredText<kZRPropertyHTTPProxy>, SetStoredText<kZRPropertyHTTPProxy>),
