@@ -74,7 +74,9 @@ void XDragSource::Run(uint32_t target, int x, int y, std::string action, std::st
         }
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type == SelectionRequest) {
+        if (event.type == SelectionRequest && silent) {
+            ++reads;
+        } else if (event.type == SelectionRequest) {
             const XSelectionRequestEvent& request = event.xselectionrequest;
             XEvent reply = SelectionReply(request);
             if (request.target == utf8) {

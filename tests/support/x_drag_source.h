@@ -30,6 +30,8 @@ public:
     bool finishAccepted = false;
     std::string finishAction;
     int reads = 0;
+    // Set before Start for a program that owns the data but never answers a read of it.
+    bool silent = false;
 
 private:
     void Run(uint32_t target, int x, int y, std::string action, std::string text, bool drop);

@@ -110,6 +110,23 @@ TEST_F(X11Drag, ADropFromAnotherProgramReachesTheCardWithItsDataAndAnswersTheAct
     }
 }
 
+// A program that owns the dragged data but never gives it costs the drop its reply time-outs, not
+// a hang: the card hears the drop without text and the program is told the drop is finished.
+TEST_F(X11Drag, ADropWhoseProgramNeverGivesItsDataEndsWithoutIt)
+{
+    ZRStack* stack = OpenDropStack(kZRDragActionCopy);
+    XDragSource source(m_name);
+    ASSERT_TRUE(source.IsOpen());
+    source.silent = true;
+    source.Start(m_screen->GetXWindow(stack->GetWindow()), 150, 150, "XdndActionCopy", "never sent", true);
+    ASSERT_TRUE(X11ScreenTest::WaitFor([&] { return source.Done(); }, 350));
+    EXPECT_TRUE(source.finished);
+    EXPECT_GE(source.reads, 1);
+    EXPECT_EQ(m_log, "dragEnter;dragMove;dragDrop (no text);");
+    EXPECT_TRUE(ZRClipboard::Drag().IsEmpty());
+    EXPECT_FALSE(ZRDragAndDropIsRunning());
+}
+
 // The control dropped on was entered as a drop target only: when the dropping program has the
 // pointer back, the control is not told it was left, as it was never told it was entered.
 TEST_F(X11Drag, TheControlDroppedOnHearsNoMouseLeaveWithoutItsMouseEnter)
