@@ -60,6 +60,7 @@
 #include "objects/default_stack.h"
 #include "objects/object.h"
 #include "objects/property_vocabularies.h"
+#include "objects/selected_list.h"
 #include "objects/stack.h"
 #include "render/screen_update.h"
 #include "runtime/engine_names.h"
@@ -373,6 +374,12 @@ void SetColorAndRedrawStacks(ZRExecContext& ctxt, Target target, const void* val
 {
     SetColor<Color>(ctxt, target, value);
     ZRRedrawDirtyAllStacks();
+}
+// The handles of the selected objects are drawn in this colour.
+void SetSelectionHandleColor(ZRExecContext& ctxt, Target target, const void* value)
+{
+    SetColor<&ZRselectionhandlecolor>(ctxt, target, value);
+    ZRselected.Redraw();
 }
 
 // --- Patterns and tool shapes.
@@ -1133,7 +1140,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyScreenSharedMemory, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyScreenSharedMemory, false>, SetStoredFlag<kZRPropertyScreenSharedMemory, false>),
     Row(kZRPropertyScreenGamma, kZRPropertyTypeDouble, GetReal<&ZRscreengamma>, SetReal<&ZRscreengamma>),
     Row(kZRPropertySelectionMode, kZRPropertyTypeEnum, GetNumber<uint16_t, &ZRselectionmode>, SetSelectionMode, &kZRVocabularySelectionMode),
-    Row(kZRPropertySelectionHandleColor, kZRPropertyTypeCustom, GetColor<&ZRselectionhandlecolor>, SetColor<&ZRselectionhandlecolor>, &kZRPropertyCustomNamedColor),
+    Row(kZRPropertySelectionHandleColor, kZRPropertyTypeCustom, GetColor<&ZRselectionhandlecolor>, SetSelectionHandleColor, &kZRPropertyCustomNamedColor),
     Row(kZRPropertyWindowBoundingRect, kZRPropertyTypeRectangle, GetStoredRectangle<kZRPropertyWindowBoundingRect>, SetStoredRectangle<kZRPropertyWindowBoundingRect>),
     Row(kZRPropertyJPEGQuality, kZRPropertyTypeUInt16, GetNumber<uint32_t, &ZRjpegquality>, ZRInterfaceSetJPEGQuality),
     Row(kZRPropertyRelayerGroupedControls, kZRPropertyTypeBool, GetFlag<&ZRrelayergrouped>, SetFlag<&ZRrelayergrouped>),
