@@ -1299,8 +1299,9 @@ void ZRStack::SetVisibleProperty(ZRExecContext& context, uint32_t partId, bool o
 {
     const bool was = GetFlag(kZRObjectFlagVisible);
     ZRObject::SetVisibleProperty(context, partId, on);
-    if (was == on || !IsOpenInWindow() || GetState(kZRStackStateClosing) || m_window == nullptr ||
-        GetState(kZRStackStateWindowBorrowed) || ZRscreen == nullptr)
+    // A stack being opened shows its window, or not, once it is placed and drawn.
+    if (was == on || !IsOpenInWindow() || GetState(kZRStackStateClosing | kZRStackStateOpening) ||
+        m_window == nullptr || GetState(kZRStackStateWindowBorrowed) || ZRscreen == nullptr)
         return;
     if (on) {
         UpdateWindowTitle();
