@@ -133,8 +133,9 @@ bool ZRControl::MouseMove(int16_t x, int16_t y)
         return true;
     }
     m_mouse = ZRPoint{x, y};
-    // A selected control also owns the points of its handles that lie outside it.
-    const bool inside = ZRRectangleContainsPoint(GetRect(), x, y) ||
+    // The control's own hit test decides: a graphic's shape, a tab strip's tabs, an image's
+    // pixels that show. A selected control also owns the points of its handles that lie outside it.
+    const bool inside = IntersectsRect(ZRRectangle{x, y, 1, 1}) ||
                         (GetState(kZRObjectStateSelected) && ZRRectangleContainsPoint(GetEffectiveRect(), x, y) &&
                          HitSelectionHandle(x, y) != 0);
     const bool pressed = GetState(kZRControlStatePressed);
@@ -148,6 +149,15 @@ bool ZRControl::MouseMove(int16_t x, int16_t y)
     if (IsCreationTool(tool))
         return pressed || (inside && GetState(kZRObjectStateSelected));
     return false;
+}
+
+ZRControl* ZRControl::HitTest(int16_t x, int16_t y)
+{
+    if (!GetFlag(kZRObjectFlagVisible) && !GetShowInvisibles())
+        return nullptr;
+    if (GetFlag(kZRObjectFlagDisabled) && EffectiveTool() == kToolBrowse)
+        return nullptr;
+    return IntersectsRect(ZRRectangle{x, y, 1, 1}) ? this : nullptr;
 }
 
 void ZRControl::MouseLeave()

@@ -389,6 +389,25 @@ bool ZRGroup::MouseMove(int16_t x, int16_t y)
     return false;
 }
 
+ZRControl* ZRGroup::HitTest(int16_t x, int16_t y)
+{
+    if (!GetFlag(kZRObjectFlagVisible) && !GetShowInvisibles())
+        return nullptr;
+    if (GetFlag(kZRObjectFlagDisabled) && GetEffectiveTool() == kZRToolBrowse)
+        return nullptr;
+    if (!ZRControl::IntersectsRect(ZRRectangle{x, y, 1, 1}))
+        return nullptr;
+    if (m_controls != nullptr) {
+        ZRControl* member = m_controls;
+        do {
+            member = member->Previous<ZRControl>();  // from the top layer down
+            if (ZRControl* hit = member->HitTest(x, y))
+                return hit;
+        } while (member != m_controls);
+    }
+    return GetFlag(kZRObjectFlagOpaque) ? this : nullptr;
+}
+
 bool ZRGroup::RouteMouseMove(int16_t x, int16_t y)
 {
     const ZRObjectHandle self(this);

@@ -238,17 +238,9 @@ void ZRImage::FreeUndo(ZRUndoRecord* record)
 bool ZRImage::MouseMove(int16_t x, int16_t y)
 {
     const uint32_t tool = GetPaintTool();
-    if (!ZRPaintIsPaintTool(tool)) {
-        // Over a transparent pixel the mouse is not in the image, unless a press, drag or resize
-        // holds it.
-        constexpr uint32_t kHeld = kZRObjectStateMenuOpen | kZRControlStatePressed | kZRControlStateGrabbed |
-                                   kZRControlStateMoving | kZRControlStateEdges;
-        if (!GetState(kHeld) && ZRRectangleContainsPoint(GetRect(), x, y) && !IntersectsRect(ZRRectangle{x, y, 1, 1})) {
-            SetMousePosition(ZRPoint{x, y});
-            return false;
-        }
+    // Over a transparent pixel the control's own hit test finds the mouse outside the image.
+    if (!ZRPaintIsPaintTool(tool))
         return ZRControl::MouseMove(x, y);
-    }
     if (!GetFlag(kZRObjectFlagVisible) && !GetShowInvisibles())
         return false;
     m_paintMouse = ZRPoint{x, y};

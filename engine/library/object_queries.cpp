@@ -16,7 +16,6 @@
 #include "objects/dispatcher.h"
 #include "objects/object.h"
 #include "objects/selected_list.h"
-#include "objects/object_pointer.h"
 #include "objects/stack.h"
 #include "objects/stack_list.h"
 #include "runtime/globals.h"
@@ -255,21 +254,11 @@ bool ZRInterfaceEvalWithin(ZRExecContext& ctxt, const ZRObjectTarget& object, ZR
 
 namespace {
 
-// The topmost visible control of the card whose rectangle holds the point, or null.
+// The topmost control of the card that its own hit test finds at the point, or null.
 ZRObject* ControlAtPoint(ZRCard* card, ZRPoint point)
 {
-    ZRObjectPointer* first = card != nullptr ? card->GetObjectPointers() : nullptr;
-    if (first == nullptr)
-        return nullptr;
-    ZRObjectPointer* pointer = first;
-    do {
-        pointer = pointer->Previous<ZRObjectPointer>();  // from the top layer down
-        ZRControl* control = pointer->GetObject();
-        if (control != nullptr && control->IsVisible(false) &&
-            ZRRectangleContainsPoint(control->GetRect(), point.x, point.y))
-            return control;
-    } while (pointer != first);
-    return nullptr;
+    ZRObject* hit = card != nullptr ? card->HitTest(point.x, point.y) : nullptr;
+    return hit != card ? hit : nullptr;
 }
 
 ZRCard* CurrentCardOf(ZRObject* object)

@@ -162,6 +162,20 @@ ZRControl* ZRCard::GetFocusedControl() const
     return focused;
 }
 
+ZRObject* ZRCard::HitTest(int16_t x, int16_t y)
+{
+    if (m_objects == nullptr)
+        return this;
+    ZRObjectPointer* pointer = m_objects;
+    do {
+        pointer = pointer->Previous<ZRObjectPointer>();  // from the top layer down
+        if (ZRControl* control = pointer->GetObject())
+            if (ZRControl* hit = control->HitTest(x, y))
+                return hit;
+    } while (pointer != m_objects);
+    return this;
+}
+
 // --- Focus
 
 void ZRCard::FocusIn()

@@ -202,14 +202,14 @@ bool ZRWidget::IsShown() const
     return GetFlag(kZRObjectFlagVisible) || ZRshowinvisibles;
 }
 
-bool ZRWidget::HitTest(int16_t x, int16_t y)
+ZRControl* ZRWidget::HitTest(int16_t x, int16_t y)
 {
     if (!IsShown() || m_root == nullptr)
-        return false;
+        return nullptr;
     if (GetFlag(kZRObjectFlagDisabled) && GetEffectiveTool() == kToolBrowse)
-        return false;
+        return nullptr;
     const ZRRectangle& rect = GetRect();
-    return x >= rect.x && y >= rect.y && x < rect.x + rect.width && y < rect.y + rect.height;
+    return x >= rect.x && y >= rect.y && x < rect.x + rect.width && y < rect.y + rect.height ? this : nullptr;
 }
 
 // --- Deletion and layers ---

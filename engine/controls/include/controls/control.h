@@ -196,6 +196,10 @@ public:
     // Whether the control meets the test rectangle: shown (visible, or invisibles shown) and
     // overlapping it with some width and height. A kind with a shape of its own narrows it.
     virtual bool IntersectsRect(const ZRRectangle& test);
+    // The control at the point, or null: none while hidden (invisibles not shown) or disabled under
+    // the browse tool, else this control where its own test meets the point. A group answers the
+    // member there.
+    virtual ZRControl* HitTest(int16_t x, int16_t y);
     // The dashed outline and the handles of a selected control (stippled under lockLocation).
     virtual void DrawSelection(ZRContext& context, const ZRRectangle& dirty);
     // A press under the pointer tool: "mouseDown", then unless a handler took it, the selection

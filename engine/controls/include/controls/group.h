@@ -198,6 +198,9 @@ public:
     // True when a member (or a scrollbar) took the move, or the group is selected; a move over
     // the group's empty area is the card's.
     bool MouseMove(int16_t x, int16_t y) override;
+    // The member at the point, top layer first; with none there, the group itself only when it
+    // is opaque.
+    ZRControl* HitTest(int16_t x, int16_t y) override;
     void MouseLeave() override;
     bool MouseDown(uint16_t button) override;
     bool MouseUp(uint16_t button, bool release) override;

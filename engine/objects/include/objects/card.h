@@ -170,6 +170,9 @@ public:
     ZRControl* GetMouseControl() const;
     // The focused control, down through the focused members of groups; null for none.
     ZRControl* GetFocusedControl() const;
+    // The topmost control whose own hit test takes the point (a group answers its member there),
+    // else the card itself.
+    ZRObject* HitTest(int16_t x, int16_t y);
 
     // The button acting as the card's default (the one Return activates), set by a button with
     // its default flag as it opens or takes the focus; opening the card records it as the opening

@@ -98,8 +98,8 @@ public:
 
     // The module paints; an unbound widget shows a stippled placeholder.
     void Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite) override;
-    // Hit while shown and bound (and enabled under the browse tool).
-    bool HitTest(int16_t x, int16_t y);
+    // Hit where its rectangle is, while shown and bound (and enabled under the browse tool).
+    ZRControl* HitTest(int16_t x, int16_t y) override;
 
 private:
     void ReleaseRoot();
