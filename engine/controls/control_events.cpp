@@ -1,17 +1,23 @@
 // What the control base does with the keyboard and mouse events its card hands it, and the
 // messages it sends to itself. At most one control is the mouse control (ZRmousecontrol): the one
 // that was sent "mouseEnter" and will be sent "mouseLeave". A handler may delete the control it
-// runs for, so every message after the first is sent only while the control's handle holds.
+// runs for, so every message after the first is sent only while the control's handle holds. The
+// "mouseWithin" and "mouseStillDown" poll rides on the control's pending "idle" message.
 #include "controls/control.h"
 
 #include "exec/exec_context.h"
+#include "exec/exec_context_stack.h"
 #include "exec/parameter.h"
+#include "foundation/error.h"
+#include "foundation/name.h"
 #include "library/drag_and_drop.h"
 #include "objects/rectangle.h"
 #include "objects/selected_list.h"
 #include "syntax/property_code.h"
 #include "objects/tooltip.h"
 #include "runtime/engine_names.h"
+#include "runtime/globals.h"
+#include "runtime/ui_context.h"
 
 ZRObjectHandle ZRmousecontrol;
 int16_t ZRgraboffsetx = 0;
@@ -180,6 +186,59 @@ void ZRControl::MouseLeave()
     }
 }
 
+void ZRControl::SchedulePoll()
+{
+    if (ZRscreen != nullptr && !ZRscreen->DelayMessage(this, ZREngineName<"idle">(), ZRidlerate))
+        ZRErrorReset();  // the poll stops; nothing else is lost
+}
+
+void ZRControl::Timer(ZRNameRef message, const ZRMessageParameters* parameters)
+{
+    if (!ZRNameIsEqualToCaseless(message, ZREngineName<"idle">())) {
+        ZRObject::Timer(message, parameters);
+        return;
+    }
+    if (GetOpenCount() == 0 || EffectiveTool() != kToolBrowse)
+        return;
+    // A pending message has no caller among the handlers that wait for it.
+    struct Floor {
+        uint32_t saved = ZRExecContextStackRaiseFloor();
+        ~Floor() { ZRExecContextStackRestoreFloor(saved); }
+    } floor;
+    const ZRObjectHandle self(this);
+    bool keep = false;
+    if (IntersectsRect(ZRRectangle{m_mouse.x, m_mouse.y, 1, 1})) {
+        if (SendMessageIfHandled(kZRObjectHandlesMouseWithin, ZREngineName<"mouseWithin">()) == kZRExecStatusError)
+            ReportScriptError();
+        else
+            keep = true;
+        if (!self.IsValid())
+            return;
+    }
+    if (GetState(kZRControlStatePressed)) {
+        if (SendMessageIfHandled(kZRObjectHandlesMouseStillDown, ZREngineName<"mouseStillDown">()) ==
+            kZRExecStatusError)
+            ReportScriptError();
+        else
+            keep = true;
+        if (!self.IsValid())
+            return;
+    }
+    if ((GetHandlerFlags() & kZRObjectHandlesIdle) != 0) {
+        const bool failed = SendMessage(ZREngineName<"idle">(), nullptr, true, true, false) == kZRExecStatusError;
+        if (failed)
+            ReportScriptError();
+        if (!self.IsValid())
+            return;
+        if (!failed) {
+            SchedulePoll();
+            return;
+        }
+    }
+    if (keep)
+        SchedulePoll();
+}
+
 void ZRControl::SetMouseControl()
 {
     ZRObject* current = ZRmousecontrol.Get();
@@ -192,6 +251,8 @@ void ZRControl::SetMouseControl()
         SendMessage(ZREngineName<"mouseEnter">());
     if (!self.IsValid())
         return;
+    if ((GetHandlerFlags() & kZRObjectHandlesIdle) == 0 && HandlesMessage(ZREngineName<"mouseWithin">()))
+        SchedulePoll();
     if (ZRTooltip* tip = ZRTooltipGet(); tip != nullptr && EffectiveTool() == kToolBrowse)
         tip->SetText(GetToolTip());
     ZRmousecontrol.Assign(this);

@@ -457,6 +457,8 @@ bool ZRCard::MouseDown(uint16_t button)
     const uint32_t tool = ToolFor(this);
     if (ZRControl* control = AsControl(m_mouse)) {
         const ZRObjectHandle held(control);
+        if (control->HandlesMessage(ZREngineName<"mouseStillDown">()))
+            control->SchedulePoll();
         if (!control->MouseDown(button) && tool == kToolBrowse && self.IsValid())
             SendNumberMessage(ZREngineName<"mouseDown">(), 1);
         if (!ButtonIsDown(button) && self.IsValid()) {

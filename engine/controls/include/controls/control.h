@@ -175,7 +175,15 @@ public:
     bool MouseUp(uint16_t button, bool release) override;
     bool MouseDoubleDown(uint16_t button) override;
     bool MouseDoubleUp(uint16_t button) override;
-    // Makes the control the mouse control ("mouseEnter"), after the previous one left.
+    // The poll of a control under the browse tool, on each "idle": "mouseWithin" while the mouse
+    // is over it, "mouseStillDown" while pressed (each only when handled), then its own "idle".
+    // The poll goes on while the mouse stays over it or down on it, or an "idle" handler keeps it.
+    void Timer(ZRNameRef message, const ZRMessageParameters* parameters) override;
+    // The next "idle" of the poll, after the idle rate; the card starts the poll of a pressed
+    // control that handles "mouseStillDown".
+    void SchedulePoll();
+    // Makes the control the mouse control ("mouseEnter"), after the previous one left, and starts
+    // its poll when it handles "mouseWithin".
     void SetMouseControl();
     // Ends the mouse control, if any ("mouseLeave").
     static void LeaveMouseControl();
