@@ -128,6 +128,22 @@ ZRImage::ZRImage(const ZRImage& source)
       m_resizeQuality(source.m_resizeQuality),
       m_fileName(ZRRetain(source.m_fileName.Get()))
 {
+    // Pixels being painted are not stored yet: the copy stores them itself, a selection's alone
+    // while there is one, with the hot spot in their middle. It never shares the source's rep.
+    if (ZRMutableImageRep* editing = source.GetEditingRep()) {
+        m_kind = kZRImageContentNone;
+        SetFlag(false, kZRImageFlagKindMask);
+        const bool selection = editing->HasSelection();
+        ZRImageBitmap* pixels = nullptr;
+        if (editing->CopySelection(&pixels) && SetBitmap(pixels, false)) {
+            if (selection)
+                SetHotSpot(int32_t(pixels->width / 2), int32_t(pixels->height / 2));
+        } else {
+            ZRErrorReset();  // a copy that cannot have the pixels shows nothing
+        }
+        ZRImageBitmapFree(pixels);
+        return;
+    }
     // A copy that cannot have the data shows nothing rather than sharing the source's.
     if (source.m_data != nullptr && !ZRImageCompressedBitmapCopy(source.m_data, &m_data)) {
         ZRErrorReset();

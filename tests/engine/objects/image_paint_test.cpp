@@ -495,6 +495,37 @@ TEST_F(ImagePaint, EndingEditingStoresThePixels)
     EXPECT_EQ(Picture(image), (std::vector<std::string>{"#...", ".##."}));
 }
 
+TEST_F(ImagePaint, ACopyOfAnImageBeingPaintedHasThePaintedPixels)
+{
+    ZRImage image;
+    MakeWhite(image, 6, 3);
+    ZRtool = kZRPaintToolPencil;
+    Drag(image, {1, 1}, {3, 1});
+    ASSERT_TRUE(image.IsEditing());
+    const std::vector<std::string> painted = {"......", ".###..", "......"};
+    {
+        ZRImage copy(image);
+        EXPECT_FALSE(copy.IsEditing());
+        EXPECT_EQ(Picture(copy), painted);
+    }
+    // The source goes on editing its own pixels. A copy made while there is a selection has the
+    // selection's pixels, with the hot spot in their middle.
+    EXPECT_TRUE(image.IsEditing());
+    ZRtool = kZRPaintToolSelect;
+    Drag(image, {0, 0}, {4, 3});
+    ASSERT_TRUE(image.GetEditingRep()->HasSelection());
+    ZRImage copy(image);
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(copy.GetContentSize(&width, &height));
+    EXPECT_EQ(width, 4u);
+    EXPECT_EQ(height, 3u);
+    EXPECT_EQ(copy.GetXHot(), 2);
+    EXPECT_EQ(copy.GetYHot(), 1);
+    copy.SetRect({0, 0, 4, 3});
+    EXPECT_EQ(Picture(copy), (std::vector<std::string>{"....", ".###", "...."}));
+    EXPECT_EQ(Picture(image), painted);
+}
+
 TEST_F(ImagePaint, AnImageThatRefersToAFileIsNotEdited)
 {
     ZRImage image;
