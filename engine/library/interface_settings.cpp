@@ -11,6 +11,7 @@
 #include "foundation/string.h"
 #include "objects/default_stack.h"
 #include "objects/object.h"
+#include "objects/stack.h"
 #include "render/screen_update.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
@@ -168,12 +169,12 @@ void ZRInterfaceSetBeepSound(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZR
 void ZRInterfaceGetEditBackground(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, bool& value)
 {
     value = false;
-    if (ZRObject* stack = ZRdefaultstack.Get(); stack != nullptr)
+    if (auto* stack = dynamic_cast<ZRStack*>(ZRdefaultstack.Get()); stack != nullptr)
         stack->GetBooleanProp(ctxt, 0, kZRPropertyEditBackground, false, &value);
 }
 
 void ZRInterfaceSetEditBackground(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, bool value)
 {
-    if (ZRObject* stack = ZRdefaultstack.Get(); stack != nullptr)
+    if (auto* stack = dynamic_cast<ZRStack*>(ZRdefaultstack.Get()); stack != nullptr)
         stack->SetBooleanProp(ctxt, 0, kZRPropertyEditBackground, false, value);
 }

@@ -263,9 +263,10 @@ TEST_F(FileStatements, DriversThatAreTerminals)
     Run("get the serialControlString");
     EXPECT_EQ(It(), "speed");
 
-    Run("open driver \"no-such-device\" for write\nget the result");
+    // A missing device is not made; a missing plain name is made as a file (the system tests).
+    Run("open driver \"/dev/no-such-device\" for write\nget the result");
     EXPECT_EQ(It(), "can't open that file");
-    EXPECT_FALSE(std::filesystem::exists("no-such-device"));
+    EXPECT_FALSE(std::filesystem::exists("/dev/no-such-device"));
 }
 
 // Standard input that is a terminal is not read while the engine has a user interface: the read
