@@ -12,6 +12,7 @@ bool ZRexittotop = false;
 
 ZRExecContext::ZRExecContext(const ZRExecContext& other)
     : m_status(other.m_status),
+      m_failed(other.m_failed),
       m_object(other.m_object),
       m_partId(other.m_partId),
       m_behaviorUse(other.m_behaviorUse),
@@ -86,14 +87,14 @@ void ZRExecContext::SetRowDelimiter(ZRStringRef delimiter)
 bool ZRExecContext::ThrowError(ZRScriptErrorCode code, ZRValueRef hint)
 {
     ZRexecerrors.Add(code, m_line, m_column, hint);
-    m_status = kZRExecStatusError;
+    SetStatus(kZRExecStatusError);
     return false;
 }
 
 bool ZRExecContext::ThrowErrorWithNumber(ZRScriptErrorCode code, uint32_t number)
 {
     ZRexecerrors.AddWithNumber(code, m_line, m_column, number);
-    m_status = kZRExecStatusError;
+    SetStatus(kZRExecStatusError);
     return false;
 }
 
@@ -101,13 +102,13 @@ bool ZRExecContext::ThrowUserError(ZRStringRef text)
 {
     ZRexecerrors.SetText(text, true);
     ZRexecerrors.NotePosition(m_line, m_column);
-    m_status = kZRExecStatusError;
+    SetStatus(kZRExecStatusError);
     return false;
 }
 
 bool ZRExecContext::Fail()
 {
     ZRErrorReset();
-    m_status = kZRExecStatusError;
+    SetStatus(kZRExecStatusError);
     return false;
 }

@@ -444,7 +444,7 @@ bool ZRExecContext::TryToConvertToPoint(ZRValueRef value, bool* converted, ZRPoi
 {
     const ZRExecStatus status = m_status;
     *converted = ConvertToPoint(value, out);
-    m_status = status;
+    SetStatus(status);
     return true;
 }
 
@@ -457,7 +457,7 @@ bool ZRExecContext::TryToConvertToRectangle(ZRValueRef value, bool* converted, Z
                  ZRStringToRectangle(string.Get(), &left, &top, &right, &bottom);
     if (*converted)
         *out = RectangleFromEdges(left, top, right, bottom, false);
-    m_status = status;
+    SetStatus(status);
     return true;
 }
 
@@ -465,7 +465,7 @@ bool ZRExecContext::TryToConvertToColor(ZRValueRef value, bool* converted, ZRCol
 {
     const ZRExecStatus status = m_status;
     *converted = ConvertToColor(value, out);
-    m_status = status;
+    SetStatus(status);
     return true;
 }
 

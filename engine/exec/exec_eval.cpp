@@ -140,7 +140,7 @@ bool ZRExecContext::EvalExprAsArrayOrEmpty(ZRExpression* expr, ZRScriptErrorCode
     if (!HasError() && ConvertExecValue(value, kZRExecValueTypeArrayRef, out))
         return true;
     ZRExecValueRelease(value);
-    m_status = kZRExecStatusNormal;
+    SetStatus(kZRExecStatusNormal);
     *out = ZRRetain(kZREmptyArray);
     return true;
 }
@@ -260,7 +260,7 @@ bool ZRExecContext::EvalOptionalExprAsColor(ZRExpression* expr, ZRColor* default
         return true;
     }
     if (!EvalExprAsColor(expr, code, *out)) {
-        m_status = kZRExecStatusNormal;
+        SetStatus(kZRExecStatusNormal);
         *out = nullptr;
     }
     return true;

@@ -199,7 +199,7 @@ void ZRExecContext::DoScriptText(ZRStringRef text, uint16_t line, uint16_t colum
     OwnCall call(*this);
     ZRStatement* statements;
     if (!ParseStatements(*this, text, line, column, &statements)) {
-        m_status = kZRExecStatusError;
+        SetStatus(kZRExecStatusError);
         return;
     }
     ZRExecContext run(*this);
@@ -207,7 +207,7 @@ void ZRExecContext::DoScriptText(ZRStringRef text, uint16_t line, uint16_t colum
         statement->Exec(run);
         if (run.GetStatus() == kZRExecStatusError) {
             ZRexecerrors.Add(kZRScriptErrorDoExecute, line, column, text);
-            m_status = kZRExecStatusError;
+            SetStatus(kZRExecStatusError);
             ZRStatementListDelete(statements);
             return;
         }
@@ -220,6 +220,6 @@ void ZRExecContext::DoScriptText(ZRStringRef text, uint16_t line, uint16_t colum
     ZRStatementListDelete(statements);
     if (ZRscreen != nullptr && ZRscreen->AbortKeyPressed()) {
         ZRexecerrors.AddAtPosition(kZRScriptErrorDoAbort, line, column);
-        m_status = kZRExecStatusError;
+        SetStatus(kZRExecStatusError);
     }
 }

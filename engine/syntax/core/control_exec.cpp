@@ -51,7 +51,7 @@ ZRExecStatus ZRExecContext::RunStatementList(ZRStatement* first, ZRScriptErrorCo
         SetLineAndColumn(statement->m_line, statement->m_column);
         statement->Exec(*this);
         ZRExecStatus status = m_status;
-        m_status = kZRExecStatusNormal;
+        SetStatus(kZRExecStatusNormal);
         if (ZRdeferredwork != 0)
             ZRProcessDeferredWork(kZRDeferredWorkAll);
         if (status == kZRExecStatusError) {
@@ -63,7 +63,7 @@ ZRExecStatus ZRExecContext::RunStatementList(ZRStatement* first, ZRScriptErrorCo
                 SetLineAndColumn(statement->m_line, statement->m_column);
                 statement->Exec(*this);
                 status = m_status;
-                m_status = kZRExecStatusNormal;
+                SetStatus(kZRExecStatusNormal);
             }
             if (status == kZRExecStatusError) {
                 if (ZRexittotop)

@@ -35,6 +35,8 @@ TEST(ExecContext, HasErrorCountsNotHandledAndNoHandler)
         ZRExecContext context;
         context.SetStatus(static_cast<ZRExecStatus>(status));
         EXPECT_EQ(ZRExecContextHasError(&context), status == 0 || status == 10 || status == 11);
+        ZRExecContext copy(context);
+        EXPECT_EQ(copy.HasError(), context.HasError());
     }
 }
 

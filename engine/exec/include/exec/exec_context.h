@@ -91,14 +91,20 @@ public:
 
     // --- The status.
     ZRExecStatus GetStatus() const { return m_status; }
-    void SetStatus(ZRExecStatus status) { m_status = status; }
-    // True when the last step did not complete: status 0, 10 or 11.
-    bool HasError() const
+    void SetStatus(ZRExecStatus status)
     {
-        // One test of a bit set: every step asks. Statuses above the set's width are none of these.
+        m_status = status;
+        m_failed = IsFailure(status);
+    }
+    // True when the last step did not complete: status 0, 10 or 11. Every step asks, so the
+    // answer is kept beside the status as it is set.
+    bool HasError() const { return m_failed; }
+    static constexpr bool IsFailure(ZRExecStatus status)
+    {
+        // Statuses above the set's width are none of these.
         constexpr uint32_t kFailed = 1u << kZRExecStatusError | 1u << kZRExecStatusNotHandled |
                                      1u << kZRExecStatusNoHandler;
-        return m_status < 32 && ((kFailed >> m_status) & 1u) != 0;
+        return status < 32 && ((kFailed >> status) & 1u) != 0;
     }
 
     // --- What runs.
@@ -458,6 +464,7 @@ private:
     void ReplaceDelimiter(ZRStringRef& slot, uint8_t bit, ZRStringRef delimiter, ZRStringRef shared);
 
     ZRExecStatus m_status = kZRExecStatusNormal;
+    bool m_failed = false;  // IsFailure(m_status)
     ZRObject* m_object = nullptr;
     uint32_t m_partId = 0;
     ZRParentScriptUse* m_behaviorUse = nullptr;
