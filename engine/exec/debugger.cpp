@@ -14,7 +14,8 @@
 #include "library/object_resolvers.h"
 #include "objects/object.h"
 
-bool ZRtrace;
+ZRTraceFlag ZRtrace;
+bool ZRdebugactive;
 uint32_t ZRtraceuntil = kZRTraceUntilEveryStatement;
 bool ZRtracereturn = true;
 bool ZRtraceabort;
@@ -151,6 +152,7 @@ bool ZRDebugAddBreakpoint(ZRObject* object, uint16_t line, ZRStringRef condition
     } catch (const std::bad_alloc&) {
         return ZRErrorThrowOutOfMemory();
     }
+    ZRDebugUpdateActive();
     if (condition != nullptr)
         ZRbreakpoints.back().condition = ZRRetain(condition);
     return true;
@@ -210,6 +212,7 @@ void ZRDebugClearBreakpoints(ZRObject* object)
         for (ZRBreakpoint& breakpoint : ZRbreakpoints)
             ReleaseBreakpoint(breakpoint);
         ZRbreakpoints.clear();
+        ZRDebugUpdateActive();
         return;
     }
     for (ZRBreakpoint& breakpoint : ZRbreakpoints) {

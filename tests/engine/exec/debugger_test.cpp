@@ -77,6 +77,25 @@ TEST_F(DebuggerTest, ClearingForAnObjectEmptiesItsEntriesInPlace)
     EXPECT_TRUE(ZRbreakpoints.empty());
 }
 
+// The hook before each statement is asked for while tracing is on or the list holds a breakpoint,
+// whichever of the two changed last.
+TEST_F(DebuggerTest, ActiveWhileTracingOrABreakpointIsSet)
+{
+    EXPECT_FALSE(ZRDebugIsActive());
+    ZRtrace = true;
+    EXPECT_TRUE(ZRDebugIsActive());
+    ASSERT_TRUE(ZRDebugAddBreakpoint(nullptr, 4, nullptr));
+    ZRtrace = false;
+    EXPECT_TRUE(ZRDebugIsActive());
+    ZRDebugClearBreakpoints(nullptr);
+    EXPECT_FALSE(ZRDebugIsActive());
+    ZRtrace = true;
+    ZRDebugClearBreakpoints(nullptr);
+    EXPECT_TRUE(ZRDebugIsActive());
+    ZRDebugReset();
+    EXPECT_FALSE(ZRDebugIsActive());
+}
+
 TEST_F(DebuggerTest, ResetRestoresTheTraceSettings)
 {
     ZRtrace = true;

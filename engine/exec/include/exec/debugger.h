@@ -18,8 +18,19 @@ enum ZRExecStatus : uint32_t;
 // "traceuntil" when tracing stops at every statement.
 constexpr uint32_t kZRTraceUntilEveryStatement = 0xFFFF;
 
+// Statements are traced ("trace" messages). Read and set as a flag; setting it keeps
+// ZRDebugIsActive's one flag current.
+class ZRTraceFlag {
+public:
+    operator bool() const { return m_on; }
+    inline ZRTraceFlag& operator=(bool on);
+
+private:
+    bool m_on = false;
+};
+
 // --- The trace settings ("tracereturn", "traceabort", "traceuntil", "tracestack").
-extern bool ZRtrace;                     // statements are traced ("trace" messages)
+extern ZRTraceFlag ZRtrace;
 extern uint32_t ZRtraceuntil;            // context-stack depth at which tracing resumes
 extern bool ZRtracereturn;               // the debugger has released the engine
 extern bool ZRtraceabort;                // the debugger asks to abandon the running script
@@ -52,10 +63,25 @@ void ZRDebugReset();
 // True while a debugger message is delivered (the debugger's own handlers are running).
 bool ZRDebugIsSending();
 
+// Tracing is on or a breakpoint is set: kept as one flag, since every statement asks.
+extern bool ZRdebugactive;
+
+inline void ZRDebugUpdateActive()
+{
+    ZRdebugactive = ZRtrace || !ZRbreakpoints.empty();
+}
+
+inline ZRTraceFlag& ZRTraceFlag::operator=(bool on)
+{
+    m_on = on;
+    ZRDebugUpdateActive();
+    return *this;
+}
+
 // True when the per-statement hook must be called: tracing is on or a breakpoint is set.
 inline bool ZRDebugIsActive()
 {
-    return ZRtrace || !ZRbreakpoints.empty();
+    return ZRdebugactive;
 }
 
 // Sends a trace message ("trace", "traceBreak", "traceError") for the context at line and column:
