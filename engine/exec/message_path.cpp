@@ -13,6 +13,7 @@
 #include "exec/exec_context.h"
 #include "exec/exec_context_stack.h"
 #include "exec/handler_list.h"
+#include "exec/handler_run.h"
 #include "exec/message_path.h"
 #include "exec/parameter.h"
 #include "exec/parent_script.h"
@@ -55,8 +56,6 @@ std::vector<ZRScriptRingEntry> ZRbackscripts;
 namespace {
 
 constexpr uint16_t kNoDebugContext = 0xFFFF;
-// What the guard leaves of the machine stack for the engine's own frames after the limit.
-constexpr uint32_t kStackReserve = 64 * 1024;
 
 bool IsPassOrNotHandled(ZRExecStatus status)
 {
@@ -68,20 +67,6 @@ void NoteErrorObject(ZRObject* object)
 {
     if (!ZRerrorobject.IsValid())
         ZRerrorobject.Assign(object);
-}
-
-// The distance from the recorded stack base to this frame. The frame address, not a local's
-// address, since a local may live on the sanitizer's fake stack. Inline: every handler run asks,
-// and the caller's frame measures as well as its own.
-[[gnu::always_inline]] inline uintptr_t StackDepth()
-{
-    auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    return here < ZRstackbase ? ZRstackbase - here : here - ZRstackbase;
-}
-
-[[gnu::always_inline]] inline bool RecursionLimitReached()
-{
-    return ZRrecursionguard && ZRstackbase != 0 && StackDepth() > ZRRecursionGuardLimit();
 }
 
 }  // namespace
@@ -136,10 +121,12 @@ const char* HandlerKindWord(const ZRScriptHandler* handler)
     return handler->IsPrivate() ? "private" : ZRScriptHandlerTypeWord(handler->GetType());
 }
 
+}  // namespace
+
 // Tells the object that a handler runs, with the handler's kind word and name as the message's
 // parameters and messageMessages off meanwhile. A list that cannot be made loses the announcement,
 // not the message.
-[[gnu::noinline]] void AnnounceHandler(ZRObject* object, ZRScriptHandler* handler)
+[[gnu::noinline]] void ZRAnnounceHandler(ZRObject* object, ZRScriptHandler* handler)
 {
     ZRAutoRef<ZRStringRef> kind;
     ZRParameter* parameters = nullptr;
@@ -164,63 +151,24 @@ const char* HandlerKindWord(const ZRScriptHandler* handler)
         ZRErrorReset();
 }
 
-// True when the object is the stack or lies in it.
-bool ObjectIsOfStack(ZRObject* object, ZRObject* stack)
+bool ZRObjectIsOfStack(ZRObject* object, ZRObject* stack)
 {
     return object == stack || object->GetStack().Get() == stack;
 }
 
-// Runs a handler of the list for the object, in a fresh context. Inline: every message runs one,
-// and a call less is a measurable part of a send. counted: the caller already counts a handler as
-// running in scriptObject, from before the handler is announced.
-[[gnu::always_inline]] inline ZRExecStatus RunHandler(ZRObject* object, ZRObject* scriptObject,
-                                                      ZRScriptHandler* handler, ZRParameter* parameters,
-                                                      ZRParentScriptUse* use, bool counted = false)
+[[gnu::noinline]] void ZRNoteHandlerFailed(ZRObject* scriptObject, ZRScriptHandler* handler)
 {
-    if (RecursionLimitReached()) [[unlikely]] {
-        ++ZRrecursionguardtrips;
-        ZRexecerrors.AddAtPosition(kZRErrorRecursionLimit, 0, 0);
-        ZRerrorobject.Assign(object);
-        return kZRExecStatusError;
+    if (handler->GetReferenceNumber() != 0) {
+        ZRexecerrors.AddWithNumber(kZRErrorExtensionHandlerFailed, 0, 0, handler->GetReferenceNumber());
+        return;
     }
-    // Counted as running before it is announced: the announcement's handlers may not replace the
-    // script it belongs to, nor the behavior chain it runs on.
-    if (!counted)
-        scriptObject->BeginHandler();
-    if (use != nullptr)
-        use->BeginRun();
-    if (ZRmessagemessages)
-        AnnounceHandler(object, handler);
-    ZRExecContext context(object, handler->GetHandlerList(), handler);
-    context.SetBehaviorUse(use);
-    // A handler of the stack the debugger traces is traced while it runs; the call that turned
-    // tracing on turns it off and tells the debugger it is done. The debugger's own handlers are
-    // never traced, even when they run for an object of that stack.
-    const bool traceEntered =
-        !ZRtrace && ZRtracestack.IsValid() && !ZRDebugIsSending() && ObjectIsOfStack(object, ZRtracestack.Get());
-    if (traceEntered)
-        ZRtrace = true;
-    ZRExecStatus status = handler->Execute(context, parameters);
-    if (traceEntered) {
-        ZRDebugTraceDone(&context);
-        ZRtrace = false;
-    }
-    if (status == kZRExecStatusError) {
-        if (handler->GetReferenceNumber() != 0) {
-            ZRexecerrors.AddWithNumber(kZRErrorExtensionHandlerFailed, 0, 0, handler->GetReferenceNumber());
-        } else {
-            ZRAutoRef<ZRStringRef> longId;
-            if (!scriptObject->GetNameProperty(kZRPropertyLongId, 0, longId.Out()))
-                ZRErrorReset();
-            ZRexecerrors.Add(kZRErrorHandlerFailed, 0, 0, longId.Get());
-        }
-    }
-    if (use != nullptr)
-        use->EndRun();
-    if (!counted)
-        scriptObject->EndHandler();
-    return status;
+    ZRAutoRef<ZRStringRef> longId;
+    if (!scriptObject->GetNameProperty(kZRPropertyLongId, 0, longId.Out()))
+        ZRErrorReset();
+    ZRexecerrors.Add(kZRErrorHandlerFailed, 0, 0, longId.Get());
 }
+
+namespace {
 
 // The use at that level of a behavior chain (0: the first use itself), or null past its end. Walks
 // that may run script between levels find their place again from the object each time: a
@@ -251,13 +199,12 @@ ZRScriptHandler* PublicHandler(ZRObject* object, ZRScriptHandlerType kind, ZRNam
 
 uint32_t ZRRecursionGuardLimit()
 {
-    uint32_t stackLimit = ZReffectivestacklimit > kStackReserve ? ZReffectivestacklimit - kStackReserve : 0;
-    return ZRrecursionlimit < stackLimit ? ZRrecursionlimit : stackLimit;
+    return ZRRecursionGuardBytes();
 }
 
 bool ZRRecursionLimitExceeded()
 {
-    if (!RecursionLimitReached())
+    if (!ZRRecursionLimitReached())
         return false;
     ++ZRrecursionguardtrips;
     return true;
@@ -318,19 +265,6 @@ ZRExecStatus ZRSendToFrontScripts(ZRScriptHandlerType kind, ZRNameRef message, Z
 }
 
 namespace {
-
-// An own handler of an object without behaviors run as HandleOwnScript runs it: a handler that
-// deleted the target it had (targetExisted: ZRtarget.IsValid() now) counts as handling the message.
-[[gnu::always_inline]] inline ZRExecStatus RunOwnHandler(ZRObject* object, ZRScriptHandler* handler,
-                                                         ZRParameter* parameters, bool targetExisted)
-{
-    object->BeginHandler();
-    ZRExecStatus status = RunHandler(object, object, handler, parameters, nullptr, true);
-    object->EndHandler();
-    if (status != kZRExecStatusError && targetExisted && !ZRtarget.IsValid())
-        status = kZRExecStatusNormal;
-    return status;
-}
 
 constexpr size_t kMaxWalked = 8;
 
@@ -409,7 +343,7 @@ ZRExecStatus HandleUpward(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef 
                 std::copy_n(walked, count, record->walked);
             }
             record = nullptr;
-            status = RunOwnHandler(object, handler, parameters, ZRtarget.IsValid());
+            status = ZRRunOwnHandler(object, handler, parameters, ZRtarget.IsValid());
             if (!IsPassOrNotHandled(status))
                 break;
             passed = passed || status == kZRExecStatusPass;
@@ -444,7 +378,7 @@ ZRExecStatus HandleUpward(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef 
 {
     // The handler's own sends may come to the same entry; none notes over it meanwhile.
     ++record.running;
-    ZRExecStatus status = RunOwnHandler(record.owner, record.handler, parameters, targetExisted);
+    ZRExecStatus status = ZRRunOwnHandler(record.owner, record.handler, parameters, targetExisted);
     if (IsPassOrNotHandled(status) || status == kZRExecStatusError) [[unlikely]]
         status = GoOnAlongPath(record, parameters, status);
     --record.running;
@@ -673,7 +607,7 @@ ZRExecStatus ZRObject::PassToOwner(ZRScriptHandlerType kind, ZRNameRef message, 
                                                              ZRNameRef message, ZRParameter* parameters, bool passing)
 {
     return PassToOwner(kind, message, parameters, passing,
-                       RunOwnHandler(this, handler, parameters, ZRtarget.IsValid()));
+                       ZRRunOwnHandler(this, handler, parameters, ZRtarget.IsValid()));
 }
 
 ZRExecStatus ZRObject::HandleOwnScript(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters)
@@ -759,13 +693,13 @@ ZRExecStatus ZRObject::RunBehaviors(ZRScriptHandlerType kind, ZRNameRef message,
 
 ZRExecStatus ZRObject::ExecuteHandlerOfKind(ZRScriptHandler* handler, ZRParameter* parameters)
 {
-    return RunHandler(this, this, handler, parameters, nullptr);
+    return ZRRunHandler(this, this, handler, parameters, nullptr);
 }
 
 ZRExecStatus ZRObject::ExecuteHandler(ZRScriptHandler* handler, ZRParameter* parameters, ZRParentScriptUse* use)
 {
     ZRObject* behavior = use->GetParentScript()->GetObject();
-    return RunHandler(this, behavior != nullptr ? behavior : this, handler, parameters, use);
+    return ZRRunHandler(this, behavior != nullptr ? behavior : this, handler, parameters, use);
 }
 
 ZRExecStatus ZRObject::DispatchMessage(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters)

@@ -8,6 +8,7 @@
 #include "exec/exec_context.h"
 #include "exec/exec_context_stack.h"
 #include "exec/handler_list.h"
+#include "exec/handler_run.h"
 #include "exec/message_path.h"
 #include "exec/script_handler.h"
 #include "exec/error_list.h"
@@ -133,10 +134,14 @@ ZRExecStatus SendCall(ZRExecContext& ctxt, ZRHandlerCall& call, uint16_t line, u
     // The handler the lookup found runs without the path's search when nothing but it could see the
     // call: the object's script is still the list it came from (so it is alive and is the one the
     // search would find), no behavior, and nothing else of the object's own that takes messages.
+    // It runs here, in the node's frame; the owner is asked only when the handler passed the call,
+    // did not handle it or failed.
     if (object != nullptr && call.m_ownHandler != nullptr && object->GetHandlerList() == call.m_ownList &&
-        object->IsPlainOnPath())
-        g = object->HandleWithOwnHandler(call.m_ownHandler, kind, call.m_name, call.m_parameters, true);
-    else if (object != nullptr)
+        object->IsPlainOnPath()) {
+        g = ZRRunOwnHandler(object, call.m_ownHandler, call.m_parameters, ZRtarget.IsValid());
+        if (g == kZRExecStatusPass || g == kZRExecStatusNotHandled || g == kZRExecStatusError) [[unlikely]]
+            g = object->PassToOwner(kind, call.m_name, call.m_parameters, true, g);
+    } else if (object != nullptr)
         g = object->HandleMessage(kind, call.m_name, call.m_parameters, object);
     bool providerClaims = (call.m_flags & kZRHandlerCallProviderClaims) != 0;
     bool unhandled = g == kZRExecStatusNotHandled || g == kZRExecStatusNoHandler;
