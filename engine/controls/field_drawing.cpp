@@ -16,6 +16,7 @@
 #include "library/drag_and_drop.h"
 #include "library/object_resolvers.h"
 #include "objects/rectangle.h"
+#include "objects/stack.h"
 #include "render/context.h"
 #include "runtime/font.h"
 #include "runtime/globals.h"
@@ -27,6 +28,8 @@ constexpr uint32_t kSlotBack = 1;
 constexpr uint32_t kSlotHilite = 2;
 constexpr uint32_t kSlotBorder = 3;
 constexpr uint8_t kFocusBorderHidden = 0x4;
+constexpr uint32_t kFlagAutoArm = 0x80000000;
+constexpr uint16_t kLookMacintosh = 4;
 
 ZRRectangle Rect(int64_t x, int64_t y, int64_t width, int64_t height)
 {
@@ -276,6 +279,21 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
     ZRFont* labelFont = nullptr;
     bool labelFontTried = false;
     ParagraphFrame previousFrame;
+    ZRRunDrawing runs;
+    runs.field = this;
+    if (const auto* stack = dynamic_cast<const ZRStack*>(GetStack().Get()))
+        runs.links = stack->GetLinkAttributes();
+    // Selected text shows in the background colour where the hilite would hide it: on the
+    // "Macintosh" look, in a field that does not arm whose text and hilite colours agree.
+    if (ZRlookandfeel == kLookMacintosh && !GetFlag(kFlagAutoArm)) {
+        ZRColor text{}, hilite{};
+        uint32_t pattern = 0;
+        ZRPoint origin{0, 0};
+        runs.selectedInBackground = GetColorOrPattern(kSlotFore, false, false, &text, &pattern, &origin, this) &&
+                                    GetColorOrPattern(kSlotHilite, false, false, &hilite, &pattern, &origin, this) &&
+                                    (text.red >> 8) == (hilite.red >> 8) && (text.green >> 8) == (hilite.green >> 8) &&
+                                    (text.blue >> 8) == (hilite.blue >> 8);
+    }
     for (size_t index = 0; index < paragraphs->size(); ++index) {
         const ZRParagraph* paragraph = (*paragraphs)[index].get();
         const uint32_t number = uint32_t(index + 1);
@@ -402,7 +420,14 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
                     }
                     ZRErrorReset();
                 }
-                paragraph->DrawLine(context, l, float(originX) + offset, baseline);
+                runs.hiliteFrom = runs.hiliteTo = 0;
+                if (selected && selectionEnd > selectionStart) {
+                    runs.hiliteFrom =
+                        int32_t(std::clamp<int64_t>(int64_t(selectionStart) - int64_t(base), 0, int64_t(length)));
+                    runs.hiliteTo =
+                        int32_t(std::clamp<int64_t>(int64_t(selectionEnd) - int64_t(base), 0, int64_t(length)));
+                }
+                paragraph->DrawLine(context, l, float(originX) + offset, baseline, runs);
                 // The find hilite: a box around the found text on each of its lines, open where the
                 // text goes on to another line: at the x of the line's start or end, which stands
                 // on the right in right-to-left text.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include "fields/paragraph.h"
 #include "foundation/auto_ref.h"
@@ -16,6 +17,8 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/unicode.h"
+#include "objects/link_attributes.h"
+#include "objects/object.h"
 #include "objects/text_style.h"
 #include "render/context.h"
 #include "runtime/font.h"
@@ -1003,16 +1006,46 @@ void ZRParagraph::GetLineTextEdges(size_t lineIndex, float* outLeft, float* outR
     *outRight = line.segments.back().GetTextEnd(vGrid);
 }
 
-void ZRParagraph::DrawLine(ZRContext& context, size_t lineIndex, float x, int16_t baseline) const
+namespace {
+
+constexpr uint32_t kSlotText = 0;
+constexpr uint32_t kSlotBackground = 1;
+constexpr uint32_t kSlotBorder = 3;
+
+ZRRectangle RunRect(int64_t x, int64_t y, int64_t width, int64_t height)
+{
+    return ZRRectangle{
+        int16_t(std::clamp<int64_t>(x, INT16_MIN, INT16_MAX)), int16_t(std::clamp<int64_t>(y, INT16_MIN, INT16_MAX)),
+        uint16_t(std::clamp<int64_t>(width, 0, UINT16_MAX)), uint16_t(std::clamp<int64_t>(height, 0, UINT16_MAX))};
+}
+
+bool Boxed(uint16_t style)
+{
+    return (style & (kZRTextStyleBox | kZRTextStyleThreeDBox)) != 0;
+}
+
+}  // namespace
+
+void ZRParagraph::DrawLine(ZRContext& context, size_t lineIndex, float x, int16_t baseline,
+                           const ZRRunDrawing& drawing) const
 {
     const std::vector<ZRLine>& lines = GetLines();
     if (lineIndex >= lines.size())
         return;
     const ZRLine& line = lines[lineIndex];
     const bool vGrid = m_layout->settings.vGrid;
+    const ZRObject* field = drawing.field;
+    const ZRLinkAttributes& links = drawing.links != nullptr ? *drawing.links : ZRdefaultlinkattributes;
+    // The style a run draws in: its own, else the field's.
+    const auto styleOf = [&](size_t i) {
+        uint16_t style = m_layout->settings.fontStyle;
+        m_blocks[i].GetTextStyle(&style);
+        return style;
+    };
     for (const ZRSegment& segment : line.segments) {
         const float start = x + segment.GetTextStart(vGrid);
-        for (size_t i : segment.visualOrder) {
+        for (size_t k = 0; k < segment.visualOrder.size(); ++k) {
+            const size_t i = segment.visualOrder[k];
             const ZRBlock& block = m_blocks[i];
             int32_t end = block.GetEnd();
             // A final tab, vertical tab or line separator shows nothing.
@@ -1034,18 +1067,108 @@ void ZRParagraph::DrawLine(ZRContext& context, size_t lineIndex, float x, int16_
                                                uint16_t(std::clamp(right - left, 0, UINT16_MAX + 0)), 32767});
             }
             const ZRRange range{uint32_t(block.GetIndex()), uint32_t(end - block.GetIndex())};
-            context.DrawTextSubstring(start + place.x, baseline, m_layout->text.Get(), range, place.font, false, true,
-                                      (block.GetLevel() & 1) != 0);
+            const uint16_t style = styleOf(i);
+            const bool link = (style & kZRTextStyleLink) != 0;
+            ZRColor color;
+            const bool ownColor = block.GetForeColor(&color);
+            if (!ownColor && link)
+                color = (block.GetFlags() & kZRBlockFlagLinkPressed) != 0   ? links.hiliteColor
+                        : (block.GetFlags() & kZRBlockFlagLinkVisited) != 0 ? links.visitedColor
+                                                                            : links.color;
+            const bool colored = ownColor || link;
+            if (colored)
+                context.SetForeground(color);
+            ZRColor back;
+            const bool withBackground = block.GetBackColor(&back);
+            if (withBackground)
+                context.SetBackground(back);
+            const bool underline = (style & kZRTextStyleUnderline) != 0 || (link && links.underline);
+            const bool strikeout = (style & kZRTextStyleStrikeout) != 0;
+            const float runX = start + place.x;
+            const float ascent = ZRFontGetAscent(place.font), descent = ZRFontGetDescent(place.font);
+            const bool rightToLeft = (block.GetLevel() & 1) != 0;
+            const bool measured =
+                underline || strikeout || Boxed(style) || (context.GetType() == kZRContextTypePrint && link);
+            const float width = measured ? ZRFontMeasureTextSubstringFloat(place.font, m_layout->text.Get(), range) : 0;
+            const auto drawText = [&]() {
+                context.DrawTextSubstring(runX, baseline, m_layout->text.Get(), range, place.font, withBackground, true,
+                                          rightToLeft);
+                const int64_t thickness = int64_t(std::ceil(ascent / 16));
+                const int64_t left = int64_t(std::floor(runX)), span = int64_t(std::ceil(width));
+                if (underline)
+                    context.FillRect(RunRect(left, int64_t(baseline) + thickness, span, thickness), false);
+                if (strikeout) {
+                    const float middle = float(baseline) - ZRFontGetXHeight(place.font) / 2 - float(thickness) / 2;
+                    context.FillRect(RunRect(left, int64_t(std::lround(middle)), span, thickness), false);
+                }
+            };
+            // Selected text that shows in another colour is drawn in three parts, each clipped to
+            // its stretch of the run.
+            const int32_t hiliteFrom = std::max(drawing.hiliteFrom, block.GetIndex());
+            const int32_t hiliteTo = std::min(drawing.hiliteTo, end);
+            if (drawing.selectedInBackground && field != nullptr && hiliteFrom < hiliteTo) {
+                const float origin = segment.GetTextStart(vGrid) + x;
+                const float a = origin + BlockCursorX(*m_layout, m_blocks, line, i, hiliteFrom);
+                const float b = origin + BlockCursorX(*m_layout, m_blocks, line, i, hiliteTo);
+                const int64_t from = int64_t(std::floor(std::min(a, b))), to = int64_t(std::ceil(std::max(a, b)));
+                const int64_t top = int64_t(baseline) - 16384;
+                for (const auto& [left, right] : {std::pair<int64_t, int64_t>{INT16_MIN, from}, {to, INT16_MAX}}) {
+                    context.Save();
+                    context.ClipToRect(RunRect(left, top, right - left, 32767));
+                    drawText();
+                    context.Restore();
+                }
+                context.Save();
+                context.ClipToRect(RunRect(from, top, to - from, 32767));
+                field->SetForeground(context, kSlotBackground, false, false);
+                drawText();
+                context.Restore();
+                if (colored)
+                    context.SetForeground(color);
+                else
+                    field->SetForeground(context, kSlotText, false, false);
+            } else {
+                drawText();
+            }
+            // A box is open on a side where the box goes on into the neighbouring run: there its
+            // edge is pushed out of the run's clip.
+            if (Boxed(style) && field != nullptr) {
+                const bool openLeft = k > 0 && Boxed(styleOf(segment.visualOrder[k - 1]));
+                const bool openRight = k + 1 < segment.visualOrder.size() && Boxed(styleOf(segment.visualOrder[k + 1]));
+                const int64_t left = int64_t(std::floor(runX)) - 1;
+                const int64_t top = int64_t(baseline) - int64_t(std::ceil(ascent));
+                const int64_t height = int64_t(std::ceil(ascent + descent));
+                const int64_t boxWidth = int64_t(std::ceil(width)) + (vGrid && (style & kZRTextStyleBox) != 0 ? 3 : 2);
+                context.Save();
+                context.ClipToRect(RunRect(left, top, boxWidth, height));
+                const int64_t outLeft = openLeft ? left - 2 : left;
+                const int64_t outRight = openRight ? left + boxWidth + 2 : left + boxWidth;
+                const ZRRectangle box = RunRect(outLeft, top, outRight - outLeft, height);
+                if ((style & kZRTextStyleBox) != 0) {
+                    field->SetForeground(context, kSlotBorder, false, false);
+                    const ZRRectangle edges[] = {RunRect(box.x, box.y, box.width, 1),
+                                                 RunRect(box.x, int64_t(box.y) + box.height - 1, box.width, 1),
+                                                 RunRect(box.x, box.y, 1, box.height),
+                                                 RunRect(int64_t(box.x) + box.width - 1, box.y, 1, box.height)};
+                    context.FillRects(edges, 4);
+                } else {
+                    field->Draw3DBorder(context, box, 1, 1);
+                }
+                context.Restore();
+                if (colored)
+                    context.SetForeground(color);
+                else
+                    field->SetForeground(context, kSlotText, false, false);
+            }
+            if (withBackground)
+                context.SetBackground(context.GetBackgroundColor());
+            if (colored && field != nullptr)
+                field->SetForeground(context, kSlotText, false, false);
             // A link run marks where it shows with its target, which a printed page makes a link;
             // a screen has no use for the mark, so the run is not measured for it there.
-            uint16_t style = m_layout->settings.fontStyle;
-            block.GetTextStyle(&style);
             ZRStringRef target = block.GetLinkText();
-            if (context.GetType() == kZRContextTypePrint && (style & kZRTextStyleLink) != 0 && target != nullptr &&
-                !ZRStringIsEmpty(target)) {
-                const float width = ZRFontMeasureTextSubstringFloat(place.font, m_layout->text.Get(), range);
-                const float ascent = ZRFontGetAscent(place.font), descent = ZRFontGetDescent(place.font);
-                const int32_t left = int32_t(std::floor(start + place.x)) - 1;
+            if (context.GetType() == kZRContextTypePrint && link && target != nullptr && !ZRStringIsEmpty(target)) {
+                const int32_t left = int32_t(std::floor(runX)) - 1;
                 const int32_t top = int32_t(baseline) - int32_t(std::ceil(ascent));
                 context.DrawLink(
                     target, ZRRectangle{int16_t(std::clamp(left, INT16_MIN + 0, INT16_MAX + 0)),

@@ -17,6 +17,20 @@
 
 class ZRContext;
 class ZRObject;
+struct ZRLinkAttributes;
+
+// What a field gives the drawing of its runs.
+struct ZRRunDrawing {
+    // The field, whose text, background and border colours runs take.
+    const ZRObject* field = nullptr;
+    // The link colours and underlining of the field's stack.
+    const ZRLinkAttributes* links = nullptr;
+    // The selected range of the paragraph, and whether selected text shows in the field's
+    // background colour (else in its own).
+    int32_t hiliteFrom = 0;
+    int32_t hiliteTo = 0;
+    bool selectedInBackground = false;
+};
 struct ZRParagraphLayout;
 
 // A rectangle of a paragraph's geometry, in pixels.
@@ -272,9 +286,10 @@ public:
     // its last segment's text end; both 0 without lines.
     void GetLineTextEdges(size_t line, float* outLeft, float* outRight) const;
 
-    // Draws the line's runs in their fonts and the context's colours, the line's text starting at x
-    // (its offset in the paragraph included) and its baseline at y.
-    void DrawLine(ZRContext& context, size_t line, float x, int16_t baseline) const;
+    // Draws the line's runs in their fonts, colours and decorations, the line's text starting at x
+    // (its offset in the paragraph included) and its baseline at y. Leaves the field's text colour
+    // selected.
+    void DrawLine(ZRContext& context, size_t line, float x, int16_t baseline, const ZRRunDrawing& drawing) const;
 
 private:
     friend class ZRParagraphLayouter;
