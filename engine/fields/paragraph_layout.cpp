@@ -1026,7 +1026,7 @@ bool Boxed(uint16_t style)
 
 }  // namespace
 
-void ZRParagraph::DrawLine(ZRContext& context, size_t lineIndex, float x, int16_t baseline,
+void ZRParagraph::DrawLine(ZRContext& context, size_t lineIndex, float x, int16_t lineBaseline,
                            const ZRRunDrawing& drawing) const
 {
     const std::vector<ZRLine>& lines = GetLines();
@@ -1063,10 +1063,14 @@ void ZRParagraph::DrawLine(ZRContext& context, size_t lineIndex, float x, int16_
                 const int32_t right = int32_t(std::floor(x)) + segment.right - 2 * segment.padding;
                 context.Save();
                 context.ClipToRect(ZRRectangle{int16_t(std::clamp(left, INT16_MIN + 0, INT16_MAX + 0)),
-                                               int16_t(std::max(baseline - 16384, INT16_MIN + 0)),
+                                               int16_t(std::max(lineBaseline - 16384, INT16_MIN + 0)),
                                                uint16_t(std::clamp(right - left, 0, UINT16_MAX + 0)), 32767});
             }
             const ZRRange range{uint32_t(block.GetIndex()), uint32_t(end - block.GetIndex())};
+            // A shifted run sits that far below the line's baseline (above it when negative).
+            int16_t shift = 0;
+            block.GetTextShift(&shift);
+            const int16_t baseline = int16_t(std::clamp(lineBaseline + shift, INT16_MIN + 0, INT16_MAX + 0));
             const uint16_t style = styleOf(i);
             const bool link = (style & kZRTextStyleLink) != 0;
             ZRColor color;

@@ -244,6 +244,10 @@ TEST_F(RunDrawing, UnderlineStrikeoutAndBoxesAreDrawnWhereTheyBelong)
     const int32_t width = area.right - area.left;
     EXPECT_GE(canvas->Count(area.left, area.baseline, area.right, area.bottom, black), width - 1);
     EXPECT_EQ(canvas->Count(area.left, area.top, area.right, area.baseline, Inked), 0);
+    // ... that far lower in a run shifted down ...
+    canvas = Draw("<p>ab<u>    </u>cd</p>", [](ZRBlock& run) { ASSERT_TRUE(run.SetTextShift(4)); });
+    EXPECT_GE(canvas->Count(area.left, area.baseline + 4, area.right, area.bottom + 4, black), width - 1);
+    EXPECT_EQ(canvas->Count(area.left, area.top, area.right, area.baseline + 4, Inked), 0);
     // ... a strikeout through the middle of small letters, above it ...
     canvas = Draw("<p>ab<strike>    </strike>cd</p>");
     EXPECT_GE(canvas->Count(area.left, area.top, area.right, area.baseline - 2, black), width - 1);
