@@ -284,15 +284,20 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
     if (const auto* stack = dynamic_cast<const ZRStack*>(GetStack().Get()))
         runs.links = stack->GetLinkAttributes();
     // Selected text shows in the background colour where the hilite would hide it: on the
-    // "Macintosh" look, in a field that does not arm whose text and hilite colours agree.
-    if (ZRlookandfeel == kLookMacintosh && !GetFlag(kFlagAutoArm)) {
+    // "Macintosh" look, in a field that does not arm whose text and hilite colours agree. There a
+    // list label the selection covers shows in the background colour only in a field that arms or
+    // whose colours agree; on the other looks always.
+    bool coveredLabelHidden = true;
+    if (ZRlookandfeel == kLookMacintosh) {
         ZRColor text{}, hilite{};
         uint32_t pattern = 0;
         ZRPoint origin{0, 0};
-        runs.selectedInBackground = GetColorOrPattern(kSlotFore, false, false, &text, &pattern, &origin, this) &&
-                                    GetColorOrPattern(kSlotHilite, false, false, &hilite, &pattern, &origin, this) &&
-                                    (text.red >> 8) == (hilite.red >> 8) && (text.green >> 8) == (hilite.green >> 8) &&
-                                    (text.blue >> 8) == (hilite.blue >> 8);
+        const bool agree = GetColorOrPattern(kSlotFore, false, false, &text, &pattern, &origin, this) &&
+                           GetColorOrPattern(kSlotHilite, false, false, &hilite, &pattern, &origin, this) &&
+                           (text.red >> 8) == (hilite.red >> 8) && (text.green >> 8) == (hilite.green >> 8) &&
+                           (text.blue >> 8) == (hilite.blue >> 8);
+        runs.selectedInBackground = agree && !GetFlag(kFlagAutoArm);
+        coveredLabelHidden = agree || GetFlag(kFlagAutoArm);
     }
     for (size_t index = 0; index < paragraphs->size(); ++index) {
         const ZRParagraph* paragraph = (*paragraphs)[index].get();
@@ -409,7 +414,8 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
                         ZRStringCreateWithChars(label.data(), uint32_t(label.size()), text.Out())) {
                         // A label on a band the selection fills from the paragraph before shows
                         // in the background colour.
-                        const bool covered = selected && index > 0 && int64_t(selectionStart) < int64_t(base) &&
+                        const bool covered = coveredLabelHidden && selected && index > 0 &&
+                                             int64_t(selectionStart) < int64_t(base) &&
                                              int64_t(selectionEnd) > int64_t(base);
                         if (covered)
                             SetForeground(context, kSlotBack, false, false);

@@ -305,4 +305,31 @@ TEST_F(RunDrawing, SelectedTextShowsInTheBackgroundColourWhereTheHiliteWouldHide
     EXPECT_GT(shown[1], 4);
 }
 
+TEST_F(RunDrawing, AListLabelTheSelectionCoversHidesOnTheMacintoshLookOnlyWhereTheColoursAgree)
+{
+    const uint16_t look = ZRlookandfeel;
+    m_field->SetColor(2, kGreen, nullptr);
+    ZRactivefield = ZRObjectHandle(m_field.get());
+    const auto black = [](uint32_t p) { return p == 0; };
+    int shown[2] = {0, 0};
+    for (const uint16_t which : {uint16_t(2), uint16_t(4)}) {
+        ZRlookandfeel = which;
+        ZRAutoRef<ZRStringRef> text(MakeString("<p>one</p><p>two</p>"));
+        bool refused = true;
+        ASSERT_TRUE(m_field->SetHTMLText(0, 0, UINT32_MAX, true, text.Get(), &refused));
+        ZRParagraph& second = *(*m_field->GetParagraphs(0))[1];
+        const int16_t indent = 30;
+        ASSERT_TRUE(second.SetListStyle(kZRListStyleDisc));
+        ASSERT_TRUE(second.SetListIndent(&indent));
+        m_field->SelectRange(1, 6);
+        const auto canvas = Draw();
+        const auto [left, top] = Where(4);
+        shown[which == 4] = canvas->Count(left - indent, top, left - 1, top + 16, black);
+    }
+    ZRactivefield.Clear();
+    ZRlookandfeel = look;
+    EXPECT_EQ(shown[0], 0);
+    EXPECT_GT(shown[1], 0);
+}
+
 }  // namespace
