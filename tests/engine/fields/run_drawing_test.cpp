@@ -15,6 +15,8 @@
 #include "library/object_resolvers.h"
 #include "objects/link_attributes.h"
 #include "objects/stack.h"
+#include "objects/text_style.h"
+#include "printing/meta_context.h"
 #include "render/graphics_context.h"
 #include "runtime/engine_names.h"
 #include "runtime/font.h"
@@ -330,6 +332,30 @@ TEST_F(RunDrawing, AListLabelTheSelectionCoversHidesOnTheMacintoshLookOnlyWhereT
     ZRlookandfeel = look;
     EXPECT_EQ(shown[0], 0);
     EXPECT_GT(shown[1], 0);
+}
+
+TEST_F(RunDrawing, APrintedPageShowsRunsAsTheScreenDoes)
+{
+    const ZRColor red{0xFFFF, 0, 0};
+    ZRAutoRef<ZRStringRef> text(MakeString("<p>abWWWWcd</p>"));
+    bool refused = true;
+    ASSERT_TRUE(m_field->SetHTMLText(0, 0, UINT32_MAX, true, text.Get(), &refused));
+    ZRBlock& run = RunAt2();
+    ASSERT_TRUE(run.SetForeColor(&red));
+    ASSERT_TRUE(run.SetTextStyle(uint16_t(kZRTextStylePlain | kZRTextStyleUnderline)));
+    const auto screen = Draw();
+    ZRMetaContext page(ZRRectangle{0, 0, 200, 40});
+    m_field->Draw(page, ZRRectangle{0, 0, 200, 40}, true, false);
+    Canvas printed(200, 40);
+    page.Replay(*printed);
+    const Area area = RunArea(*screen);
+    const auto reddish = [](uint32_t p) { return Red(p) > Green(p) + 0x60 && Green(p) == Blue(p); };
+    for (const Canvas* canvas : {screen.get(), &printed}) {
+        EXPECT_GT(canvas->Count(area.left, area.top, area.right, area.baseline, reddish), 4);
+        // The underline, in the run's colour.
+        EXPECT_GE(canvas->Count(area.left, area.baseline, area.right, area.baseline + 3, reddish),
+                  area.right - area.left - 1);
+    }
 }
 
 }  // namespace
