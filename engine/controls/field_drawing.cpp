@@ -31,16 +31,9 @@ constexpr uint8_t kFocusBorderHidden = 0x4;
 constexpr uint32_t kFlagAutoArm = 0x80000000;
 constexpr uint16_t kLookMacintosh = 4;
 
-ZRRectangle Rect(int64_t x, int64_t y, int64_t width, int64_t height)
-{
-    return ZRRectangle{
-        int16_t(std::clamp<int64_t>(x, INT16_MIN, INT16_MAX)), int16_t(std::clamp<int64_t>(y, INT16_MIN, INT16_MAX)),
-        uint16_t(std::clamp<int64_t>(width, 0, UINT16_MAX)), uint16_t(std::clamp<int64_t>(height, 0, UINT16_MAX))};
-}
-
 ZRRectangle Rect(const ZRParagraphBox& box)
 {
-    return Rect(box.x, box.y, box.width, box.height);
+    return ZRRectangleClamped(box.x, box.y, box.width, box.height);
 }
 
 int16_t Coordinate(int64_t value)
@@ -128,8 +121,9 @@ void DrawParagraphFrame(const ZRField& field, ZRContext& context, const ZRParagr
     const ZRParagraphBox& padded = frame.padded;
     const int64_t paddedBottom = int64_t(padded.y) + padded.height;
     if (frame.side > 0) {
-        context.FillRect(Rect(border.x, padded.y, frame.side, padded.height), false);
-        context.FillRect(Rect(int64_t(padded.x) + padded.width, padded.y, frame.side, padded.height), false);
+        context.FillRect(ZRRectangleClamped(border.x, padded.y, frame.side, padded.height), false);
+        context.FillRect(ZRRectangleClamped(int64_t(padded.x) + padded.width, padded.y, frame.side, padded.height),
+                         false);
     }
     const bool ownRule = own != nullptr && (own->Has(kZRParagraphAttrHGrid) || own->Has(kZRParagraphAttrBorderWidth));
     // A grid line is drawn even where it takes no room (thin lines under a fixed line height): it
@@ -137,7 +131,8 @@ void DrawParagraphFrame(const ZRField& field, ZRContext& context, const ZRParagr
     if (field.GetFlag(kZRFieldFlagHGrid) && !ownRule) {
         // The field's grid alone: one line across the whole field under each paragraph.
         const ZRRectangle inner = field.GetInnerRect();
-        context.FillRect(Rect(inner.x, frame.bottom > 0 ? paddedBottom : paddedBottom - 1, inner.width, 1), false);
+        context.FillRect(
+            ZRRectangleClamped(inner.x, frame.bottom > 0 ? paddedBottom : paddedBottom - 1, inner.width, 1), false);
     } else {
         const int32_t top = hGrid ? std::max(frame.top, 1) : frame.top;
         int32_t bottom = frame.bottom;
@@ -150,10 +145,11 @@ void DrawParagraphFrame(const ZRField& field, ZRContext& context, const ZRParagr
                 left = std::min<int64_t>(left, previousFrame.border.x);
                 right = std::max<int64_t>(right, int64_t(previousFrame.border.x) + previousFrame.border.width);
             }
-            context.FillRect(Rect(left, border.y, right - left, top), false);
+            context.FillRect(ZRRectangleClamped(left, border.y, right - left, top), false);
         }
         if (bottom > 0)
-            context.FillRect(Rect(border.x, paddedBottom - (bottom - frame.bottom), border.width, bottom), false);
+            context.FillRect(ZRRectangleClamped(border.x, paddedBottom - (bottom - frame.bottom), border.width, bottom),
+                             false);
     }
     if (!vGrid)
         return;
@@ -175,7 +171,7 @@ void DrawParagraphFrame(const ZRField& field, ZRContext& context, const ZRParagr
             stop += interval;
         else
             break;
-        context.FillRect(Rect(start + stop, padded.y, 1, padded.height), false);
+        context.FillRect(ZRRectangleClamped(start + stop, padded.y, 1, padded.height), false);
     }
 }
 
@@ -246,9 +242,9 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
     const ZRControlMargins& margins = GetMargins();
     const ZRRectangle inner = GetInnerRect();
     // The text keeps inside the margins.
-    const ZRRectangle textClip =
-        ZRRectangleIntersect(clip, Rect(inner.x + margins.left - 2, clip.y,
-                                        int64_t(inner.width) - margins.left - margins.right + 4, clip.height));
+    const ZRRectangle textClip = ZRRectangleIntersect(
+        clip, ZRRectangleClamped(inner.x + margins.left - 2, clip.y,
+                                 int64_t(inner.width) - margins.left - margins.right + 4, clip.height));
     context.ClipToRect(textClip);
     const int64_t originX = GetTextOriginX();
     const int64_t bottom = int64_t(clip.y) + clip.height;
@@ -333,7 +329,7 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
         // A hilited line of a list fills its band across the field.
         if (list && IsLineHilited(number)) {
             SetForeground(context, kSlotHilite, false, false);
-            context.FillRect(Rect(inner.x, top, inner.width, height), false);
+            context.FillRect(ZRRectangleClamped(inner.x, top, inner.width, height), false);
         }
         const std::vector<ZRLine>& lines = paragraph->GetLines();
         int64_t lineTop = top + paragraph->GetSpaceTop();
@@ -392,8 +388,9 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
                         context.SetClip(ZRRectangleIntersect(clip, inner));
                     }
                     for (const auto& [left, right] : spans)
-                        context.FillRect(Rect(int64_t(std::floor(left)), bandTop,
-                                              int64_t(std::ceil(right) - std::floor(left)), bandBottom - bandTop),
+                        context.FillRect(ZRRectangleClamped(int64_t(std::floor(left)), bandTop,
+                                                            int64_t(std::ceil(right) - std::floor(left)),
+                                                            bandBottom - bandTop),
                                          false);
                     if (listBehavior)
                         context.Restore();
@@ -470,8 +467,10 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
                         const int64_t row = lineTop + lineHeight - height;
                         for (const auto& [a, b] : RangeStretches(*paragraph, l, from, to, lineX)) {
                             const int64_t left = int64_t(std::floor(a));
-                            context.FillRect(
-                                Rect(left, row, std::max<int64_t>(int64_t(std::floor(b)) - left, 1), height), false);
+                            context.FillRect(ZRRectangleClamped(left, row,
+                                                                std::max<int64_t>(int64_t(std::floor(b)) - left, 1),
+                                                                height),
+                                             false);
                         }
                     };
                     context.SetForeground(ColorOfWord(0x808080));
@@ -486,7 +485,7 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
                     (int64_t(caretIndex) < lineEnd || l + 1 == lines.size())) {
                     const float x = float(originX) + offset +
                                     paragraph->XOfIndex(l, int32_t(int64_t(caretIndex) - int64_t(base)), false);
-                    context.FillRect(Rect(int64_t(std::floor(x)), lineTop + 1, 1, lineHeight - 2), false);
+                    context.FillRect(ZRRectangleClamped(int64_t(std::floor(x)), lineTop + 1, 1, lineHeight - 2), false);
                 }
             }
             lineTop += lineHeight;

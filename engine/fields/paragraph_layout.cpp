@@ -19,6 +19,7 @@
 #include "foundation/unicode.h"
 #include "objects/link_attributes.h"
 #include "objects/object.h"
+#include "objects/rectangle.h"
 #include "objects/text_style.h"
 #include "render/context.h"
 #include "runtime/font.h"
@@ -1012,13 +1013,6 @@ constexpr uint32_t kSlotText = 0;
 constexpr uint32_t kSlotBackground = 1;
 constexpr uint32_t kSlotBorder = 3;
 
-ZRRectangle RunRect(int64_t x, int64_t y, int64_t width, int64_t height)
-{
-    return ZRRectangle{
-        int16_t(std::clamp<int64_t>(x, INT16_MIN, INT16_MAX)), int16_t(std::clamp<int64_t>(y, INT16_MIN, INT16_MAX)),
-        uint16_t(std::clamp<int64_t>(width, 0, UINT16_MAX)), uint16_t(std::clamp<int64_t>(height, 0, UINT16_MAX))};
-}
-
 bool Boxed(uint16_t style)
 {
     return (style & (kZRTextStyleBox | kZRTextStyleThreeDBox)) != 0;
@@ -1100,10 +1094,10 @@ void ZRParagraph::DrawLine(ZRContext& context, size_t lineIndex, float x, int16_
                 const int64_t thickness = int64_t(std::ceil(ascent / 16));
                 const int64_t left = int64_t(std::floor(runX)), span = int64_t(std::ceil(width));
                 if (underline)
-                    context.FillRect(RunRect(left, int64_t(baseline) + thickness, span, thickness), false);
+                    context.FillRect(ZRRectangleClamped(left, int64_t(baseline) + thickness, span, thickness), false);
                 if (strikeout) {
                     const float middle = float(baseline) - ZRFontGetXHeight(place.font) / 2 - float(thickness) / 2;
-                    context.FillRect(RunRect(left, int64_t(std::lround(middle)), span, thickness), false);
+                    context.FillRect(ZRRectangleClamped(left, int64_t(std::lround(middle)), span, thickness), false);
                 }
             };
             // Selected text that shows in another colour is drawn in three parts, each clipped to
@@ -1118,12 +1112,12 @@ void ZRParagraph::DrawLine(ZRContext& context, size_t lineIndex, float x, int16_
                 const int64_t top = int64_t(baseline) - 16384;
                 for (const auto& [left, right] : {std::pair<int64_t, int64_t>{INT16_MIN, from}, {to, INT16_MAX}}) {
                     context.Save();
-                    context.ClipToRect(RunRect(left, top, right - left, 32767));
+                    context.ClipToRect(ZRRectangleClamped(left, top, right - left, 32767));
                     drawText();
                     context.Restore();
                 }
                 context.Save();
-                context.ClipToRect(RunRect(from, top, to - from, 32767));
+                context.ClipToRect(ZRRectangleClamped(from, top, to - from, 32767));
                 field->SetForeground(context, kSlotBackground, false, false);
                 drawText();
                 context.Restore();
@@ -1144,16 +1138,17 @@ void ZRParagraph::DrawLine(ZRContext& context, size_t lineIndex, float x, int16_
                 const int64_t height = int64_t(std::ceil(ascent + descent));
                 const int64_t boxWidth = int64_t(std::ceil(width)) + (vGrid && (style & kZRTextStyleBox) != 0 ? 3 : 2);
                 context.Save();
-                context.ClipToRect(RunRect(left, top, boxWidth, height));
+                context.ClipToRect(ZRRectangleClamped(left, top, boxWidth, height));
                 const int64_t outLeft = openLeft ? left - 2 : left;
                 const int64_t outRight = openRight ? left + boxWidth + 2 : left + boxWidth;
-                const ZRRectangle box = RunRect(outLeft, top, outRight - outLeft, height);
+                const ZRRectangle box = ZRRectangleClamped(outLeft, top, outRight - outLeft, height);
                 if ((style & kZRTextStyleBox) != 0) {
                     field->SetForeground(context, kSlotBorder, false, false);
-                    const ZRRectangle edges[] = {RunRect(box.x, box.y, box.width, 1),
-                                                 RunRect(box.x, int64_t(box.y) + box.height - 1, box.width, 1),
-                                                 RunRect(box.x, box.y, 1, box.height),
-                                                 RunRect(int64_t(box.x) + box.width - 1, box.y, 1, box.height)};
+                    const ZRRectangle edges[] = {
+                        ZRRectangleClamped(box.x, box.y, box.width, 1),
+                        ZRRectangleClamped(box.x, int64_t(box.y) + box.height - 1, box.width, 1),
+                        ZRRectangleClamped(box.x, box.y, 1, box.height),
+                        ZRRectangleClamped(int64_t(box.x) + box.width - 1, box.y, 1, box.height)};
                     context.FillRects(edges, 4);
                 } else {
                     field->Draw3DBorder(context, box, 1, 1);

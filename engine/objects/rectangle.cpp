@@ -85,6 +85,13 @@ ZRRectangle ZRRectangleOffset(const ZRRectangle& r, int32_t dx, int32_t dy)
     return ZRRectangle{int16_t(int64_t(r.x) + dx), int16_t(int64_t(r.y) + dy), r.width, r.height};
 }
 
+ZRRectangle ZRRectangleClamped(int64_t x, int64_t y, int64_t width, int64_t height)
+{
+    return ZRRectangle{
+        int16_t(std::clamp<int64_t>(x, INT16_MIN, INT16_MAX)), int16_t(std::clamp<int64_t>(y, INT16_MIN, INT16_MAX)),
+        uint16_t(std::clamp<int64_t>(width, 0, UINT16_MAX)), uint16_t(std::clamp<int64_t>(height, 0, UINT16_MAX))};
+}
+
 ZRRectangle ZRRectangleFromPoints(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
     // Two 32-bit coordinates can lie more than 2^31 apart.

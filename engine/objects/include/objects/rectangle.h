@@ -28,6 +28,9 @@ constexpr ZRRectangle ZRRectangleSet(int16_t x, int16_t y, uint16_t width, uint1
     return ZRRectangle{x, y, width, height};
 }
 
+// The rectangle (x, y, width, height) from wider values, each held to what its field can take.
+ZRRectangle ZRRectangleClamped(int64_t x, int64_t y, int64_t width, int64_t height);
+
 // True when width or height is 0.
 constexpr bool ZRRectangleIsEmpty(const ZRRectangle& r)
 {
