@@ -5,6 +5,7 @@
 #include "runtime/ui_context.h"
 
 #include <algorithm>
+#include <map>
 #include <new>
 #include <utility>
 
@@ -551,12 +552,24 @@ ZRNativeLayer* ZRUIContext::CreateNativeLayer(ZRObject* object, void* view)
     return ZRWidgetNativeLayerCreate(object, view);
 }
 
-void ZRUIContext::GetBeepProperty(uint32_t, int32_t* value)
+namespace {
+
+// A screen without a bell still keeps the beep's settings a script gives it, as the engine's own
+// settings; they start at 0.
+std::map<uint32_t, int32_t> gHeadlessBeep;
+
+}  // namespace
+
+void ZRUIContext::GetBeepProperty(uint32_t property, int32_t* value)
 {
-    *value = 0;
+    const auto found = gHeadlessBeep.find(property);
+    *value = found != gHeadlessBeep.end() ? found->second : 0;
 }
 
-void ZRUIContext::SetBeepProperty(uint32_t, int32_t) {}
+void ZRUIContext::SetBeepProperty(uint32_t property, int32_t value)
+{
+    gHeadlessBeep[property] = value;
+}
 
 ZRNameRef ZRUIContext::GetVendorName()
 {
