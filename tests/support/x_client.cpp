@@ -8,7 +8,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 XClient::XClient(const std::string& display) : m_display(XOpenDisplay(display.c_str())) {}
 
@@ -277,18 +279,23 @@ void XClient::WatchBells()
     XSync(m_display, False);
 }
 
-std::vector<XClient::Bell> XClient::TakeBells()
+std::vector<XClient::Bell> XClient::TakeBells(size_t wanted)
 {
-    XSync(m_display, False);
     std::vector<Bell> bells;
-    while (XPending(m_display) > 0) {
-        XEvent event;
-        XNextEvent(m_display, &event);
-        const auto* xkb = reinterpret_cast<const XkbAnyEvent*>(&event);
-        if (event.type == m_xkbEvent && xkb->xkb_type == XkbBellNotify) {
-            const auto* bell = reinterpret_cast<const XkbBellNotifyEvent*>(&event);
-            bells.push_back({bell->pitch, bell->duration, bell->percent});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+        XSync(m_display, False);
+        while (XPending(m_display) > 0) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            const auto* xkb = reinterpret_cast<const XkbAnyEvent*>(&event);
+            if (event.type == m_xkbEvent && xkb->xkb_type == XkbBellNotify) {
+                const auto* bell = reinterpret_cast<const XkbBellNotifyEvent*>(&event);
+                bells.push_back({bell->pitch, bell->duration, bell->percent});
+            }
         }
+        if (bells.size() >= wanted || std::chrono::steady_clock::now() >= deadline)
+            return bells;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return bells;
 }

@@ -71,7 +71,9 @@ public:
     };
     void GetBellSettings(int* pitch, int* duration);
     void WatchBells();
-    std::vector<Bell> TakeBells();
+    // The bells rung since the last call, waiting up to two seconds for at least `wanted`: the
+    // ringing program's request reaches the server on a connection of its own.
+    std::vector<Bell> TakeBells(size_t wanted = 0);
 
     // Root properties a desktop session sets: the working area and the resource database.
     void SetWorkArea(long x, long y, long width, long height);

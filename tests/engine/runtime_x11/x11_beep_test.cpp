@@ -33,7 +33,7 @@ TEST_F(X11Beep, TheInternalSoundRingsTheEnginesToneAndLeavesTheDesktopsBell)
     int desktopPitch = 0, desktopDuration = 0;
     m_x->GetBellSettings(&desktopPitch, &desktopDuration);
     m_screen->Beep();
-    std::vector<XClient::Bell> bells = m_x->TakeBells();
+    std::vector<XClient::Bell> bells = m_x->TakeBells(1);
     ASSERT_EQ(bells.size(), 1u);
     EXPECT_EQ(bells[0].pitch, desktopPitch);
     EXPECT_EQ(bells[0].duration, desktopDuration);
@@ -42,7 +42,7 @@ TEST_F(X11Beep, TheInternalSoundRingsTheEnginesToneAndLeavesTheDesktopsBell)
     m_screen->SetBeepProperty(kBeepPitch, 880);
     m_screen->SetBeepProperty(kBeepDuration, 250);
     m_screen->Beep();
-    bells = m_x->TakeBells();
+    bells = m_x->TakeBells(1);
     ASSERT_EQ(bells.size(), 1u);
     EXPECT_EQ(bells[0].pitch, 880);
     EXPECT_EQ(bells[0].duration, 250);
@@ -54,14 +54,14 @@ TEST_F(X11Beep, TheInternalSoundRingsTheEnginesToneAndLeavesTheDesktopsBell)
     // A tone the server cannot take is limited to what it can, never refused by it.
     m_screen->SetBeepProperty(kBeepPitch, -20);
     m_screen->Beep();
-    bells = m_x->TakeBells();
+    bells = m_x->TakeBells(1);
     ASSERT_EQ(bells.size(), 1u);
     EXPECT_EQ(bells[0].pitch, 0);
     EXPECT_EQ(bells[0].duration, 250);
 
     ASSERT_TRUE(SetSound("system"));
     m_screen->Beep();
-    bells = m_x->TakeBells();
+    bells = m_x->TakeBells(1);
     ASSERT_EQ(bells.size(), 1u);
     EXPECT_EQ(bells[0].pitch, desktopPitch);
 }
