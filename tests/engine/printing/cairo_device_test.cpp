@@ -98,7 +98,8 @@ TEST(CairoDocument, AWriterTakesTheBytesAndItsRefusalFailsTheDocument)
         ZRErrorReset();
         ZRGDocumentRelease(document);
         EXPECT_EQ(sink.bytes.rfind("%PDF-", 0), 0u);
-        if (!refuse)
+        if (!refuse) {
             EXPECT_NE(sink.bytes.find("%%EOF"), std::string::npos);
+        }
     }
 }
