@@ -168,6 +168,8 @@ void ZRButton::FocusOut()
 {
     if (!GetState(kZRObjectStateFocused))
         return;
+    // The focus border and ring lie outside the rectangle only while focused.
+    const ZRRectangle drawn = GetEffectiveRect();
     if (GetFlag(kZRButtonFlagAutoArm) && GetState(kZRButtonStateArmed))
         SetState(false, kZRControlStatePressed);
     SetState(false, kZRObjectStateFocused | kZRButtonStateArmed);
@@ -185,18 +187,20 @@ void ZRButton::FocusOut()
     }
     if (!IsTabStrip() && GetState(kStateDefaultRing) && !GetFlag(kZRButtonFlagDefault))
         SetState(false, kStateDefaultRing);
-    Redraw();
+    LayerRedrawRect(drawn);
     SendMessage(ZREngineName<"focusOut">());
 }
 
 uint16_t ZRButton::GetFocusBorderWidth() const
 {
+    uint16_t width = 0;
     if (GetState(kStateDefaultRing))
-        return ZRlookandfeel == kLookWindows95 ? 1 : 4;
+        width = ZRlookandfeel == kLookWindows95 ? 1 : 4;
     if (ZRlookandfeel == kLookMotif && GetState(kZRObjectStateFocused) && !IsTabStrip() &&
+        (GetExtraFlags() & kZRObjectExtraFocusBorderHidden) == 0 &&
         (GetFlag(kZRObjectFlagShowBorder) || !GetFlag(kZRButtonFlagAutoArm)))
-        return kMotifFocusWidth;
-    return 0;
+        width = uint16_t(width + kMotifFocusWidth);
+    return width;
 }
 
 void ZRButton::SetDefault(bool on)

@@ -82,6 +82,12 @@ bool ZRControl::BeginDrawingLayer(ZRContext& context, bool force, const ZRRectan
     return true;
 }
 
+uint16_t ZRControl::GetFocusBorderWidth() const
+{
+    const bool shown = ZRlookandfeel == kLookMotif && (GetExtraFlags() & kZRObjectExtraFocusBorderHidden) == 0;
+    return shown && GetState(kZRObjectStateFocused) ? uint16_t(kFocusBorderWidth) : 0;
+}
+
 void ZRControl::DrawFocusBorder(ZRContext& context, const ZRRectangle&)
 {
     if (ZRlookandfeel == kLookWindows95 || (GetExtraFlags() & kZRObjectExtraFocusBorderHidden) != 0)

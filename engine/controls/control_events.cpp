@@ -77,6 +77,7 @@ void ZRControl::FocusIn()
     if (!GetFlag(kZRObjectFlagTraversalOn))
         return;
     SetState(true, kZRObjectStateFocused);
+    LayerRedrawAll();
     SendMessage(ZREngineName<"focusIn">());
 }
 
@@ -84,7 +85,10 @@ void ZRControl::FocusOut()
 {
     if (!GetState(kZRObjectStateFocused))
         return;
+    // The focus border lies outside the rectangle only while focused.
+    const ZRRectangle drawn = GetEffectiveRect();
     SetState(false, kZRObjectStateFocused);
+    LayerRedrawRect(drawn);
     SendMessage(ZREngineName<"focusOut">());
 }
 

@@ -407,7 +407,8 @@ void ZRControl::SetBitmapEffects(ZRBitmapEffects* effects)
 
 ZRRectangle ZRControl::GetEffectiveRect() const
 {
-    return ZRBitmapEffectsComputeBounds(m_effects, ZRObject::GetEffectiveRect());
+    return ZRBitmapEffectsComputeBounds(
+        m_effects, ZRRectangleInset(ZRObject::GetEffectiveRect(), -int16_t(GetFocusBorderWidth())));
 }
 
 void ZRControl::SetMarginsProperty(ZRExecContext&, const ZRControlMargins& margins)

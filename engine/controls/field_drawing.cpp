@@ -30,6 +30,8 @@ constexpr uint32_t kSlotBorder = 3;
 constexpr uint8_t kFocusBorderHidden = 0x4;
 constexpr uint32_t kFlagAutoArm = 0x80000000;
 constexpr uint16_t kLookMacintosh = 4;
+constexpr uint16_t kLookWindows95 = 5;
+constexpr uint16_t kFocusBorderWidth = 2;
 
 ZRRectangle Rect(const ZRParagraphBox& box)
 {
@@ -176,6 +178,13 @@ void DrawParagraphFrame(const ZRField& field, ZRContext& context, const ZRParagr
 }
 
 }  // namespace
+
+uint16_t ZRField::GetFocusBorderWidth() const
+{
+    const bool shown =
+        ZRlookandfeel != kLookWindows95 && GetBorderWidth() != 0 && (GetExtraFlags() & kFocusBorderHidden) == 0;
+    return shown && GetState(kZRObjectStateFocused) ? kFocusBorderWidth : 0;
+}
 
 void ZRField::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite)
 {

@@ -308,8 +308,10 @@ void ZRField::FocusOut()
     const ZRObjectHandle self(this);
     if (ZRactivefield.Refers(this))
         StopComposition(false, true);
+    // The focus border lies outside the rectangle only while focused.
+    const ZRRectangle drawn = GetEffectiveRect();
     SetState(false, kZRObjectStateFocused);
-    Redraw();
+    LayerRedrawRect(drawn);
     if (GetFlag(kZRFieldFlagLockText) || GetFlag(kZRFieldFlagListBehavior)) {
         SendMessage(ZREngineName<"focusOut">());
     } else if (GetState(kStateTyped)) {

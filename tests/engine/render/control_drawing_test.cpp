@@ -10,6 +10,7 @@
 
 #include "controls/button.h"
 #include "controls/button_menu_text.h"
+#include "controls/field.h"
 #include "controls/graphic.h"
 #include "controls/group.h"
 #include "controls/image.h"
@@ -136,6 +137,40 @@ TEST_F(ControlDrawing, FocusBordersFollowTheLookAndTheSetting)
         const uint32_t outer = c.look == 4 ? 4 : 3;
         EXPECT_EQ(canvas.At(outer, 10) == 0xFF0000, c.drawn);
         EXPECT_FALSE(canvas.Set(6, 10));
+    }
+}
+
+// The focus border lies outside the rectangle, so a focused control's redraws must reach it: the
+// effective rectangle grows by it while the control is focused and shows it.
+TEST_F(ControlDrawing, AFocusedControlsEffectiveRectangleHoldsItsFocusBorder)
+{
+    struct Case {
+        bool field;
+        uint16_t look;
+        bool hidden;
+        uint8_t border;
+        int16_t grown;
+    };
+    static constexpr Case kCases[] = {
+        {false, 2, false, 1, 2}, {false, 4, false, 1, 0}, {false, 2, true, 1, 0}, {true, 4, false, 2, 2},
+        {true, 2, false, 2, 2},  {true, 5, false, 2, 0},  {true, 2, false, 0, 0}, {true, 2, true, 2, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << (c.field ? "field" : "graphic") << " look " << c.look << " hidden "
+                                        << c.hidden << " border " << int(c.border));
+        LookAndFeel look(c.look);
+        std::unique_ptr<ZRControl> control;
+        if (c.field)
+            control = std::make_unique<ZRField>();
+        else
+            control = std::make_unique<ZRGraphic>();
+        const ZRRectangle rect{20, 30, 40, 50};
+        control->SetRect(rect);
+        control->SetBorderWidth(c.border);
+        control->SetAuxFlag(c.hidden, kZRObjectExtraFocusBorderHidden);
+        EXPECT_EQ(control->GetEffectiveRect(), rect);
+        control->SetState(true, kZRObjectStateFocused);
+        EXPECT_EQ(control->GetEffectiveRect(), ZRRectangleInset(rect, int16_t(-c.grown)));
     }
 }
 

@@ -264,8 +264,11 @@ public:
     const ZRBitmapEffects* GetBitmapEffects() const { return m_effects; }
     ZRBitmapEffects*& BitmapEffectsSlot() { return m_effects; }
     void SetBitmapEffects(ZRBitmapEffects* effects);
-    // The rectangle with what the effects paint outside it.
+    // The rectangle with its focus border and what the effects paint outside it.
     ZRRectangle GetEffectiveRect() const override;
+    // The focus border's reach outside the rectangle: 2 for a focused control under the "Motif"
+    // look with showFocusBorder on, else 0.
+    uint16_t GetFocusBorderWidth() const override;
     // The effects and a layer mode other than static travel in the extended data
     // (controls/control_record.cpp).
     bool NeedsExtendedRecord() const override;

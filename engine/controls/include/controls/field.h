@@ -319,6 +319,8 @@ public:
     void FocusIn() override;
     // "closeField" after typing, else "exitField" ("focusOut" for a locked or list field).
     void FocusOut() override;
+    // A focused field with a border draws its focus border under every look but "Windows 95".
+    uint16_t GetFocusBorderWidth() const override;
     // Keys of the focused active field become editing actions by the key tables; the object's key
     // messages go first.
     bool KeyDown(ZRStringRef text, uint32_t key) override;
