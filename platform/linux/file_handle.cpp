@@ -20,6 +20,7 @@
 #include "platform/io_handle.h"
 #include "platform/pipe_handle.h"
 #include "descriptor_write.h"
+#include "serial_speed.h"
 
 namespace {
 
@@ -316,8 +317,8 @@ bool ApplySerialSettings(int fd, const ZRPlatformSerialSettings& settings)
         return false;
     // What the settings leave out (0) stays as the line has it.
     speed_t speed = ::cfgetospeed(&line);
-    if (settings.baud != 0 && !SpeedOf(settings.baud, &speed))
-        return false;
+    // A speed without a name goes to the driver as a number once the rest is set.
+    const bool numbered = settings.baud != 0 && !SpeedOf(settings.baud, &speed);
     if ((settings.dataBits != 0 && (settings.dataBits < 5 || settings.dataBits > 8)) ||
         (settings.stopBits != 0 && settings.stopBits != 1 && settings.stopBits != 2))
         return false;
@@ -347,7 +348,8 @@ bool ApplySerialSettings(int fd, const ZRPlatformSerialSettings& settings)
     // Reads return at once with what is waiting, as the other streams scripts read do.
     line.c_cc[VMIN] = 0;
     line.c_cc[VTIME] = 0;
-    if (::cfsetispeed(&line, speed) != 0 || ::cfsetospeed(&line, speed) != 0 || ::tcsetattr(fd, TCSANOW, &line) != 0)
+    if (::cfsetispeed(&line, speed) != 0 || ::cfsetospeed(&line, speed) != 0 || ::tcsetattr(fd, TCSANOW, &line) != 0 ||
+        (numbered && !ZRPlatformSetSerialSpeed(fd, settings.baud)))
         return false;
     return SetModemLine(fd, TIOCM_DTR, settings.dtr) && SetModemLine(fd, TIOCM_RTS, settings.rts);
 }

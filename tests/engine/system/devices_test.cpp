@@ -103,6 +103,7 @@ private:
 // and CMSPAR.
 TEST_F(SystemTest, SerialLinesTakeTheControlString)
 {
+    constexpr speed_t kNumberedSpeed = 0010000;
     struct Case {
         const char* control;
         speed_t speed;
@@ -118,6 +119,9 @@ TEST_F(SystemTest, SerialLinesTakeTheControlString)
         {"parity=s baud=115200", B115200, CMSPAR, false, false, false},
         {"baud=2000000", B2000000, 0, false, false, false},
         {"baud=4000000", B4000000, 0, false, false, false},
+        // Speeds without a termios name reach the driver as numbers (the kernel's BOTHER).
+        {"baud=250000", kNumberedSpeed, 0, false, false, false},
+        {"12345,e,7,1", kNumberedSpeed, 0, false, false, false},
         {"4800,o,6,2", B4800, PARODD, true, false, false},
         {"baud=9600 xon=on octs=off", B9600, 0, false, true, false},
         {"baud=9600 xon=OFF octs=on to=off odsr=off idsr=on dtr=on", B9600, 0, false, false, true},
@@ -148,7 +152,7 @@ TEST_F(SystemTest, SerialLinesTakeTheControlString)
         handle->Close();
     }
 
-    const char* const kRefused[] = {"baud=12345",   "parity=x", "data=9",  "stop=3", "speed=9600", "baud=",
+    const char* const kRefused[] = {"baud=-9600",   "parity=x", "data=9",  "stop=3", "speed=9600", "baud=",
                                     "9600,n,8,1,x", "xon=yes",  "octs=hs", "dtr=tg", "rts=",       "to=1"};
     for (const char* control : kRefused) {
         SCOPED_TRACE(control);
