@@ -12,8 +12,10 @@
 #include "controls/control_templates.h"
 #include "controls/group.h"
 #include "exec/exec_context.h"
+#include "exec/exec_context_stack.h"
 #include "exec/parameter.h"
 #include "foundation/error.h"
+#include "foundation/name.h"
 #include "library/object_resolvers.h"
 #include "objects/list_node.h"
 #include "objects/object_pointer.h"
@@ -22,6 +24,7 @@
 #include "objects/tooltip.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
 
 namespace {
 
@@ -72,6 +75,12 @@ ZRRectangle CardArea(const ZRCard* card)
             area = ZRRectangle{0, 0, stack->GetRect().width, stack->GetRect().height};
     }
     return area;
+}
+
+void SchedulePoll(ZRCard* card)
+{
+    if (ZRscreen != nullptr && !ZRscreen->DelayMessage(card, ZREngineName<"idle">(), ZRidlerate))
+        ZRErrorReset();  // the poll stops; nothing else is lost
 }
 
 bool ButtonIsDown(uint16_t button)
@@ -468,6 +477,8 @@ bool ZRCard::MouseDown(uint16_t button)
         }
         return true;
     }
+    if (HandlesMessage(ZREngineName<"mouseStillDown">()))
+        SchedulePoll(this);
     if (button != 1) {
         SendNumberMessage(ZREngineName<"mouseDown">(), button);
         return false;
@@ -508,6 +519,39 @@ bool ZRCard::MouseDown(uint16_t button)
         return true;
     }
     }
+}
+
+void ZRCard::Timer(ZRNameRef message, const ZRMessageParameters* parameters)
+{
+    ZRNameRef idle = ZREngineName<"idle">();
+    if (!ZRNameIsEqualToCaseless(message, idle)) {
+        ZRObject::Timer(message, parameters);
+        return;
+    }
+    if (GetOpenCount() == 0 || ToolFor(this) != kToolBrowse)
+        return;
+    // A pending message has no caller among the handlers that wait for it.
+    struct Floor {
+        uint32_t saved = ZRExecContextStackRaiseFloor();
+        ~Floor() { ZRExecContextStackRestoreFloor(saved); }
+    } floor;
+    const ZRObjectHandle self(this);
+    // The poll goes on while either message runs without an error (taken or not).
+    bool keep = false;
+    if (!m_mouse.IsValid() && ZRbuttonstate != 0) {
+        if (SendMessage(ZREngineName<"mouseStillDown">()) == kZRExecStatusError)
+            ReportScriptError();
+        else
+            keep = true;
+    }
+    if (self.IsValid() && (GetHandlerFlags() & kZRObjectHandlesIdle) != 0) {
+        if (SendMessage(idle, nullptr, true, true, false) == kZRExecStatusError)
+            ReportScriptError();
+        else
+            keep = true;
+    }
+    if (keep && self.IsValid())
+        SchedulePoll(this);
 }
 
 bool ZRCard::PaintOnBareCard(uint16_t button)

@@ -153,6 +153,9 @@ public:
     void SetMouseTarget(ZRObject* target) override;
     void MouseLeave() override;
     bool MouseDown(uint16_t button) override;
+    // "idle" polls the card: "mouseStillDown" while a press on the card itself lasts, and its own
+    // "idle"; other messages as any object's.
+    void Timer(ZRNameRef message, const ZRMessageParameters* parameters) override;
     // Whether a press began on the card and has not ended.
     bool IsMouseDown() const { return m_mouseDown; }
     // A menu took the press over: its release goes to the menu's owner, not to the card.
