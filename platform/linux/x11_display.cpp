@@ -681,12 +681,12 @@ void ZRHostWindowDestroy(ZRHostDisplay* display, uint32_t window)
     XFlush(display->display);
 }
 
-void ZRHostWindowShow(ZRHostDisplay* display, uint32_t window, bool activate)
+void ZRHostWindowShow(ZRHostDisplay* display, uint32_t window, bool activate, bool iconic)
 {
     XWMHints hints{};
     hints.flags = InputHint | StateHint;
     hints.input = True;
-    hints.initial_state = NormalState;
+    hints.initial_state = iconic ? IconicState : NormalState;
     XSetWMHints(display->display, window, &hints);
     if (!activate) {
         Atom userTime = XInternAtom(display->display, "_NET_WM_USER_TIME", False);
@@ -694,7 +694,10 @@ void ZRHostWindowShow(ZRHostDisplay* display, uint32_t window, bool activate)
         XChangeProperty(display->display, window, userTime, XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&zero), 1);
     }
-    XMapRaised(display->display, window);
+    if (iconic)
+        XMapWindow(display->display, window);
+    else
+        XMapRaised(display->display, window);
     XFlush(display->display);
 }
 

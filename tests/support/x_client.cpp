@@ -56,6 +56,15 @@ bool XClient::SizeLimits(uint32_t window, int* minWidth, int* minHeight, int* ma
     return true;
 }
 
+bool XClient::AsksForIcon(uint32_t window)
+{
+    XWMHints* hints = XGetWMHints(m_display, window);
+    const bool iconic = hints != nullptr && (hints->flags & StateHint) != 0 && hints->initial_state == IconicState;
+    if (hints != nullptr)
+        XFree(hints);
+    return iconic;
+}
+
 namespace {
 
 std::string ReadProperty(Display* display, uint32_t window, const char* name, Atom type)

@@ -27,6 +27,8 @@ public:
     std::string AtomProperty(uint32_t window, const char* name);
     // The minimum and maximum sizes of the window's WM_NORMAL_HINTS; false when it gives none.
     bool SizeLimits(uint32_t window, int* minWidth, int* minHeight, int* maxWidth, int* maxHeight);
+    // Whether the window's WM_HINTS ask a window manager to show it as an icon.
+    bool AsksForIcon(uint32_t window);
     // A root pixel as 0xRRGGBB.
     uint32_t RootPixel(int x, int y);
     // The window's shape (its outline, or where it takes the pointer) as rectangles x, y, width,

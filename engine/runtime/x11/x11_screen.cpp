@@ -432,12 +432,15 @@ void ZRX11Screen::OpenWindow(ZRWindowRef window, bool activate)
     Entry* entry = FindEntry(window);
     if (entry == nullptr || entry->xid == 0)
         return;
+    bool iconic = false;
     if (ZRStack* stack = StackOf(window)) {
         // The stack draws its card in the window's device pixels.
         stack->SetScaleFactor(m_scale);
         ApplyStyle(*entry, stack);
+        // An iconified stack hidden and shown again stays an icon.
+        iconic = stack->IsIconified();
     }
-    ZRHostWindowShow(m_display, entry->xid, activate);
+    ZRHostWindowShow(m_display, entry->xid, activate && !iconic, iconic);
 }
 
 void ZRX11Screen::CloseWindow(ZRWindowRef window)

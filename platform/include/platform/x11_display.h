@@ -144,8 +144,8 @@ uint32_t ZRHostWindowCreateWithAlpha(ZRHostDisplay* display, int32_t x, int32_t 
 void ZRHostWindowSetShape(ZRHostDisplay* display, uint32_t window, const uint8_t* alpha, uint32_t stride,
                           uint32_t width, uint32_t height);
 void ZRHostWindowDestroy(ZRHostDisplay* display, uint32_t window);
-// Shows it (activating it unless told not to), and hides it.
-void ZRHostWindowShow(ZRHostDisplay* display, uint32_t window, bool activate);
+// Shows it (activating it unless told not to), or as an icon, and hides it.
+void ZRHostWindowShow(ZRHostDisplay* display, uint32_t window, bool activate, bool iconic = false);
 void ZRHostWindowHide(ZRHostDisplay* display, uint32_t window);
 void ZRHostWindowRaise(ZRHostDisplay* display, uint32_t window);
 void ZRHostWindowIconify(ZRHostDisplay* display, uint32_t window);

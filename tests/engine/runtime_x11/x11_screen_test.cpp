@@ -117,6 +117,29 @@ TEST_F(X11Screen, AStackOpensAsAnXWindowWithItsTitlePlaceSizeAndKind)
     EXPECT_TRUE(WaitFor([&] { return !m_x->IsShown(window); }));
 }
 
+// A window shown again (after "hide stack") while its stack is iconified asks the window manager
+// for an icon, so that the stack and its window agree; any other shows as a normal window.
+TEST_F(X11Screen, AnIconifiedStackShownAgainAsksForAnIcon)
+{
+    ZRStack* stack = OpenLoggedStack("Alpha", ZRRectangle{100, 120, 300, 200}, {});
+    const uint32_t window = XWindowOf(stack);
+    ASSERT_NE(window, 0u);
+    WaitShown(stack);
+    EXPECT_FALSE(m_x->AsksForIcon(window));
+    m_screen->IconifyWindow(stack->GetWindow());
+    stack->Iconify();
+    m_screen->CloseWindow(stack->GetWindow());
+    ASSERT_TRUE(WaitFor([&] { return !m_x->IsShown(window); }));
+    m_screen->OpenWindow(stack->GetWindow(), true);
+    m_x->Sync();
+    EXPECT_TRUE(m_x->AsksForIcon(window));
+    stack->Uniconify();
+    m_screen->CloseWindow(stack->GetWindow());
+    m_screen->OpenWindow(stack->GetWindow(), true);
+    m_x->Sync();
+    EXPECT_FALSE(m_x->AsksForIcon(window));
+}
+
 // Other programs know a stack's window by its X window, so that is its id: the windowId, the
 // window a snapshot names, and the stack an external finds by window id.
 TEST_F(X11Screen, AStacksWindowIdIsItsXWindow)
