@@ -741,7 +741,7 @@ bool BuildStack(ZRHyperCardImporter& hc, ZRHyperCardImportState& state, ZRString
     Builder builder{hc, state, stack, {}, {}};
     // Groups first: cards place them, and take the texts of their parts on each card.
     for (const ZRHyperCardObject& background : hc.backgrounds) {
-        ZRGroup* group;
+        ZRGroup* group = nullptr;
         if (!builder.MakeGroup(background, &group))
             return false;
         group->SetParent(stack);

@@ -440,8 +440,8 @@ bool ReadPages(BlockContext& ctx)
         if (ctx.out.pageEntrySize < 5)
             return false;
         for (size_t at = 24; page.Has(at, ctx.out.pageEntrySize); at += ctx.out.pageEntrySize) {
-            uint32_t id;
-            uint8_t flags;
+            uint32_t id = 0;
+            uint8_t flags = 0;
             page.U32(at, &id);
             page.U8(at + 4, &flags);
             if (id == 0)
