@@ -58,6 +58,7 @@
 #include "objects/card.h"
 #include "objects/card_history.h"
 #include "objects/default_stack.h"
+#include "objects/link_attributes.h"
 #include "objects/object.h"
 #include "objects/property_vocabularies.h"
 #include "objects/selected_list.h"
@@ -369,10 +370,31 @@ void SetColor(ZRExecContext&, Target, const void* value)
     *Color = color->color;
 }
 
-template <ZRColor* Color>
-void SetColorAndRedrawStacks(ZRExecContext& ctxt, Target target, const void* value)
+// The engine's link settings, which every stack without its own draws its links with.
+template <ZRColor ZRLinkAttributes::*Color, ZRStringRef ZRLinkAttributes::*Name>
+void GetLinkColor(ZRExecContext&, Target, void* value)
 {
-    SetColor<Color>(ctxt, target, value);
+    auto* color = new (value) ZRInterfaceNamedColor();
+    ZRInterfaceNamedColorSet(*color, ZRdefaultlinkattributes.*Color, ZRdefaultlinkattributes.*Name);
+}
+template <ZRColor ZRLinkAttributes::*Color, ZRStringRef ZRLinkAttributes::*Name>
+void SetLinkColor(ZRExecContext&, Target, const void* value)
+{
+    const auto* color = static_cast<const ZRInterfaceNamedColor*>(value);
+    ZRStringRef old = ZRdefaultlinkattributes.*Name;
+    ZRdefaultlinkattributes.*Name =
+        color->name != nullptr ? static_cast<ZRStringRef>(ZRValueRetain(color->name)) : nullptr;
+    ZRValueRelease(old);
+    ZRdefaultlinkattributes.*Color = color->color;
+    ZRRedrawDirtyAllStacks();
+}
+void GetUnderlineLinks(ZRExecContext&, Target, bool& value)
+{
+    value = ZRdefaultlinkattributes.underline;
+}
+void SetUnderlineLinks(ZRExecContext&, Target, bool value)
+{
+    ZRdefaultlinkattributes.underline = value;
     ZRRedrawDirtyAllStacks();
 }
 // The handles of the selected objects are drawn in this colour.
@@ -1073,10 +1095,10 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyAccentColor, kZRPropertyTypeCustom, GetColor<&ZRaccentcolor>, SetColor<&ZRaccentcolor>, &kZRPropertyCustomNamedColor),
     Row(kZRPropertyHiliteColor, kZRPropertyTypeCustom, GetColor<&ZRhilitecolor>, SetColor<&ZRhilitecolor>, &kZRPropertyCustomNamedColor),
     Row(kZRPropertyPaintCompression, kZRPropertyTypeEnum, GetNumber<uint32_t, &ZRpaintcompression>, SetNumber<uint32_t, &ZRpaintcompression>, &kZRVocabularyPaintCompression),
-    Row(kZRPropertyLinkColor, kZRPropertyTypeCustom, GetColor<&ZRlinkcolor>, SetColorAndRedrawStacks<&ZRlinkcolor>, &kZRPropertyCustomNamedColor),
-    Row(kZRPropertyLinkHiliteColor, kZRPropertyTypeCustom, GetColor<&ZRlinkhilitecolor>, SetColorAndRedrawStacks<&ZRlinkhilitecolor>, &kZRPropertyCustomNamedColor),
-    Row(kZRPropertyLinkVisitedColor, kZRPropertyTypeCustom, GetColor<&ZRlinkvisitedcolor>, SetColorAndRedrawStacks<&ZRlinkvisitedcolor>, &kZRPropertyCustomNamedColor),
-    Row(kZRPropertyUnderlineLinks, kZRPropertyTypeBool, GetFlag<&ZRunderlinelinks>, SetFlag<&ZRunderlinelinks>),
+    Row(kZRPropertyLinkColor, kZRPropertyTypeCustom, (GetLinkColor<&ZRLinkAttributes::color, &ZRLinkAttributes::colorName>), (SetLinkColor<&ZRLinkAttributes::color, &ZRLinkAttributes::colorName>), &kZRPropertyCustomNamedColor),
+    Row(kZRPropertyLinkHiliteColor, kZRPropertyTypeCustom, (GetLinkColor<&ZRLinkAttributes::hiliteColor, &ZRLinkAttributes::hiliteColorName>), (SetLinkColor<&ZRLinkAttributes::hiliteColor, &ZRLinkAttributes::hiliteColorName>), &kZRPropertyCustomNamedColor),
+    Row(kZRPropertyLinkVisitedColor, kZRPropertyTypeCustom, (GetLinkColor<&ZRLinkAttributes::visitedColor, &ZRLinkAttributes::visitedColorName>), (SetLinkColor<&ZRLinkAttributes::visitedColor, &ZRLinkAttributes::visitedColorName>), &kZRPropertyCustomNamedColor),
+    Row(kZRPropertyUnderlineLinks, kZRPropertyTypeBool, GetUnderlineLinks, SetUnderlineLinks),
     Row(kZRPropertySelectGroupedControls, kZRPropertyTypeBool, GetFlag<&ZRselectgrouped>, SetFlag<&ZRselectgrouped>),
     Row(kZRPropertyIcon, kZRPropertyTypeUInt32, GetStoredNumber<kZRPropertyIcon, 0>, SetStoredNumber<kZRPropertyIcon, 0>),
     Row(kZRPropertyShowInvisibles, kZRPropertyTypeBool, GetFlag<&ZRshowinvisibles>, SetFlagAndRedrawStacks<&ZRshowinvisibles>),

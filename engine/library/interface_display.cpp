@@ -16,6 +16,7 @@
 #include "objects/card.h"
 #include "objects/card_history.h"
 #include "objects/default_stack.h"
+#include "objects/link_attributes.h"
 #include "objects/object_target.h"
 #include "objects/rectangle.h"
 #include "objects/stack.h"
@@ -238,12 +239,14 @@ void ZRInterfaceExecShowCards(ZRExecContext&, uint32_t count)
 
 void ZRInterfaceExecHideGroups(ZRExecContext&)
 {
-    ZRunderlinelinks = false;
+    ZRdefaultlinkattributes.underline = false;
+    ZRRedrawDirtyAllStacks();
 }
 
 void ZRInterfaceExecShowGroups(ZRExecContext&)
 {
-    ZRunderlinelinks = true;
+    ZRdefaultlinkattributes.underline = true;
+    ZRRedrawDirtyAllStacks();
 }
 
 void ZRInterfaceExecHideMenubar(ZRExecContext&) {}

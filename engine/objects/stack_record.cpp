@@ -28,9 +28,15 @@
 #include "storage/object_stream.h"
 #include "storage/stack_file.h"
 
-const ZRLinkAttributes ZRdefaultlinkattributes = {
+namespace {
+
+constexpr ZRLinkAttributes kStartingLinkAttributes = {
     {0x0000, 0x0000, 0xEFBE}, nullptr, {0xFFFF, 0x0000, 0x0000}, nullptr, {0x5144, 0x1861, 0x8038}, nullptr, true,
 };
+
+}  // namespace
+
+ZRLinkAttributes ZRdefaultlinkattributes = kStartingLinkAttributes;
 
 namespace {
 
@@ -115,6 +121,14 @@ void ZRLinkAttributesDestroy(ZRLinkAttributes* attributes)
     ZRValueRelease(attributes->hiliteColorName);
     ZRValueRelease(attributes->visitedColorName);
     delete attributes;
+}
+
+void ZRLinkAttributesReset(ZRLinkAttributes* attributes)
+{
+    ZRValueRelease(attributes->colorName);
+    ZRValueRelease(attributes->hiliteColorName);
+    ZRValueRelease(attributes->visitedColorName);
+    *attributes = kStartingLinkAttributes;
 }
 
 // --- Saving ---

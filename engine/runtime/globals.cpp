@@ -8,6 +8,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "objects/link_attributes.h"
 
 bool ZRquit;
 bool ZRnoui;
@@ -82,9 +83,6 @@ uint16_t ZRslices;
 uint16_t ZRselectionmode;
 
 ZRColor ZRhilitecolor;
-ZRColor ZRlinkcolor;
-ZRColor ZRlinkhilitecolor;
-ZRColor ZRlinkvisitedcolor;
 ZRColor ZRpencolor;
 ZRColor ZRbrushcolor;
 ZRColor ZRselectionhandlecolor;
@@ -97,7 +95,6 @@ bool ZRactivatepalettes;
 bool ZRdontuseqt;
 bool ZRdontuseqteffects;
 bool ZRproportionalthumbs;
-bool ZRunderlinelinks;
 bool ZRallowinterrupts;
 bool ZRsystemfileselector;
 bool ZRsystemcolorselector;
@@ -195,9 +192,7 @@ void SetDefaults()
     ZRselectionmode = 1;
 
     ZRhilitecolor = {0, 0, 32896};
-    ZRlinkcolor = {0, 0, 61374};
-    ZRlinkhilitecolor = {65535, 0, 0};
-    ZRlinkvisitedcolor = {20804, 6241, 32824};
+    ZRLinkAttributesReset(&ZRdefaultlinkattributes);
     ZRpencolor = {0, 0, 0};
     ZRbrushcolor = {0, 0, 0};
     ZRselectionhandlecolor = {0, 0, 0};
@@ -210,7 +205,6 @@ void SetDefaults()
     ZRdontuseqt = true;
     ZRdontuseqteffects = true;
     ZRproportionalthumbs = true;
-    ZRunderlinelinks = true;
     ZRallowinterrupts = true;
     ZRsystemfileselector = true;
     ZRsystemcolorselector = true;

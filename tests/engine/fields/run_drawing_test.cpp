@@ -11,7 +11,9 @@
 #include "controls/field.h"
 #include "engine/fields/styled_text_helpers.h"
 #include "engine/objects/object_fixture.h"
+#include "exec/exec_context.h"
 #include "graphics/graphics.h"
+#include "library/interface_display.h"
 #include "library/object_resolvers.h"
 #include "objects/link_attributes.h"
 #include "objects/stack.h"
@@ -234,6 +236,27 @@ TEST_F(RunDrawing, LinksTakeTheirStacksColoursAndUnderlining)
     const auto visited = Draw();
     EXPECT_GT(visited->Count(area.left, area.top, area.right, area.bottom, greenish), 4);
     EXPECT_EQ(visited->Count(area.left, area.top, area.right, area.bottom, reddish), 0);
+}
+
+// A stack without link settings of its own draws its links as the engine's settings say, and
+// "hide groups" takes their underline away.
+TEST_F(RunDrawing, LinksOfAStackWithoutItsOwnSettingsFollowTheEngines)
+{
+    const auto greenish = [](uint32_t p) { return Green(p) > Red(p) + 0x60 && Red(p) == Blue(p); };
+    ZRdefaultlinkattributes.color = ZRColor{0, 0xFFFF, 0};
+    auto canvas = Draw("<p>ab<a href=\"x\">WWWW</a>cd</p>");
+    const Area area = RunArea(*canvas);
+    EXPECT_GT(canvas->Count(area.left, area.top, area.right, area.bottom, greenish), 4);
+    canvas = Draw("<p>ab<a href=\"x\">    </a>cd</p>");
+    EXPECT_GT(canvas->Count(area.left, area.baseline, area.right, area.bottom, greenish), area.right - area.left - 2);
+    ZRExecContext context;
+    ZRInterfaceExecHideGroups(context);
+    canvas = Draw();
+    EXPECT_EQ(canvas->Count(area.left, area.top, area.right, area.bottom, Inked), 0);
+    ZRInterfaceExecShowGroups(context);
+    canvas = Draw();
+    EXPECT_GT(canvas->Count(area.left, area.baseline, area.right, area.bottom, greenish), area.right - area.left - 2);
+    ZRLinkAttributesReset(&ZRdefaultlinkattributes);
 }
 
 TEST_F(RunDrawing, UnderlineStrikeoutAndBoxesAreDrawnWhereTheyBelong)

@@ -8,6 +8,7 @@
 #include "foundation/string.h"
 #include "foundation/testing.h"
 #include "objects/grid.h"
+#include "objects/link_attributes.h"
 #include "runtime/globals.h"
 
 namespace {
@@ -84,7 +85,7 @@ TEST_F(EngineGlobals, FlagsStartAtTheirDefaults)
         {"pointerfocus", ZRpointerfocus, true},       {"raisemenus", ZRraisemenus, true},
         {"raisepalettes", ZRraisepalettes, true},     {"activatepalettes", ZRactivatepalettes, true},
         {"dontuseqt", ZRdontuseqt, true},             {"dontuseqteffects", ZRdontuseqteffects, true},
-        {"proportionalthumbs", ZRproportionalthumbs, true}, {"underlinelinks", ZRunderlinelinks, true},
+        {"proportionalthumbs", ZRproportionalthumbs, true}, {"underlinelinks", ZRdefaultlinkattributes.underline, true},
         {"allowinterrupts", ZRallowinterrupts, true}, {"systemfileselector", ZRsystemfileselector, true},
         {"systemcolorselector", ZRsystemcolorselector, true},
         {"systemprintselector", ZRsystemprintselector, true},
@@ -104,9 +105,10 @@ TEST_F(EngineGlobals, FlagsStartAtTheirDefaults)
 TEST_F(EngineGlobals, ColoursAndTexts)
 {
     EXPECT_EQ(ZRhilitecolor, (ZRColor{0, 0, 32896}));
-    EXPECT_EQ(ZRlinkcolor, (ZRColor{0, 0, 61374}));
-    EXPECT_EQ(ZRlinkhilitecolor, (ZRColor{65535, 0, 0}));
-    EXPECT_EQ(ZRlinkvisitedcolor, (ZRColor{20804, 6241, 32824}));
+    EXPECT_EQ(ZRdefaultlinkattributes.color, (ZRColor{0, 0, 61374}));
+    EXPECT_EQ(ZRdefaultlinkattributes.hiliteColor, (ZRColor{65535, 0, 0}));
+    EXPECT_EQ(ZRdefaultlinkattributes.visitedColor, (ZRColor{20804, 6241, 32824}));
+    EXPECT_EQ(ZRdefaultlinkattributes.colorName, nullptr);
     EXPECT_TRUE(ZRStringIsEqualToCString(ZRNameGetString(ZRlogmessage), "log", kZRStringOptionExact));
     EXPECT_TRUE(ZRStringIsEqualToCString(ZRNameGetString(ZRtooltipfont), "Helvetica", kZRStringOptionExact));
     EXPECT_TRUE(ZRStringIsEqualToCString(ZRtooltipbackcolor, "255,255,207", kZRStringOptionExact));

@@ -1,5 +1,6 @@
 // The colours and underlining of text links that a stack may set for itself; a stack without its
-// own uses the engine's defaults.
+// own uses the engine's, which the global linkColor, linkHiliteColor, linkVisitedColor and
+// underlineLinks (showGroups) properties set.
 #pragma once
 #include "foundation/types.h"
 #include "objects/color.h"
@@ -14,10 +15,12 @@ struct ZRLinkAttributes {
     bool underline;
 };
 
-// The engine's defaults: no colour names, underlined.
-extern const ZRLinkAttributes ZRdefaultlinkattributes;
+// The engine's link settings: they start with no colour names, underlined (ZRLinkAttributesReset).
+extern ZRLinkAttributes ZRdefaultlinkattributes;
 
 // A new record with the fields cleared; null with out-of-memory pending.
 ZRLinkAttributes* ZRLinkAttributesCreate();
 // Releases the names and frees the record; null is ignored.
 void ZRLinkAttributesDestroy(ZRLinkAttributes* attributes);
+// Gives the record the engine's starting settings, releasing its names.
+void ZRLinkAttributesReset(ZRLinkAttributes* attributes);

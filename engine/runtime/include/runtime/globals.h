@@ -93,10 +93,8 @@ extern uint16_t ZRslices;         // 16
 extern uint16_t ZRselectionmode;  // 1
 
 // --- Colours. The pen, brush, selection-handle and accent colours are set by the screen.
+// The link colours and underlineLinks are the engine's link settings (ZRdefaultlinkattributes).
 extern ZRColor ZRhilitecolor;         // {0, 0, 32896}
-extern ZRColor ZRlinkcolor;           // {0, 0, 61374}
-extern ZRColor ZRlinkhilitecolor;     // {65535, 0, 0}
-extern ZRColor ZRlinkvisitedcolor;    // {20804, 6241, 32824}
 extern ZRColor ZRpencolor;
 extern ZRColor ZRbrushcolor;
 extern ZRColor ZRselectionhandlecolor;
@@ -110,7 +108,6 @@ extern bool ZRactivatepalettes;
 extern bool ZRdontuseqt;
 extern bool ZRdontuseqteffects;
 extern bool ZRproportionalthumbs;
-extern bool ZRunderlinelinks;
 extern bool ZRallowinterrupts;
 extern bool ZRsystemfileselector;   // the three selectors are replaced at engine open
 extern bool ZRsystemcolorselector;

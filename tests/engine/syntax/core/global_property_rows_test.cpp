@@ -15,6 +15,7 @@
 #include "library/debugging.h"
 #include "library/global_properties.h"
 #include "media/audio_clip.h"
+#include "objects/link_attributes.h"
 #include "runtime/globals.h"
 #include "script_cases.h"
 #include "support/script_harness.h"
@@ -78,7 +79,6 @@ protected:
         ZRbrush = m_brush;
         ZRbrushpattern = m_brushPattern;
         ZRtool = m_tool;
-        ZRlinkcolor = m_linkColor;
         ZRlockcursor = ZRlockmenus = false;
         ZRlockerrordialogs = false;
         ZRproportionalthumbs = true;
@@ -89,7 +89,7 @@ protected:
         RunCleanUp("set the backdrop to none\n set the linkColor to \"0,0,238\"\n set the printRanges to \"all\""
                    "\n set the printerOutput to \"device\"\n set the printRotated to false\n set the dashes to 0"
                    "\n set the logMessage to \"log\"\n set the dialogData to empty\n set the lineSize to 0");
-        ZRlinkcolor = m_linkColor;
+        ZRLinkAttributesReset(&ZRdefaultlinkattributes);
     }
     static void RunCleanUp(const std::string& statements)
     {
@@ -105,7 +105,6 @@ protected:
     uint32_t m_brush = ZRbrush;
     uint32_t m_brushPattern = ZRbrushpattern;
     uint32_t m_tool = ZRtool;
-    ZRColor m_linkColor = ZRlinkcolor;
 };
 
 TEST_F(GlobalSettings, InterfaceValueTypesRoundTrip)
