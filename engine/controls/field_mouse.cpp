@@ -1,7 +1,8 @@
 // The mouse in a field under the browse tool: a press places the insertion point, a drag selects,
 // a double press selects words and a third press paragraphs, Shift extends the selection; list
 // fields hilite whole lines (several with multipleHilites); a press on a link of a locked field
-// sends "linkClicked" with its target on the release. Presses on the field's own scrollbars are
+// shows the link pressed while the mouse stays on it, and a release there marks it visited and
+// sends "linkClicked" with its target. Presses on the field's own scrollbars are
 // theirs. Editable fields keep the left button to themselves; locked and list fields tell scripts
 // with "mouseDown" and "mouseUp". Also the text under the last click and under the mouse, for the
 // click and mouse functions.
@@ -53,10 +54,12 @@ uint32_t g_anchorEnd = 0;
 // Whether a list gesture toggles single lines instead of hiliting a run of them.
 bool g_toggling = false;
 
-// The link pressed last: its field and its range; the target is read on the release.
+// The link pressed last: its field, its range and where it shows on the line pressed; the target
+// is read on the release.
 ZRObjectHandle g_linkField;
 uint32_t g_linkStart = 0;
 uint32_t g_linkEnd = 0;
+ZRRectangle g_linkRect{0, 0, 0, 0};
 
 // A press inside the active field's selection: the selection stays for a drag of its text, and a
 // release without one places the insertion point.
@@ -299,6 +302,91 @@ bool ZRField::LinkAt(uint32_t index, uint32_t* start, uint32_t* end, ZRStringRef
     return false;
 }
 
+void ZRField::MarkLink(uint32_t start, uint32_t end, uint32_t mark, bool on)
+{
+    ZRParagraphList* paragraphs = GetParagraphs(0);
+    if (paragraphs == nullptr) {
+        ZRErrorReset();
+        return;
+    }
+    uint32_t base = 0;
+    for (auto& paragraph : *paragraphs) {
+        const uint32_t length = uint32_t(paragraph->GetLength());
+        if (start < base + length) {
+            paragraph->SetLinkMark(int32_t(start - base), int32_t(std::min(end, base + length) - base), mark, on);
+            break;
+        }
+        base += length + 1;
+    }
+    Redraw();
+}
+
+bool ZRField::IsLinkPressed(uint32_t index)
+{
+    ZRParagraphList* paragraphs = GetParagraphs(0);
+    if (paragraphs == nullptr) {
+        ZRErrorReset();
+        return false;
+    }
+    uint32_t base = 0;
+    for (auto& paragraph : *paragraphs) {
+        const uint32_t length = uint32_t(paragraph->GetLength());
+        if (index < base + length) {
+            for (const ZRBlock& block : paragraph->PeekBlocks())
+                if (block.GetSize() > 0 && block.GetIndex() <= int32_t(index - base) &&
+                    int32_t(index - base) < block.GetEnd())
+                    return (block.GetFlags() & kZRBlockFlagLinkPressed) != 0;
+            return false;
+        }
+        base += length + 1;
+    }
+    return false;
+}
+
+ZRRectangle ZRField::GetLinkRect(uint32_t start, uint32_t end)
+{
+    ZRParagraphList* paragraphs = GetParagraphs(0);
+    if (paragraphs == nullptr || GetOpenCount() == 0 || !LayoutAll(false)) {
+        ZRErrorReset();
+        return ZRRectangle{0, 0, 0, 0};
+    }
+    uint32_t base = 0;
+    for (size_t number = 0; number < paragraphs->size(); ++number) {
+        const ZRParagraph& paragraph = *(*paragraphs)[number];
+        const uint32_t length = uint32_t(paragraph.GetLength());
+        if (start >= base + length) {
+            base += length + 1;
+            continue;
+        }
+        const std::vector<ZRLine>& lines = paragraph.GetLines();
+        const int32_t from = int32_t(start - base);
+        const size_t line = paragraph.GetLineAt(from);
+        if (line >= lines.size())
+            break;
+        // The part of the link on the line pressed; a link that wraps goes on beyond it.
+        const int32_t to = std::min(int32_t(std::min(end, base + length) - base), lines[line].start + lines[line].length);
+        const float offset = paragraph.GetLineOffset(line);
+        const float left = offset + paragraph.XOfIndex(line, from, true);
+        const float right = offset + paragraph.XOfIndex(line, to, false);
+        const int64_t x = int64_t(GetTextOriginX()) + int64_t(std::floor(std::min(left, right)));
+        const int64_t y = int64_t(GetTextOriginY()) + GetParagraphY(number) + paragraph.GetLineTop(line, m_fixedHeight);
+        return ZRRectangleClamped(x, y, int64_t(std::ceil(std::fabs(right - left))),
+                                  lines[line].GetHeight(m_fixedHeight));
+    }
+    return ZRRectangle{0, 0, 0, 0};
+}
+
+bool ZRField::ReleaseLink()
+{
+    if (!g_linkField.Refers(this))
+        return false;
+    g_linkField.Clear();
+    if (!IsLinkPressed(g_linkStart))
+        return false;
+    MarkLink(g_linkStart, g_linkEnd, kZRBlockFlagLinkPressed, false);
+    return true;
+}
+
 void ZRField::SelectAtPoint(int32_t x, int32_t y, uint32_t unit)
 {
     if (GetFlag(kFlagNoAutoHilite))
@@ -491,6 +579,12 @@ bool ZRField::MouseMove(int16_t x, int16_t y)
         return inside;
     if (GetState(kStateSelecting) && GetState(kZRControlStatePressed))
         ExtendSelectionToPoint(x, y);
+    // A pressed link shows pressed while the mouse is on it.
+    if (g_linkField.Refers(this) && GetState(kZRControlStatePressed)) {
+        const bool over = ZRRectangleContainsPoint(g_linkRect, x, y);
+        if (over != IsLinkPressed(g_linkStart))
+            MarkLink(g_linkStart, g_linkEnd, kZRBlockFlagLinkPressed, over);
+    }
     ZRFieldFollowCursorHold(this, x, y);
     return inside;
 }
@@ -498,6 +592,7 @@ bool ZRField::MouseMove(int16_t x, int16_t y)
 void ZRField::MouseLeave()
 {
     ZRFieldReleaseCursorHold(this);
+    ReleaseLink();
     for (ZRScrollbar* bar : {m_hScrollbar, m_vScrollbar})
         if (bar != nullptr)
             bar->MouseLeave();
@@ -528,13 +623,17 @@ bool ZRField::MouseDown(uint16_t button)
         return true;
     }
     SetState(true, kZRControlStatePressed);
-    // A press on a link of a locked field is kept for the release.
+    // A press on a link of a locked field shows it pressed until the release.
+    if (auto* other = dynamic_cast<ZRField*>(g_linkField.Get()))
+        other->ReleaseLink();
     g_linkField.Clear();
     uint32_t index;
     if (locked && IndexAtPoint(mouse.x, mouse.y, &index)) {
         ZRStringRef target = nullptr;
         if (LinkAt(index, &g_linkStart, &g_linkEnd, &target)) {
             g_linkField = ZRObjectHandle(this);
+            g_linkRect = GetLinkRect(g_linkStart, g_linkEnd);
+            MarkLink(g_linkStart, g_linkEnd, kZRBlockFlagLinkPressed, true);
             if (!list) {
                 SendNumberMessage(ZREngineName<"mouseDown">(), 1);
                 return true;
@@ -618,18 +717,21 @@ bool ZRField::MouseUp(uint16_t button, bool release)
             return true;
     }
     const bool locked = GetFlag(kZRFieldFlagLockText) || (ZRmodifierstate & kControl) != 0;
-    if (!locked)
+    if (!locked) {
+        ReleaseLink();
         return true;
+    }
     if (!LayoutAll(false))
         ZRErrorReset();
     const int64_t textBottom = int64_t(GetTextOriginY()) + GetParagraphY(0) + m_layoutHeight;
     if (outside || CountTextLength(0) <= 1 || (GetFlag(kZRFieldFlagListBehavior) && mouse.y >= textBottom)) {
-        g_linkField.Clear();
+        ReleaseLink();
         SendNumberMessage(ZREngineName<"mouseRelease">(), 1);
         return true;
     }
-    if (g_linkField.Refers(this)) {
-        g_linkField.Clear();
+    // A link is clicked only when the mouse came back up on it.
+    if (ReleaseLink()) {
+        MarkLink(g_linkStart, g_linkEnd, kZRBlockFlagLinkVisited, true);
         ZRAutoRef<ZRStringRef> text;
         uint32_t start, end;
         ZRStringRef target = nullptr;

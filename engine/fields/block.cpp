@@ -344,6 +344,11 @@ void ZRBlock::SetVisited(bool visited)
     m_flags = visited ? m_flags | kZRBlockFlagLinkVisited : m_flags & ~kZRBlockFlagLinkVisited;
 }
 
+void ZRBlock::SetLinkPressed(bool pressed)
+{
+    m_flags = pressed ? m_flags | kZRBlockFlagLinkPressed : m_flags & ~kZRBlockFlagLinkPressed;
+}
+
 bool ZRBlock::SameStyle(const ZRBlock& other, bool forExport) const
 {
     const uint32_t mask = forExport ? kExportStyleMask : kStyleMask;

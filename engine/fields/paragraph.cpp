@@ -92,6 +92,18 @@ std::vector<ZRBlock>& ZRParagraph::GetBlocks()
     return m_blocks;
 }
 
+void ZRParagraph::SetLinkMark(int32_t from, int32_t to, uint32_t mark, bool on)
+{
+    for (ZRBlock& block : m_blocks) {
+        if (block.GetSize() == 0 || block.GetIndex() < from || block.GetEnd() > to)
+            continue;
+        if (mark == kZRBlockFlagLinkPressed)
+            block.SetLinkPressed(on);
+        else
+            block.SetVisited(on);
+    }
+}
+
 size_t ZRParagraph::GetBlockAt(int32_t index, bool forInsertion)
 {
     EnsureBlocks();

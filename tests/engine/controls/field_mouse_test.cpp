@@ -12,6 +12,8 @@
 #include "controls/field.h"
 #include "engine/objects/object_fixture.h"
 #include "engine/objects/stack_file_fixture.h"
+#include "fields/block.h"
+#include "fields/paragraph.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
@@ -244,6 +246,46 @@ TEST_F(FieldMouse, ListFieldsHiliteLines)
     m_field->SetFlag(false, 0x1000000);
     m_field->SetHilitedLines(lines, 5);
     EXPECT_EQ(m_field->GetHilitedLines(), (Lines{1, 4}));
+}
+
+// A link of a locked field shows pressed while the mouse is down on it, follows the mouse off and
+// back, and is marked visited only by a release on it; leaving the field forgets the press.
+TEST_F(FieldMouse, ALinkShowsPressedWhileTheMouseIsOnItAndVisitedOnceClicked)
+{
+    bool refused = true;
+    ASSERT_TRUE(m_field->SetHTMLText(0, 0, UINT32_MAX, true,
+                                     ZRSTR("<p>hello <a href=\"w\">world</a>, again</p><p><a href=\"s\">second</a> line</p>"),
+                                     &refused));
+    m_field->SetFlag(true, kZRFieldFlagLockText);
+    // The marks of the run at the index of the paragraph.
+    const auto marks = [&](size_t paragraph, int32_t index) {
+        for (const ZRBlock& block : (*m_field->GetParagraphs(0))[paragraph]->PeekBlocks())
+            if (block.GetSize() > 0 && block.GetIndex() <= index && index < block.GetEnd())
+                return block.GetFlags() & (kZRBlockFlagLinkPressed | kZRBlockFlagLinkVisited);
+        return 0u;
+    };
+    Press(At(7, 0));
+    EXPECT_EQ(marks(0, 6), kZRBlockFlagLinkPressed);
+    EXPECT_EQ(marks(0, 10), kZRBlockFlagLinkPressed);
+    EXPECT_EQ(marks(0, 5), 0u);
+    m_field->MouseMove(At(14, 0).x, At(14, 0).y);
+    EXPECT_EQ(marks(0, 8), 0u);
+    m_field->MouseMove(At(10, 0).x, At(10, 0).y);
+    EXPECT_EQ(marks(0, 8), kZRBlockFlagLinkPressed);
+    Release();
+    EXPECT_EQ(marks(0, 8), kZRBlockFlagLinkVisited);
+
+    // Released off the link: not clicked.
+    Press(At(2, 1));
+    EXPECT_EQ(marks(1, 2), kZRBlockFlagLinkPressed);
+    m_field->MouseMove(At(9, 1).x, At(9, 1).y);
+    Release();
+    EXPECT_EQ(marks(1, 2), 0u);
+    Press(At(2, 1));
+    m_field->MouseLeave();
+    EXPECT_EQ(marks(1, 2), 0u);
+    Release();
+    EXPECT_EQ(marks(1, 2), 0u);
 }
 
 TEST_F(FieldMouse, WordsAndLinksUnderAPoint)

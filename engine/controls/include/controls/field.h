@@ -399,6 +399,17 @@ private:
     // The paragraph whose band holds the card y (the last below the text), its first index and
     // its top; false while the field is closed.
     bool LocateParagraph(int32_t y, size_t* paragraph, uint32_t* base, int64_t* top);
+    // Sets or clears a link mark (kZRBlockFlagLinkPressed or kZRBlockFlagLinkVisited) on the runs
+    // of the link [start, end) and redraws the field.
+    void MarkLink(uint32_t start, uint32_t end, uint32_t mark, bool on);
+    // Whether the run at the index shows its link pressed.
+    bool IsLinkPressed(uint32_t index);
+    // Where the link [start, end) shows on the line of its start, in card coordinates; empty while
+    // the field is closed.
+    ZRRectangle GetLinkRect(uint32_t start, uint32_t end);
+    // Forgets the link pressed in this field, taking its pressed mark away; true when it showed
+    // pressed (the mouse was still on it).
+    bool ReleaseLink();
     // A press or a drag of the selection gesture at a card point.
     void SelectAtPoint(int32_t x, int32_t y, uint32_t unit);
     void ExtendSelectionToPoint(int32_t x, int32_t y);

@@ -82,6 +82,8 @@ public:
     void SetFlagged(bool flagged);
     // Whether the run's link was followed (never stored in files).
     void SetVisited(bool visited);
+    // Whether the mouse is down on the run's link.
+    void SetLinkPressed(bool pressed);
     // Drops every attribute and presence bit.
     void ClearAttributes();
 

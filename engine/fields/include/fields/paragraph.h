@@ -106,6 +106,9 @@ public:
     void JoinNext(ZRParagraph& next, bool keepOwnAttributes = false);
     // Joins neighbouring runs of the same style; true when any joined.
     bool MergeBlocks();
+    // Sets or clears a link mark (kZRBlockFlagLinkPressed or kZRBlockFlagLinkVisited) on the runs
+    // inside [from, to). The marks change how runs draw, not where: the layout holds.
+    void SetLinkMark(int32_t from, int32_t to, uint32_t mark, bool on);
     // Removes runs of size 0 from the run at from on (when there are several runs); true when any
     // went.
     bool RemoveEmptyBlocks(size_t from);
