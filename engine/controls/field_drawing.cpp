@@ -241,6 +241,28 @@ void ZRField::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, 
         context.EndLayer();
 }
 
+bool ZRField::ImageChanged(ZRObject* image, bool deleted)
+{
+    ZRParagraphList* paragraphs = GetOpenCount() > 0 ? GetParagraphs(0) : nullptr;
+    if (paragraphs == nullptr) {
+        ZRErrorReset();
+        return false;
+    }
+    bool shown = false;
+    for (auto& paragraph : *paragraphs) {
+        bool resized = false;
+        if (!paragraph->ShowsImage(image, &resized))
+            continue;
+        shown = true;
+        // Laid out again when next drawn: a going image must not be looked up again now.
+        if (deleted || resized)
+            paragraph->ForgetLayout();
+    }
+    if (shown)
+        Redraw();
+    return shown;
+}
+
 void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
 {
     ZRParagraphList* paragraphs = GetParagraphs(0);

@@ -228,6 +228,27 @@ void ZRImage::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, 
     StartAnimation();
 }
 
+void ZRImage::DrawCentered(ZRContext& context, int16_t x, int16_t y)
+{
+    const ZRRectangle rect = GetRect();
+    const uint32_t flags = GetFlags();
+    const uint32_t state = GetState();
+    SetFlag(false, kZRObjectFlagShowBorder);
+    SetState(false, kZRObjectStateFocused | kZRObjectStateSelected);
+    const ZRInk ink = context.GetInk();
+    const uint8_t opacity = context.GetOpacity();
+    context.Save();
+    context.SetOrigin(int16_t(std::clamp(int32_t(x) - rect.width / 2 - rect.x, INT16_MIN + 0, INT16_MAX + 0)),
+                      int16_t(std::clamp(int32_t(y) - rect.height / 2 - rect.y, INT16_MIN + 0, INT16_MAX + 0)));
+    Draw(context, rect, false, false);
+    context.Restore();
+    context.SetInk(ink);
+    context.SetOpacity(opacity);
+    SetFlag((flags & kZRObjectFlagShowBorder) != 0, kZRObjectFlagShowBorder);
+    SetState((state & kZRObjectStateFocused) != 0, kZRObjectStateFocused);
+    SetState((state & kZRObjectStateSelected) != 0, kZRObjectStateSelected);
+}
+
 bool ZRImage::IntersectsRect(const ZRRectangle& test)
 {
     if (!GetFlag(kZRObjectFlagVisible) && !GetShowInvisibles())

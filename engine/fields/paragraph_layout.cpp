@@ -2,7 +2,8 @@
 // segment by segment (a segment being the text between two tabs, starting at a tab stop), and the
 // lines answer heights, widths and the conversions between x positions and text indices. A run is
 // measured in pieces that end at break opportunities; a word longer than the line keeps a line of
-// its own rather than being cut.
+// its own rather than being cut. A run whose imageSource names an image control of the field's
+// stack shows that image in place of its text, as one piece the image's size.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -10,15 +11,19 @@
 #include <utility>
 
 #include "fields/paragraph.h"
+
+#include "controls/image.h"
 #include "foundation/auto_ref.h"
 #include "foundation/bidi.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "foundation/text_to_number.h"
 #include "foundation/unicode.h"
 #include "objects/link_attributes.h"
 #include "objects/object.h"
+#include "objects/object_handle.h"
 #include "objects/rectangle.h"
 #include "objects/text_style.h"
 #include "render/context.h"
@@ -46,14 +51,50 @@ bool BreaksAnywhere(char32_t codepoint)
 }
 
 // Where a run is placed in its line: its font, x inside its segment, width (negative: not
-// measured yet) and segment.
+// measured yet) and segment; and the image it shows with the image's size at layout.
 struct Place {
     ZRFont* font = nullptr;
     float x = 0;
     float width = -1;
     size_t line = 0;
     size_t segment = 0;
+    bool showsImage = false;
+    ZRObjectHandle image;
+    uint16_t imageWidth = 0;
+    uint16_t imageHeight = 0;
 };
+
+// Whether the run was laid out as its image; the image may have gone since, until the field lays
+// its text out again.
+bool PlaceShowsImage(const Place& place)
+{
+    return place.showsImage;
+}
+
+// The width of a part of a run: an image shows whole or not at all.
+float MeasurePart(const Place& place, ZRStringRef text, int32_t from, int32_t to)
+{
+    if (to <= from)
+        return 0;
+    if (PlaceShowsImage(place))
+        return place.imageWidth;
+    return ZRFontMeasureTextSubstringFloat(place.font, text, ZRRange{uint32_t(from), uint32_t(to - from)});
+}
+
+// The image control a run's image source names for the field: a number is an image's id, other
+// text an image's name; null when there is none.
+ZRImage* ResolveRunImage(ZRObject* field, ZRStringRef source)
+{
+    if (field == nullptr || source == nullptr || ZRStringIsEmpty(source))
+        return nullptr;
+    bool negative = false, invalid = false;
+    uint32_t id = 0;
+    ZRObject* found = ZRParseIntegerInBase(source, 10, &negative, &id, &invalid)
+                          ? (negative ? nullptr : field->ResolveImageById(id))
+                          : field->ResolveImageByName(source);
+    ZRErrorReset();
+    return dynamic_cast<ZRImage*>(found);
+}
 
 }  // namespace
 
@@ -143,6 +184,17 @@ struct ZRParagraphLayout {
     // The paragraph's direction, from the settings or its first strong character.
     bool rightToLeft = false;
     uint64_t revision = 0;
+    // How many runs show an image.
+    uint32_t imageRuns = 0;
+
+    // Whether an image a run was laid out with has gone: the run shows its text again.
+    bool LostImage() const
+    {
+        if (imageRuns == 0)
+            return false;
+        return std::any_of(places.begin(), places.end(),
+                           [](const Place& place) { return place.showsImage && !place.image.IsValid(); });
+    }
 
     ~ZRParagraphLayout()
     {
@@ -179,7 +231,8 @@ public:
         : m_text(paragraph.m_text),
           m_blocks(paragraph.m_blocks),
           m_layout(layout),
-          m_places(layout.places)
+          m_places(layout.places),
+          m_owner(paragraph.m_owner)
     {
     }
 
@@ -268,6 +321,15 @@ private:
                 name = kZREmptyName;
             if (!ZRFontCreate(name, ZRFontStyleToFlags(style), size, &m_places[i].font))
                 return false;
+            // The field hears of changes to an image it shows, to lay out and draw again.
+            if (ZRImage* image = ResolveRunImage(m_owner, block.GetImageSource())) {
+                m_places[i].showsImage = true;
+                ++m_layout.imageRuns;
+                m_places[i].image = ZRObjectHandle(image);
+                m_places[i].imageWidth = image->GetRect().width;
+                m_places[i].imageHeight = image->GetRect().height;
+                image->AddReferrer(m_owner);
+            }
         }
         return true;
     }
@@ -338,10 +400,7 @@ private:
             if (last == kTab || last == kVerticalTab || last == kLineSeparator)
                 --to;
         }
-        if (to <= from)
-            return 0;
-        return ZRFontMeasureTextSubstringFloat(m_places[i].font, m_layout.text.Get(),
-                                               ZRRange{uint32_t(from), uint32_t(to - from)});
+        return MeasurePart(m_places[i], m_layout.text.Get(), from, to);
     }
 
     float BlockWidth(size_t i)
@@ -363,6 +422,11 @@ private:
         if (block.GetSize() == 0) {
             *fitted = i + 1 == m_blocks.size();
             return true;
+        }
+        if (PlaceShowsImage(m_places[i])) {
+            *breakAt = end;
+            *fitted = room >= m_places[i].imageWidth;
+            return *fitted;
         }
         char32_t afterRun = kEndOfParagraph;
         if (i + 1 < m_blocks.size())
@@ -622,9 +686,19 @@ private:
         line.start = m_blocks[line.firstBlock].GetIndex();
         line.length = m_blocks[line.lastBlock].GetEnd() - line.start;
         for (size_t i = line.firstBlock; i <= line.lastBlock; ++i) {
-            line.ascent = std::max(line.ascent, ZRFontGetAscent(m_places[i].font));
-            line.descent = std::max(line.descent, ZRFontGetDescent(m_places[i].font));
-            line.leading = std::max(line.leading, ZRFontGetLeading(m_places[i].font));
+            const Place& place = m_places[i];
+            if (PlaceShowsImage(place)) {
+                // An image stands on the baseline, or as far below it as the run is shifted.
+                int16_t shift = 0;
+                m_blocks[i].GetTextShift(&shift);
+                line.ascent = std::max(line.ascent, std::max(0.0f, float(place.imageHeight) - float(shift) + 2));
+                line.descent = std::max(line.descent, std::max(0.0f, float(shift)));
+                line.leading = std::max(line.leading, 2.0f);
+                continue;
+            }
+            line.ascent = std::max(line.ascent, ZRFontGetAscent(place.font));
+            line.descent = std::max(line.descent, ZRFontGetDescent(place.font));
+            line.leading = std::max(line.leading, ZRFontGetLeading(place.font));
         }
         return next;
     }
@@ -633,7 +707,34 @@ private:
     std::vector<ZRBlock>& m_blocks;
     ZRParagraphLayout& m_layout;
     std::vector<Place>& m_places;
+    ZRObject* m_owner;
 };
+
+bool ZRParagraph::ShowsImage(const ZRObject* image, bool* outResized) const
+{
+    *outResized = false;
+    if (m_layout == nullptr)
+        return false;
+    bool shown = false;
+    for (const Place& place : m_layout->places) {
+        // An image that is going no longer answers to its handle.
+        if (place.showsImage && !place.image.IsValid()) {
+            shown = *outResized = true;
+            continue;
+        }
+        if (!place.image.Refers(image))
+            continue;
+        shown = true;
+        const ZRRectangle& rect = image->GetRect();
+        *outResized = *outResized || rect.width != place.imageWidth || rect.height != place.imageHeight;
+    }
+    return shown;
+}
+
+void ZRParagraph::ForgetLayout()
+{
+    m_layout.reset();
+}
 
 bool ZRParagraph::NeedsLayout() const
 {
@@ -644,7 +745,7 @@ bool ZRParagraph::Layout(const ZRParagraphLayoutSettings& settings, bool force, 
 {
     if (countChanged != nullptr)
         *countChanged = false;
-    if (!force && !NeedsLayout() && SameSettings(m_layout->settings, settings)) {
+    if (!force && !NeedsLayout() && SameSettings(m_layout->settings, settings) && !m_layout->LostImage()) {
         m_layout->settings.spaceTop = settings.spaceTop;
         m_layout->settings.spaceBottom = settings.spaceBottom;
         return true;
@@ -800,11 +901,7 @@ float BlockCursorX(const ZRParagraphLayout& layout, const std::vector<ZRBlock>& 
         if (last == kTab || last == kVerticalTab || last == kLineSeparator)
             --to;
     }
-    const float measured =
-        to > block.GetIndex()
-            ? ZRFontMeasureTextSubstringFloat(place.font, layout.text.Get(),
-                                              ZRRange{uint32_t(block.GetIndex()), uint32_t(to - block.GetIndex())})
-            : 0;
+    const float measured = MeasurePart(place, layout.text.Get(), block.GetIndex(), to);
     if (block.GetLevel() & 1)
         return place.x + std::max(place.width, 0.0f) - measured;
     return place.x + measured;
@@ -1065,6 +1162,18 @@ void ZRParagraph::DrawLine(ZRContext& context, size_t lineIndex, float x, int16_
             int16_t shift = 0;
             block.GetTextShift(&shift);
             const int16_t baseline = int16_t(std::clamp(lineBaseline + shift, INT16_MIN + 0, INT16_MAX + 0));
+            if (PlaceShowsImage(place)) {
+                // The image in place of the text, standing on the baseline.
+                if (auto* image = dynamic_cast<ZRImage*>(place.image.Get()))
+                    image->DrawCentered(
+                        context,
+                        int16_t(std::clamp<int64_t>(std::lround(start + place.x + float(place.imageWidth) / 2),
+                                                    INT16_MIN, INT16_MAX)),
+                        int16_t(std::clamp<int32_t>(baseline - place.imageHeight / 2, INT16_MIN, INT16_MAX)));
+                if (vGrid)
+                    context.Restore();
+                continue;
+            }
             const uint16_t style = styleOf(i);
             const bool link = (style & kZRTextStyleLink) != 0;
             ZRColor color;

@@ -311,6 +311,9 @@ public:
     // --- Drawing (controls/field_drawing.cpp): the frame, the background, the lines with the
     // selection's hilite, the insertion point of a focused field and the focus border.
     void Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite) override;
+    // An image a run shows changed: the field is drawn again, and laid out again first when the
+    // image went or changed its size. False when the field shows it no more.
+    bool ImageChanged(ZRObject* image, bool deleted) override;
 
     // --- Focus and keyboard editing (controls/field_editing.cpp).
 

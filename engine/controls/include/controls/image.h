@@ -135,6 +135,9 @@ public:
     // The control's drawing (controls/image_drawing.cpp): the current frame at the rectangle's size
     // where the dirty rectangle meets it, then the border and the focus border.
     void Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite) override;
+    // Draws the whole image as it shows, without its border or focus, at its rectangle's size
+    // centred on the card point (x, y) instead of where it stands: a field's run shows it so.
+    void DrawCentered(ZRContext& context, int16_t x, int16_t y);
     // Plays a compiled drawing's contents into the rectangle as they show (turned, mirrored), within
     // area; false when the contents are no drawing.
     bool DrawDrawing(ZRContext& context, const ZRRectangle& area);

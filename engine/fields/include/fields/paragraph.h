@@ -289,6 +289,11 @@ public:
     // its last segment's text end; both 0 without lines.
     void GetLineTextEdges(size_t line, float* outLeft, float* outRight) const;
 
+    // Whether a run of the last layout shows the image control; *outResized tells whether the image
+    // is no longer the size it was laid out with.
+    bool ShowsImage(const ZRObject* image, bool* outResized) const;
+    // Drops the layout: the next Layout makes it again.
+    void ForgetLayout();
     // Draws the line's runs in their fonts, colours and decorations, the line's text starting at x
     // (its offset in the paragraph included) and its baseline at y. Leaves the field's text colour
     // selected.
