@@ -188,6 +188,8 @@ uint32_t ZRField::Open()
 void ZRField::Close()
 {
     ZRFieldReleaseCursorHold(this);
+    // A link held down when the field goes (a card change in "mouseDown") would stay pressed.
+    ReleaseLink();
     ZRControl::Close();
     if (GetOpenCount() == 0)
         SaveScroll();

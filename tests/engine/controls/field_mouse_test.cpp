@@ -286,6 +286,13 @@ TEST_F(FieldMouse, ALinkShowsPressedWhileTheMouseIsOnItAndVisitedOnceClicked)
     EXPECT_EQ(marks(1, 2), 0u);
     Release();
     EXPECT_EQ(marks(1, 2), 0u);
+    // A field that closes with the link held down (its card left in "mouseDown") forgets it.
+    Press(At(2, 1));
+    m_field->Close();
+    EXPECT_EQ(marks(1, 2), 0u);
+    m_field->Open();
+    Release();
+    EXPECT_EQ(marks(1, 2), 0u);
 }
 
 TEST_F(FieldMouse, WordsAndLinksUnderAPoint)
