@@ -11,6 +11,7 @@
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "images/image_pattern.h"
+#include "objects/rectangle.h"
 #include "render/bitmap_effects.h"
 #include "runtime/font.h"
 #include "runtime/ui_context.h"
@@ -452,13 +453,16 @@ void ZRGraphicsContext::DrawTextSubstring(float x, int16_t y, ZRStringRef text, 
                                           bool split, bool rightToLeft)
 {
     if (image) {
-        int32_t width = ZRFontMeasureTextSubstring(font, text, range);
-        float ascent = ZRFontGetAscent(font), descent = ZRFontGetDescent(font);
+        // The box keeps to what a rectangle holds edge by edge, so that text scrolled far off the
+        // surface does not put its box somewhere else.
+        const int64_t width = std::max(ZRFontMeasureTextSubstring(font, text, range), 0);
+        const float ascent = ZRFontGetAscent(font), descent = ZRFontGetDescent(font);
+        const int64_t left = int64_t(std::clamp(x, -1e9f, 1e9f));
+        const int64_t from = std::clamp<int64_t>(left, INT16_MIN, INT16_MAX);
+        const int64_t to = std::clamp<int64_t>(left + width, INT16_MIN, INT16_MAX);
         Save();
         SetForeground(m_background);
-        FillRect(ZRRectangle{int16_t(x), int16_t(int32_t(y - ascent)), uint16_t(std::max(width, 0)),
-                             uint16_t(int32_t(ascent + descent))},
-                 false);
+        FillRect(ZRRectangleClamped(from, int32_t(float(y) - ascent), to - from, int32_t(ascent + descent)), false);
         Restore();
     }
     ZRFontDrawTextSubstring(m_context, x, y, text, range, font, rightToLeft, split);

@@ -305,6 +305,22 @@ TEST_F(RunDrawing, UnderlineStrikeoutAndBoxesAreDrawnWhereTheyBelong)
     EXPECT_GE(canvas->Count(area.left - 1, area.top, area.right + 1, area.bottom, Inked), width + 10);
 }
 
+// A line scrolled far to the left still shows its run's background where the run shows: the box
+// behind the text keeps to the 16-bit range instead of wrapping round it.
+TEST_F(RunDrawing, ARunScrolledFarLeftKeepsItsBackground)
+{
+    m_field->SetFlag(true, kZRFieldFlagDontWrap);
+    const ZRColor green{0, 0xFFFF, 0};
+    const auto canvas = Draw(("<p>" + std::string(6000, 'W') + "</p>").c_str(), [&](ZRBlock&) {
+        for (ZRBlock& block : (*m_field->GetParagraphs(0))[0]->GetBlocks())
+            ASSERT_TRUE(block.SetBackColor(&green));
+    });
+    m_field->HScroll(40000);
+    ASSERT_EQ(m_field->GetHScroll(), 40000);
+    const auto scrolled = Draw();
+    EXPECT_GT(scrolled->Count(20, 5, 180, 35, [](uint32_t p) { return p == 0x00FF00u; }), 100);
+}
+
 TEST_F(RunDrawing, SelectedTextShowsInTheBackgroundColourWhereTheHiliteWouldHideIt)
 {
     const uint16_t look = ZRlookandfeel;
