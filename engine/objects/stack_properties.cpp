@@ -731,9 +731,16 @@ ZRLinkAttributes* OwnLinkAttributes(ZRExecContext& ctxt, ZRStack* stack)
         Fail(ctxt);
         return nullptr;
     }
+    // A copy of the engine's settings, the names the colours were given included.
+    const auto name = [](ZRStringRef given) {
+        return given != nullptr ? static_cast<ZRStringRef>(ZRValueRetain(given)) : nullptr;
+    };
     made->color = ZRdefaultlinkattributes.color;
+    made->colorName = name(ZRdefaultlinkattributes.colorName);
     made->hiliteColor = ZRdefaultlinkattributes.hiliteColor;
+    made->hiliteColorName = name(ZRdefaultlinkattributes.hiliteColorName);
     made->visitedColor = ZRdefaultlinkattributes.visitedColor;
+    made->visitedColorName = name(ZRdefaultlinkattributes.visitedColorName);
     made->underline = ZRdefaultlinkattributes.underline;
     stack->SetLinkAttributes(made);
     return made;
