@@ -364,7 +364,8 @@ ZRRectangle ZRField::GetLinkRect(uint32_t start, uint32_t end)
         if (line >= lines.size())
             break;
         // The part of the link on the line pressed; a link that wraps goes on beyond it.
-        const int32_t to = std::min(int32_t(std::min(end, base + length) - base), lines[line].start + lines[line].length);
+        const int32_t to =
+            std::min(int32_t(std::min(end, base + length) - base), lines[line].start + lines[line].length);
         const float offset = paragraph.GetLineOffset(line);
         const float left = offset + paragraph.XOfIndex(line, from, true);
         const float right = offset + paragraph.XOfIndex(line, to, false);

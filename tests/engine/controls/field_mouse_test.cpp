@@ -253,9 +253,9 @@ TEST_F(FieldMouse, ListFieldsHiliteLines)
 TEST_F(FieldMouse, ALinkShowsPressedWhileTheMouseIsOnItAndVisitedOnceClicked)
 {
     bool refused = true;
-    ASSERT_TRUE(m_field->SetHTMLText(0, 0, UINT32_MAX, true,
-                                     ZRSTR("<p>hello <a href=\"w\">world</a>, again</p><p><a href=\"s\">second</a> line</p>"),
-                                     &refused));
+    ASSERT_TRUE(m_field->SetHTMLText(
+        0, 0, UINT32_MAX, true,
+        ZRSTR("<p>hello <a href=\"w\">world</a>, again</p><p><a href=\"s\">second</a> line</p>"), &refused));
     m_field->SetFlag(true, kZRFieldFlagLockText);
     // The marks of the run at the index of the paragraph.
     const auto marks = [&](size_t paragraph, int32_t index) {
