@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "controls/field.h"
+#include "controls/image.h"
 #include "engine/fields/styled_text_helpers.h"
 #include "engine/objects/object_fixture.h"
 #include "exec/exec_context.h"
 #include "graphics/graphics.h"
+#include "images/image_bitmap.h"
 #include "library/interface_display.h"
 #include "library/object_resolvers.h"
 #include "objects/link_attributes.h"
@@ -257,6 +259,56 @@ TEST_F(RunDrawing, LinksOfAStackWithoutItsOwnSettingsFollowTheEngines)
     canvas = Draw();
     EXPECT_GT(canvas->Count(area.left, area.baseline, area.right, area.bottom, greenish), area.right - area.left - 2);
     ZRLinkAttributesReset(&ZRdefaultlinkattributes);
+}
+
+// A run whose imageSource names an image control of the stack shows the image in place of its
+// character: the piece is as wide as the image, the line as tall as it needs, the pixels are the
+// image's; a line too narrow for it puts it on the next line.
+TEST_F(RunDrawing, ARunShowsTheImageItsSourceNames)
+{
+    auto* image = new ZRImage();
+    image->SetParent(m_stack.get());
+    m_stack->AddControl(image);
+    ASSERT_TRUE(image->SetNameFromCString("dot"));
+    image->SetRect(ZRRectangle{300, 300, 10, 24});
+    ZRImageBitmap* bitmap = nullptr;
+    ASSERT_TRUE(ZRImageBitmapCreate(10, 24, &bitmap));
+    for (uint32_t y = 0; y < 24; ++y)
+        for (uint32_t x = 0; x < 10; ++x)
+            ZRImageBitmapRow(bitmap, y)[x] = 0xFFFF0000;
+    ASSERT_TRUE(image->SetBitmap(bitmap, true));
+    ZRImageBitmapFree(bitmap);
+    ZRAutoRef<ZRStringRef> source(MakeString("dot"));
+    const auto red = [](uint32_t p) { return p == 0xFF0000u; };
+    m_field->SetFlag(false, kZRFieldFlagFixedLineHeight);
+    ZRAutoRef<ZRStringRef> text(MakeString("<p>ab c d</p>"));
+    bool refused = true;
+    ASSERT_TRUE(m_field->SetHTMLText(0, 0, UINT32_MAX, true, text.Get(), &refused));
+    std::vector<ZRBlock>& blocks = (*m_field->GetParagraphs(0))[0]->GetBlocks();
+    ASSERT_EQ(blocks.size(), 1u);
+    blocks.push_back(blocks[0]);
+    blocks.push_back(blocks[0]);
+    blocks[0].SetRange(0, 3);
+    blocks[1].SetRange(3, 1);
+    blocks[2].SetRange(4, 2);
+    ASSERT_TRUE(blocks[1].SetImageSource(source.Get()));
+    const auto canvas = Draw();
+    const ZRParagraph& paragraph = *(*m_field->GetParagraphs(0))[0];
+    ASSERT_EQ(paragraph.GetLines().size(), 1u);
+    EXPECT_FLOAT_EQ(paragraph.XOfIndex(0, 4, false) - paragraph.XOfIndex(0, 3, false), 10);
+    EXPECT_GE(paragraph.GetHeight(0), 26);
+    EXPECT_EQ(canvas->Count(0, 0, 200, 40, red), 240);
+    // Too narrow for "ab " and the image: the image starts the second line.
+    m_field->SetRect(ZRRectangle{0, 0, 40, 40});
+    ASSERT_TRUE(m_field->LayoutAll(false));
+    ASSERT_GE(paragraph.GetLines().size(), 2u);
+    EXPECT_EQ(paragraph.GetLineAt(2), 0u);
+    EXPECT_EQ(paragraph.GetLineAt(3), 1u);
+    // A source that names nothing shows the character.
+    m_field->SetRect(ZRRectangle{0, 0, 200, 40});
+    ZRAutoRef<ZRStringRef> missing(MakeString("none"));
+    (*m_field->GetParagraphs(0))[0]->GetBlocks()[1].SetImageSource(missing.Get());
+    EXPECT_EQ(Draw()->Count(0, 0, 200, 40, red), 0);
 }
 
 TEST_F(RunDrawing, UnderlineStrikeoutAndBoxesAreDrawnWhereTheyBelong)
