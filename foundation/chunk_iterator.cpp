@@ -475,6 +475,38 @@ bool ZRWordTextChunkIterator::Next()
     return true;
 }
 
+uint32_t ZRWordTextChunkIterator::CountChunks()
+{
+    const ZRStringText text = ZRStringGetText(m_text);
+    if (m_exhausted || !text.m_native)
+        return ZRTextChunkIterator::CountChunks();
+    // Nothing runs between the steps of a count, so native text is walked in one loop with the
+    // space table looked up once ("the number of words" of every line of a long text).
+    const std::array<bool, 256>& spaces = Spaces().m_native;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text.Native());
+    const uint32_t end = m_end;
+    uint32_t count = 0;
+    ZRRange last = m_chunk;
+    for (uint32_t i = m_chunk.offset + m_chunk.length;;) {
+        while (i < end && spaces[bytes[i]])
+            ++i;
+        if (i >= end)
+            break;
+        const uint32_t start = i;
+        if (bytes[i] == '"') {
+            i = QuotedWordEnd(text, m_text, i, end, m_lineDelimiter, m_options);
+        } else {
+            while (i < end && !spaces[bytes[i]])
+                ++i;
+        }
+        last = {start, i - start};
+        ++count;
+    }
+    m_chunk = last;
+    m_exhausted = true;
+    return count;
+}
+
 // --- Sentences and true words.
 
 ZRBreakTextChunkIterator::ZRBreakTextChunkIterator(ZRStringRef string, const ZRRange* range, ZRChunkType type)

@@ -213,6 +213,45 @@ TEST(ChunkIterator, CountChunks)
     }
 }
 
+// Counting words walks native text in a loop of its own; it must find the words the steps find,
+// quoted ones included, and leave the iterator on the last of them.
+TEST(ChunkIterator, CountWordsAsTheStepsFindThem)
+{
+    struct Case {
+        std::u16string_view m_text;
+        ZRRange m_range;
+    };
+    static constexpr Case kCases[] = {
+        {u"  one two\tthree \n four  ", {0, 0xFFFFFFFF}},
+        {u"a \"b c\" d \"e", {0, 0xFFFFFFFF}},  // a quoted word, and one never closed
+        {u"x \"y\nz\" w", {0, 0xFFFFFFFF}},     // the line delimiter ends a quoted word
+        {u"\"q\"r s\u00A0t", {0, 0xFFFFFFFF}},  // a word after the closing quote; no-break space
+        {u"abc def ghi", {1, 6}},               // a range cutting words at both ends
+        {u"abc \"d e\" f", {4, 3}},             // a quote cut by the range's end
+        {u"   ", {0, 0xFFFFFFFF}},
+        {u"", {0, 0xFFFFFFFF}},
+    };
+    for (const Case& c : kCases) {
+        for (const ZRAutoRef<ZRStringRef>& string : Storages(c.m_text)) {
+            for (uint32_t first : {0u, 1u}) {
+                SCOPED_TRACE(testing::Message() << "\"" << Printable(c.m_text) << "\" after " << first
+                                                << " steps, native " << ZRStringIsNative(string.Get()));
+                IteratorHolder stepped = MakeIterator(string.Get(), kZRChunkTypeWord, &c.m_range);
+                IteratorHolder counted = MakeIterator(string.Get(), kZRChunkTypeWord, &c.m_range);
+                for (uint32_t k = 0; k < first; ++k)
+                    EXPECT_EQ(stepped->Next(), counted->Next());
+                uint32_t steps = 0;
+                while (stepped->Next())
+                    ++steps;
+                EXPECT_EQ(counted->CountChunks(), steps);
+                EXPECT_EQ(counted->GetChunk().offset, stepped->GetChunk().offset);
+                EXPECT_EQ(counted->GetChunk().length, stepped->GetChunk().length);
+                EXPECT_FALSE(counted->Next());
+            }
+        }
+    }
+}
+
 TEST(ChunkIterator, IsAmong)
 {
     struct Case {

@@ -111,6 +111,7 @@ public:
     ~ZRWordTextChunkIterator() override;
 
     bool Next() override;
+    uint32_t CountChunks() override;
 
 private:
     ZRStringRef m_lineDelimiter;
