@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "exec/chunk.h"
 #include "exec/exec_context.h"
@@ -16,6 +17,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
+#include "foundation/memory.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
 #include "foundation/string.h"
@@ -329,6 +331,205 @@ void JoinGeneral(ZRExecContext& ctxt, ZRExecValue& first, ZRExecValue& second, Z
     ZRStringRef r = nullptr;
     ZRStringsEvalConcatenate(ctxt, left.Get(), right.Get(), &r);
     SetValue(ctxt, r, out);
+}
+
+// The text a chain of joins has gathered so far: on the stack up to its first few hundred
+// characters, then in memory of its own.
+class JoinedText {
+public:
+    JoinedText() = default;
+    JoinedText(const JoinedText&) = delete;
+    JoinedText& operator=(const JoinedText&) = delete;
+    ~JoinedText()
+    {
+        if (m_chars != m_inline)
+            ZRMemoryDeallocate(m_chars);
+    }
+
+    // False when there is no memory for it (with out-of-memory pending).
+    bool Append(const NativePiece& piece, bool spaced)
+    {
+        const uint64_t needed = uint64_t(m_length) + spaced + piece.length;
+        if (needed > m_capacity && !Grow(needed))
+            return false;
+        if (spaced)
+            m_chars[m_length++] = ' ';
+        std::memcpy(m_chars + m_length, piece.chars, piece.length);
+        m_length += piece.length;
+        return true;
+    }
+
+    void Clear() { m_length = 0; }
+
+    // The text as a new string, emptying the buffer; false when there is no memory for it.
+    bool Take(ZRStringRef* out)
+    {
+        const uint32_t length = std::exchange(m_length, 0);
+        return ZRStringCreateWithNativeChars(m_chars, length, out);
+    }
+
+private:
+    [[gnu::noinline]] bool Grow(uint64_t needed)
+    {
+        const uint64_t capacity = std::max<uint64_t>(needed, uint64_t(m_capacity) * 2);
+        if (capacity > 0xFFFFFFFF)
+            return ZRErrorThrowOutOfMemory();
+        void* block = nullptr;
+        if (!(m_chars == m_inline ? ZRMemoryAllocate(capacity, &block) : ZRMemoryReallocate(m_chars, capacity, &block)))
+            return false;
+        if (m_chars == m_inline)
+            std::memcpy(block, m_inline, m_length);
+        m_chars = static_cast<char*>(block);
+        m_capacity = uint32_t(capacity);
+        return true;
+    }
+
+    char m_inline[256];
+    char* m_chars = m_inline;
+    uint32_t m_length = 0;
+    uint32_t m_capacity = sizeof m_inline;
+};
+
+// Where a join left its value: as text in the chain's buffer, as a value, or failed (the error
+// thrown, nothing held).
+enum class Joined { kText, kValue, kFailed };
+
+// The left operand of a join when that is a join too.
+ZRJoinOperator* LeftJoin(ZRJoinOperator& node)
+{
+    if (node.m_leftKind == ZRJoinOperator::LeftKind::kUnknown)
+        node.m_leftKind = dynamic_cast<ZRJoinOperator*>(node.m_left) != nullptr ? ZRJoinOperator::LeftKind::kJoin
+                                                                                : ZRJoinOperator::LeftKind::kOther;
+    return node.m_leftKind == ZRJoinOperator::LeftKind::kJoin ? static_cast<ZRJoinOperator*>(node.m_left) : nullptr;
+}
+
+// Appends an operand that is native text or a number to the chain's text, releasing it; false
+// leaves it (and the text) as it was.
+bool AppendPiece(ZRExecContext& ctxt, ZRExecValue& value, bool spaced, JoinedText& text)
+{
+    char digits[kZRWholeRealChars];
+    NativePiece piece{};
+    if (!GetNativePiece(ctxt, value, digits, piece))
+        return false;
+    if (!text.Append(piece, spaced)) {
+        ZRErrorReset();
+        return false;
+    }
+    ZRExecValueRelease(value);
+    return true;
+}
+
+// The chain's text so far as the value of a join's left operand; false with the status set when
+// there is no memory for it.
+bool TakeText(ZRExecContext& ctxt, JoinedText& text, ZRExecValue& out)
+{
+    ZRStringRef string = nullptr;
+    if (!text.Take(&string)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return false;
+    }
+    ZRExecValueSetWithValueRef(out, string);
+    return true;
+}
+
+// Evaluates a join as its node alone would, operand by operand and with the same errors, except
+// that while both operands are native text or numbers the result stays text in the chain's
+// buffer. A "&&" converts its left operand before it evaluates the right one, a "&" after.
+Joined EvalJoin(ZRExecContext& ctxt, ZRJoinOperator& node, JoinedText& text, ZRExecValue& out)
+{
+    const ZRScriptErrorCode leftError = node.m_spaced ? 116 : 118;
+    const ZRScriptErrorCode rightError = node.m_spaced ? 117 : 119;
+    ZRExecValue left;
+    bool leftIsText = false;
+    if (ZRJoinOperator* inner = LeftJoin(node)) {
+        const Joined joined = EvalJoin(ctxt, *inner, text, left);
+        if (joined == Joined::kFailed) {
+            ctxt.ThrowError(leftError);
+            return Joined::kFailed;
+        }
+        leftIsText = joined == Joined::kText;
+    } else if (!ctxt.EvalExpr(node.m_left, leftError, left)) {
+        return Joined::kFailed;
+    }
+
+    ZRAutoRef<ZRStringRef> leftString;
+    if (node.m_spaced && !leftIsText) {
+        leftIsText = AppendPiece(ctxt, left, false, text);
+        if (!leftIsText && !ctxt.ConvertExecValue(left, kZRExecValueTypeStringRef, leftString.Out())) {
+            ZRExecValueRelease(left);
+            ctxt.ThrowError(leftError);
+            return Joined::kFailed;
+        }
+    }
+
+    ZRExecValue right;
+    if (!ctxt.EvalExpr(node.m_right, rightError, right)) {
+        ZRExecValueRelease(left);
+        return Joined::kFailed;
+    }
+
+    if (node.m_spaced) {
+        if (leftIsText && AppendPiece(ctxt, right, true, text))
+            return Joined::kText;
+        ZRAutoRef<ZRStringRef> rightString;
+        if (!ctxt.ConvertExecValue(right, kZRExecValueTypeStringRef, rightString.Out())) {
+            ZRExecValueRelease(right);
+            ctxt.ThrowError(rightError);
+            return Joined::kFailed;
+        }
+        if (leftIsText && !text.Take(leftString.Out())) {
+            ZRErrorReset();
+            ctxt.SetStatus(kZRExecStatusError);
+            return Joined::kFailed;
+        }
+        ZRStringRef r = nullptr;
+        ZRStringsEvalConcatenateWithSpace(ctxt, leftString.Get(), rightString.Get(), &r);
+        SetValue(ctxt, r, out);
+        return ctxt.HasError() ? Joined::kFailed : Joined::kValue;
+    }
+
+    if (leftIsText) {
+        if (AppendPiece(ctxt, right, false, text))
+            return Joined::kText;
+        if (!TakeText(ctxt, text, left)) {
+            ZRExecValueRelease(right);
+            return Joined::kFailed;
+        }
+    } else {
+        // The left operand's piece goes in only with the right one's.
+        char digits[kZRWholeRealChars];
+        NativePiece piece{};
+        if (GetNativePiece(ctxt, left, digits, piece)) {
+            if (!text.Append(piece, false)) {
+                ZRErrorReset();
+            } else if (AppendPiece(ctxt, right, false, text)) {
+                ZRExecValueRelease(left);
+                return Joined::kText;
+            } else {
+                text.Clear();
+            }
+        }
+    }
+    JoinGeneral(ctxt, left, right, out);
+    return ctxt.HasError() ? Joined::kFailed : Joined::kValue;
+}
+
+// A join's value: the whole chain below it joined in one buffer where it can be.
+void EvalJoinChain(ZRExecContext& ctxt, ZRJoinOperator& node, ZRExecValue& out)
+{
+    JoinedText text;
+    ZRExecValue value;
+    switch (EvalJoin(ctxt, node, text, value)) {
+    case Joined::kText:
+        TakeText(ctxt, text, out);
+        return;
+    case Joined::kValue:
+        out = value;
+        return;
+    case Joined::kFailed:
+        return;
+    }
 }
 
 // The comparisons take both operands as they come; numbers compare without being boxed.
@@ -771,22 +972,7 @@ void ZRWrapOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 
 void ZRConcatOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    ZRExecValue first, second;
-    if (!EvalConcatOperands(ctxt, *this, first, second))
-        return;
-    char joined[kJoinedChars];
-    uint32_t length = 0;
-    if (JoinNative(ctxt, first, second, joined, length)) {
-        ZRStringRef r = nullptr;
-        if (!ZRStringCreateWithNativeChars(joined, length, &r)) {
-            ZRErrorReset();
-            ctxt.SetStatus(kZRExecStatusError);
-            return;
-        }
-        ZRExecValueSetWithValueRef(out, r);
-        return;
-    }
-    JoinGeneral(ctxt, first, second, out);
+    EvalJoinChain(ctxt, *this, out);
 }
 
 bool ZRConcatOperator::EvalKeyName(ZRExecContext& ctxt, ZRNameRef* out)
@@ -824,12 +1010,7 @@ bool ZRConcatOperator::EvalKeyText(ZRExecContext& ctxt, ZRKeyText& key, ZRNameRe
 
 void ZRConcatSpaceOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    ZRAutoRef<ZRStringRef> a, b;
-    if (!ctxt.EvalExprAsString(m_left, 116, a.Out()) || !ctxt.EvalExprAsString(m_right, 117, b.Out()))
-        return;
-    ZRStringRef r = nullptr;
-    ZRStringsEvalConcatenateWithSpace(ctxt, a.Get(), b.Get(), &r);
-    SetValue(ctxt, r, out);
+    EvalJoinChain(ctxt, *this, out);
 }
 
 void ZRContainsOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)

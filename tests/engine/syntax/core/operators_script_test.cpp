@@ -2,6 +2,7 @@
 // the error lines a failing expression leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -128,6 +129,74 @@ TEST(OperatorScripts, ConcatenationOfLongTextKeepsEveryCharacter)
     EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
     ASSERT_EQ(harness.Probes().size(), 1u);
     EXPECT_EQ(harness.Probes()[0].parameters, (std::vector<std::string>{"201", "x1", "201"}));
+}
+
+TEST(OperatorScripts, ChainsOfJoinsReadAsEachJoinAlone)
+{
+    // A chain of "&" and "&&" gathers its text in one buffer: whatever kind of operand comes along
+    // the chain (text of other kinds, numbers that are not whole, data, arrays, text longer than
+    // the buffer starts with), every join must give what it gives alone.
+    struct Case {
+        const char* numberFormat;
+        const char* expression;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"0.######", "\"line\" && tCounter && \"with\" && tCounter mod 4 && \"end\" & \".\"", "line 7 with 3 end."},
+        {"0.######", "tCounter & \"a\" && tCounter & tCounter && \"b\"", "7a 77 b"},
+        {"0.######", "\"k\" && 1 / 4 && 2 * 3 & \"x\"", "k 0.25 6x"},
+        {"0.######", "\"a\" && true & \"b\" && false", "a trueb false"},
+        {"0.######", "\"a\" && tArray & \"b\" && tArray", "a b "},
+        {"0.######", "empty && empty & empty && empty", "  "},
+        {"0.######", "codepointToNum(char 3 of (\"a\" && numToCodepoint(257) && tCounter & \"b\"))", "257"},
+        {"0.######", "char 5 to -1 of (\"a\" && numToCodepoint(257) && tCounter & \"b\")", "7b"},
+        {"0.######", "numToByte(65) & numToByte(66) && \"c\" & tCounter", "AB c7"},
+        {"0.######", "(numToByte(65) & numToByte(66) & numToByte(67)) is strictly a binary string", "true"},
+        {"0.######", "(\"a\" & numToByte(66) & numToByte(67)) is strictly a binary string", "false"},
+        {"0.######", "the length of (tLong && tLong & tCounter && tLong & tLong)", "803"},
+        {"0.######", "char 200 to 202 of (tLong && tLong & tCounter)", "x x"},
+        {"0.00", "tCounter && \"k\" & tCounter && 1 / 4", "7.00 k7.00 0.25"},
+        {"000", "tCounter && tCounter & tCounter", "007 007007"},
+    };
+    std::string script = "on test\n"
+                         "  put 1 into tArray[1]\n"
+                         "  repeat 200\n"
+                         "    put \"x\" after tLong\n"
+                         "  end repeat\n"
+                         "  repeat with tCounter = 7 to 7\n";
+    for (const Case& c : cases)
+        script +=
+            std::string("    set the numberFormat to \"") + c.numberFormat + "\"\n    probe " + c.expression + "\n";
+    script += "  end repeat\n"
+              "end test\n";
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript(script.c_str()));
+    EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+    EXPECT_TRUE(harness.ExecErrors().empty());
+    ASSERT_EQ(harness.Probes().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(std::string(cases[i].numberFormat) + ": " + cases[i].expression);
+        ASSERT_EQ(harness.Probes()[i].parameters.size(), 1u);
+        EXPECT_EQ(harness.Probes()[i].parameters[0], cases[i].expected);
+    }
+}
+
+TEST(OperatorScripts, AFailingOperandOfAChainNamesEachJoinAbove)
+{
+    // The operand's own error, then that of its side of the join that took it, then the left
+    // side of every join above: "&&" right 117, "&" left 118, "&&" left 116.
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("on test\n"
+                                  "  probe \"a\" && (1 + \"abc\") & \"b\" && \"c\"\n"
+                                  "end test\n"));
+    EXPECT_NE(harness.Send("test"), kZRExecStatusNormal);
+    EXPECT_TRUE(harness.Probes().empty());
+    const std::vector<int> codes = harness.ExecErrorCodes();
+    ASSERT_GE(codes.size(), 4u);
+    EXPECT_EQ(codes.front(), 395);
+    const std::vector<int> joins{117, 118, 116};
+    EXPECT_NE(std::search(codes.begin(), codes.end(), joins.begin(), joins.end()), codes.end())
+        << testing::PrintToString(codes);
 }
 
 TEST(OperatorScripts, JoinedKeysNameTheElementOfTheirText)

@@ -155,9 +155,20 @@ public:
     void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
 };
 
-class ZRConcatOperator : public ZRExpression {
+// "&" and "&&". A chain of them down their left operands ("line" && i && "end" & return) joins
+// its native text and numbers in one buffer, making one string instead of one a join.
+class ZRJoinOperator : public ZRExpression {
 public:
-    ZRConcatOperator() { m_precedence = kZRPrecedenceConcat; }
+    explicit ZRJoinOperator(bool spaced) : m_spaced(spaced) { m_precedence = kZRPrecedenceConcat; }
+
+    const bool m_spaced;  // "&&"
+    // Whether the left operand is itself a join, noted at the first run.
+    enum class LeftKind : uint8_t { kUnknown, kJoin, kOther } m_leftKind = LeftKind::kUnknown;
+};
+
+class ZRConcatOperator : public ZRJoinOperator {
+public:
+    ZRConcatOperator() : ZRJoinOperator(false) {}
     void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
     // A key joined from native text and numbers is looked up from the joined characters, without
     // a string made for it unless the name is new, or is handed over as those characters.
@@ -165,9 +176,9 @@ public:
     bool EvalKeyText(ZRExecContext& ctxt, ZRKeyText& key, ZRNameRef* out) override;
 };
 
-class ZRConcatSpaceOperator : public ZRExpression {
+class ZRConcatSpaceOperator : public ZRJoinOperator {
 public:
-    ZRConcatSpaceOperator() { m_precedence = kZRPrecedenceConcat; }
+    ZRConcatSpaceOperator() : ZRJoinOperator(true) {}
     void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
 };
 
