@@ -4,6 +4,7 @@
 #include "fields/paragraph_style.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -159,8 +160,9 @@ bool ZRParagraphExportStyle(const ZRParagraph& paragraph, ZRTextParagraphStyle* 
         record->listIndex = attrs->listIndex;
     if (has(kZRParagraphAttrFirstIndent, kZRTextParagraphFirstIndent))
         record->firstIndent = attrs->firstIndent;
+    // A list indent is kept with the sign it was given but always counts by its size.
     if (has(kZRParagraphAttrListIndent, kZRTextParagraphListIndent))
-        record->listIndent = attrs->listIndent;
+        record->listIndent = std::abs(int32_t(attrs->listIndent));
     if (has(kZRParagraphAttrLeftIndent, kZRTextParagraphLeftIndent))
         record->leftIndent = attrs->leftIndent;
     if (has(kZRParagraphAttrRightIndent, kZRTextParagraphRightIndent))

@@ -263,6 +263,14 @@ TEST_F(HTMLTextTest, ParagraphAttributesAndListsReadBack)
     EXPECT_EQ(Write(listedBack), listed);
 }
 
+TEST_F(HTMLTextTest, ListIndentIsWrittenAsItsSize)
+{
+    ZRParagraphList paragraphs = MakeParagraphs({{{"a"}}});
+    const int16_t indent = -30;
+    ASSERT_TRUE(paragraphs[0]->SetListIndent(&indent));
+    EXPECT_EQ(Write(paragraphs), "<ul type=\"disc\">\n<li>\n<p listindent=\"30\">a</p>\n</li>\n</ul>");
+}
+
 TEST_F(HTMLTextTest, WhatTheWriterWritesReadsBack)
 {
     ZRParagraphList paragraphs = MakeParagraphs({

@@ -210,6 +210,19 @@ TEST(RTFText, ListsAndParagraphFormattingReadBack)
     EXPECT_EQ(numbered[0]->GetListDepth(), 0u);
 }
 
+TEST(RTFText, ListIndentIsWrittenAsItsSize)
+{
+    // A list indent counts by its size whatever its sign: the label hangs that far left of an
+    // item that its depth moves that far right.
+    ZRParagraphList paragraphs = MakeParagraphs({{{"a"}}});
+    const int16_t indent = -30, left = 4;
+    ASSERT_TRUE(paragraphs[0]->SetListIndent(&indent));
+    ASSERT_TRUE(paragraphs[0]->SetListDepth(2));
+    ASSERT_TRUE(paragraphs[0]->SetLeftIndent(&left));
+    const std::string rtf = Write(paragraphs);
+    EXPECT_NE(rtf.find("\\pard \\fi-600 \\li1280 \\tx600\\ls1\\ilvl1"), std::string::npos) << rtf;
+}
+
 TEST(RTFText, WhatTheWriterWritesReadsBack)
 {
     ZRParagraphList paragraphs = MakeParagraphs({
