@@ -12,6 +12,7 @@
 #include "fields/paragraph.h"
 #include "fields/rtf_text.h"
 #include "fields/text_export.h"
+#include "library/named_color.h"
 #include "objects/keyed_object_target.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
@@ -53,10 +54,13 @@ void ZRField::GetExportDefaults(ZRFieldExportDefaults* out) const
     run = ZRRunStyleRecord{};
     GetFontAttributes(&run.textFont, &run.textSize, &run.textStyle);
     run.present = kZRRunStyleTextFont | kZRRunStyleTextSize | kZRRunStyleTextStyle;
-    if (const uint32_t color = FindColorOwner(kForeColorSlot)) {
-        run.present |= kZRRunStyleTextColor;
-        run.textColor = color & 0xFFFFFF;
-    }
+    // The text colour is stated even when no object sets one: the engine's default is a colour too.
+    ZRInterfaceNamedColor fore;
+    GetColorProperty(kForeColorSlot, true, fore);
+    run.present |= kZRRunStyleTextColor;
+    run.textColor =
+        uint32_t(fore.color.red >> 8) << 16 | uint32_t(fore.color.green >> 8) << 8 | uint32_t(fore.color.blue >> 8);
+    ZRInterfaceNamedColorClear(fore);
     ZRTextParagraphStyle& paragraph = out->paragraphStyle;
     paragraph.Clear();
     paragraph.textAlign = uint8_t((GetFlags() & kZRObjectFlagTextAlignMask) >> 9);

@@ -65,10 +65,11 @@ TEST_F(FieldInterchangeTest, RTFRangesAndTheFieldsOwnFont)
     ZRAutoRef<ZRStringRef> rtf(MakeString("{\\rtf1 a\\b b\\b0\\par c}"));
     ASSERT_TRUE(field.SetRTFText(0, 0, UINT32_MAX, true, rtf.Get()));
     EXPECT_EQ(HTMLOf(field), "<p>a<b>b</b></p>\n<p>c</p>");
+    // The effective form states the field's font and its text colour, the default black included.
     EXPECT_EQ(HTMLOf(field, 1, 2, true),
               "<p align=\"left\" firstindent=\"0\" leftindent=\"0\" rightindent=\"0\" spaceabove=\"0\" "
               "spacebelow=\"0\" borderwidth=\"0\" bordercolor=\"#000000\" padding=\"0\" nohgrid novgrid wrap>"
-              "<b><sub shift=\"0\"><font face=\"Courier\" size=\"12\">b</font></sub></b></p>");
+              "<b><sub shift=\"0\"><font face=\"Courier\" size=\"12\" color=\"#000000\">b</font></sub></b></p>");
     ZRAutoRef<ZRStringRef> out;
     ASSERT_TRUE(field.CopyRTFText(0, 3, 4, out.Out()));
     EXPECT_STREQ(ZRStringGetCString(out.Get()), "{\\rtf1\\ansi {\\fonttbl{\\f0\\fnil \\fcharset0 Courier;}}\n"
