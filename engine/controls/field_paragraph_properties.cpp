@@ -543,17 +543,17 @@ void SetMetadata(Context context, Target target, ZRStringRef metadata)
     Apply(context, target, false, [&](ZRParagraph& p) { return Stored(context, p.SetMetadata(metadata)); });
 }
 
-template <bool Effective>
+template <bool Effective, bool Formatted = false>
 void GetStyledText(Context context, Target target, ZRArrayRef& out)
 {
-    ZRFieldGetStyledText(context, FieldOf(target), target.part, 0, UINT32_MAX, Effective, out);
+    ZRFieldGetStyledText(context, FieldOf(target), target.part, 0, UINT32_MAX, Effective, Formatted, out);
 }
 
 template <bool Effective>
 void GetStyledTextOfRange(Context context, Target target, ZRArrayRef& out)
 {
     const ZRTextRangeTarget& range = RangeOf(target);
-    ZRFieldGetStyledText(context, FieldOf(target), range.part, range.start, range.finish, Effective, out);
+    ZRFieldGetStyledText(context, FieldOf(target), range.part, range.start, range.finish, Effective, false, out);
 }
 
 void SetStyledText(Context context, Target target, ZRArrayRef array)
@@ -605,9 +605,8 @@ constinit const ZRPropertyInfo kRows[] = {
      true,
      false,
      kZRPropertyChunkScopeText},
-    // Without laid-out lines no paragraph wraps: the formatted form is the same array.
-    {kZRPropertyFormattedStyledText, false, kZRPropertyTypeArray, {}, GetStyledText<false>, SetStyledText, true},
-    {kZRPropertyFormattedStyledText, true, kZRPropertyTypeArray, {}, GetStyledText<true>, {}, true},
+    {kZRPropertyFormattedStyledText, false, kZRPropertyTypeArray, {}, GetStyledText<false, true>, SetStyledText, true},
+    {kZRPropertyFormattedStyledText, true, kZRPropertyTypeArray, {}, GetStyledText<true, true>, {}, true},
     Row(kZRPropertyListStyle, kZRPropertyTypeMixedEnum, GetUnsigned<ListStyleOf>, SetListStyle,
         &kZRVocabularyListStyle),
     Row(kZRPropertyListDepth, kZRPropertyTypeMixedOptionalUInt16, GetOptionalUnsigned<ListDepth>, SetListDepth),

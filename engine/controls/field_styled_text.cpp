@@ -28,10 +28,13 @@ bool ZRField::SetParagraphs(uint32_t cardId, ZRParagraphList paragraphs)
 }
 
 void ZRFieldGetStyledText(ZRExecContext& context, ZRField& field, uint32_t part, uint32_t start, uint32_t end,
-                          bool effective, ZRArrayRef& out)
+                          bool effective, bool formatted, ZRArrayRef& out)
 {
+    // Only the text on display has lines to mark; another card's text reads as unwrapped.
+    const bool shown = formatted && field.GetOpenCount() > 0 && field.GetTextCardId(part) == field.GetTextCardId(0);
     ZRParagraphList* paragraphs = field.GetParagraphs(part);
-    if (paragraphs != nullptr && ZRStyledTextExport(*paragraphs, start, end, effective, &out))
+    if (paragraphs != nullptr && (!shown || field.LayoutAll(false)) &&
+        ZRStyledTextExport(*paragraphs, start, end, effective, shown, &out))
         return;
     ZRErrorReset();
     context.SetStatus(kZRExecStatusError);

@@ -33,8 +33,9 @@ bool ZRFieldPadToRange(ZRField& field, const ZRTextRangeTarget& range);
 void ZRFieldFinishRangeEdit(ZRField& field, bool relayout);
 
 // The styledText of the code units [start, end) of the card's text (the whole text: 0 to the
-// largest number); the status is an error when memory runs out.
+// largest number); formatted marks where the lines of the text on display wrap. The status is an
+// error when memory runs out.
 void ZRFieldGetStyledText(ZRExecContext& context, ZRField& field, uint32_t part, uint32_t start, uint32_t end,
-                          bool effective, ZRArrayRef& out);
+                          bool effective, bool formatted, ZRArrayRef& out);
 // Replaces the card's text with the array's paragraphs.
 void ZRFieldSetStyledText(ZRExecContext& context, ZRField& field, uint32_t part, ZRArrayRef array);

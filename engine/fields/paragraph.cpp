@@ -85,6 +85,12 @@ void ZRParagraph::EnsureBlocks()
         m_blocks.emplace_back(0, GetLength());
 }
 
+const std::vector<ZRBlock>& ZRParagraph::ReadBlocks()
+{
+    EnsureBlocks();
+    return m_blocks;
+}
+
 std::vector<ZRBlock>& ZRParagraph::GetBlocks()
 {
     ++m_revision;

@@ -11,6 +11,7 @@
 
 #include "controls/field.h"
 #include "exec/exec_context.h"
+#include "fields/line.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -241,10 +242,47 @@ bool ExportRunStyle(const ZRBlock& block, const ZRObject* owner, bool effective,
     return true;
 }
 
-// The runs of [from, to) of the paragraph: neighbouring blocks of one export style form one run.
-bool ExportRuns(ZRParagraph& paragraph, int32_t from, int32_t to, bool effective, ZRArrayRef runs)
+// One run of the array: the text [start, end) of the paragraph, a vertical tab after it when it
+// ends a laid-out line, and the block's style and metadata.
+bool ExportRun(ZRParagraph& paragraph, const ZRBlock& block, int32_t start, int32_t end, bool lineEnd, bool effective,
+               ZRArrayRef runs, int32_t number)
 {
-    const std::vector<ZRBlock>& blocks = paragraph.GetBlocks();
+    std::u16string piece;
+    try {
+        piece.assign(paragraph.GetText(), size_t(start), size_t(end - start));
+        if (lineEnd)
+            piece.push_back(11);
+    } catch (const std::bad_alloc&) {
+        return ZRErrorThrowOutOfMemory();
+    }
+    ZRAutoRef<ZRArrayRef> run;
+    ZRAutoRef<ZRStringRef> text;
+    if (!ZRArrayCreateMutable(run.Out()) || !ZRStringCreateWithChars(piece.data(), uint32_t(piece.size()), text.Out()))
+        return false;
+    Builder put(run.Get());
+    ZRAutoRef<ZRArrayRef> style;
+    if (!put.Put("text", text.Get()) || !ExportRunStyle(block, paragraph.GetOwner(), effective, style.Out()))
+        return false;
+    if (ZRStringRef metadata = block.GetMetadata(); !ZRStringIsEmpty(metadata) && !put.Put("metadata", metadata))
+        return false;
+    if (style && !put.Put("style", style.Get()))
+        return false;
+    return ZRArrayStoreValueAtIndex(runs, number, run.Get());
+}
+
+// The runs of [from, to) of the paragraph: neighbouring blocks of one export style form one run.
+// Formatted, a run also ends where a laid-out line does, and when more of the range follows, a
+// vertical tab marks that line end (a line that ends with one of its own keeps just that one).
+bool ExportRuns(ZRParagraph& paragraph, int32_t from, int32_t to, bool effective, bool formatted, ZRArrayRef runs)
+{
+    const std::vector<ZRBlock>& blocks = paragraph.ReadBlocks();
+    const std::u16string& units = paragraph.GetText();
+    std::vector<int32_t> lineEnds;
+    if (formatted) {
+        const std::vector<ZRLine>& lines = paragraph.GetLines();
+        for (size_t l = 0; l + 1 < lines.size(); ++l)
+            lineEnds.push_back(lines[l].start + lines[l].length);
+    }
     int32_t number = 0;
     for (size_t i = 0; i < blocks.size();) {
         const ZRBlock& block = blocks[i];
@@ -255,23 +293,18 @@ bool ExportRuns(ZRParagraph& paragraph, int32_t from, int32_t to, bool effective
             ++next;
         }
         i = next;
-        if (end <= start)
-            continue;
-        ZRAutoRef<ZRArrayRef> run;
-        ZRAutoRef<ZRStringRef> text;
-        if (!ZRArrayCreateMutable(run.Out()) ||
-            !ZRStringCreateWithChars(paragraph.GetText().data() + start, uint32_t(end - start), text.Out()))
-            return false;
-        Builder put(run.Get());
-        ZRAutoRef<ZRArrayRef> style;
-        if (!put.Put("text", text.Get()) || !ExportRunStyle(block, paragraph.GetOwner(), effective, style.Out()))
-            return false;
-        if (ZRStringRef metadata = block.GetMetadata(); !ZRStringIsEmpty(metadata) && !put.Put("metadata", metadata))
-            return false;
-        if (style && !put.Put("style", style.Get()))
-            return false;
-        if (!ZRArrayStoreValueAtIndex(runs, ++number, run.Get()))
-            return false;
+        while (start < end) {
+            int32_t pieceEnd = end;
+            bool lineEnd = false;
+            const auto line = std::upper_bound(lineEnds.begin(), lineEnds.end(), start);
+            if (line != lineEnds.end() && *line <= end) {
+                pieceEnd = *line;
+                lineEnd = pieceEnd < to && units[size_t(pieceEnd - 1)] != 11;
+            }
+            if (!ExportRun(paragraph, block, start, pieceEnd, lineEnd, effective, runs, ++number))
+                return false;
+            start = pieceEnd;
+        }
     }
     return true;
 }
@@ -686,7 +719,7 @@ bool Importer::AddPiece(const char16_t* chars, uint32_t count, ZRArrayRef style,
 
 }  // namespace
 
-bool ZRStyledTextExport(const ZRParagraphList& paragraphs, uint32_t start, uint32_t end, bool effective,
+bool ZRStyledTextExport(const ZRParagraphList& paragraphs, uint32_t start, uint32_t end, bool effective, bool formatted,
                         ZRArrayRef* out)
 {
     ZRAutoRef<ZRArrayRef> result;
@@ -716,7 +749,7 @@ bool ZRStyledTextExport(const ZRParagraphList& paragraphs, uint32_t start, uint3
         if (ZRStringRef metadata = paragraph.GetMetadata();
             !ZRStringIsEmpty(metadata) && !put.Put("metadata", metadata))
             return false;
-        if (!ExportRuns(paragraph, from, to, effective, runs.Get()) || !put.Put("runs", runs.Get()) ||
+        if (!ExportRuns(paragraph, from, to, effective, formatted, runs.Get()) || !put.Put("runs", runs.Get()) ||
             !ZRArrayStoreValueAtIndex(result.Get(), ++number, element.Get()))
             return false;
         offset += length + 1;

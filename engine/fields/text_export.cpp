@@ -168,7 +168,7 @@ bool Walker::SameRunStyle(const ZRBlock& current, const ZRBlock& next) const
 
 bool Walker::EmitRuns(ZRParagraph& paragraph, uint32_t start, uint32_t finish)
 {
-    const std::vector<ZRBlock>& blocks = paragraph.GetBlocks();
+    const std::vector<ZRBlock>& blocks = paragraph.ReadBlocks();
     const uint32_t length = uint32_t(paragraph.GetLength());
     finish = std::min(finish, length);
     // The last run that holds text: events are never extended past it.

@@ -112,7 +112,8 @@ bool ZRClipboardStyledTextToHTML(ZRDataRef pickle, ZRStringRef* out)
 bool ZRClipboardStyledTextToArray(ZRDataRef pickle, ZRArrayRef* out)
 {
     Carrier carrier(pickle);
-    return carrier.text != nullptr && ZRStyledTextExport(carrier.text->GetParagraphs(), 0, kWholeText, false, out);
+    return carrier.text != nullptr &&
+           ZRStyledTextExport(carrier.text->GetParagraphs(), 0, kWholeText, false, false, out);
 }
 
 bool ZRClipboardStyledTextFromRTF(ZRDataRef rtf, ZRDataRef* out)

@@ -7,12 +7,17 @@
 
 #include <string>
 
+#include "fields/html_text.h"
+#include "fields/paragraph.h"
+#include "fields/rtf_text.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/testing.h"
+#include "graphics/graphics.h"
+#include "runtime/font.h"
 
 namespace {
 
@@ -77,7 +82,7 @@ TEST(StyledTextArrayTest, ExportThenImportKeepsEverything)
     ASSERT_TRUE(source[2]->SetHidden(true));
 
     ZRAutoRef<ZRArrayRef> array;
-    ASSERT_TRUE(ZRStyledTextExport(source, 0, UINT32_MAX, false, array.Out()));
+    ASSERT_TRUE(ZRStyledTextExport(source, 0, UINT32_MAX, false, false, array.Out()));
     EXPECT_EQ(ZRArrayGetCount(array.Get()), 3u);
     ZRParagraphList copy;
     ASSERT_TRUE(ZRStyledTextImport(array.Get(), nullptr, &copy));
@@ -127,11 +132,121 @@ TEST(StyledTextArrayTest, ARangeExportsTheParagraphsItTouches)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end));
         ZRAutoRef<ZRArrayRef> array;
-        ASSERT_TRUE(ZRStyledTextExport(source, c.start, c.end, false, array.Out()));
+        ASSERT_TRUE(ZRStyledTextExport(source, c.start, c.end, false, false, array.Out()));
         ZRParagraphList copy;
         ASSERT_TRUE(ZRStyledTextImport(array.Get(), nullptr, &copy));
         EXPECT_EQ(TextOf(copy), c.text);
     }
+}
+
+// The runs of a formatted export in a monospaced face, each as its text with its bold mark.
+class FormattedStyledText : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ZRGInitialize());
+        ZRAutoRef<ZRStringRef> text;
+        ASSERT_TRUE(ZRStringCreateWithCString("DejaVu Sans Mono", text.Out()));
+        ASSERT_TRUE(ZRNameCreate(text.Get(), m_font.Out()));
+        ZRFont* font = nullptr;
+        ASSERT_TRUE(ZRFontCreate(m_font.Get(), 0, 12, &font));
+        ZRAutoRef<ZRStringRef> ten;
+        ASSERT_TRUE(ZRStringCreateWithCString("xxxxxxxxxx", ten.Out()));
+        m_advance = ZRFontMeasureTextFloat(font, ten.Get()) / 10;
+        ZRFontRelease(font);
+        ASSERT_GT(m_advance, 0);
+    }
+    void TearDown() override
+    {
+        ZRFontFreePlatformFonts();
+        ZRGFinalize();
+        EXPECT_FALSE(ZRErrorIsPending());
+    }
+
+    // Lays the paragraph out in a room of that many characters.
+    void LayOut(ZRParagraph& paragraph, int characters)
+    {
+        ZRParagraphLayoutSettings settings;
+        settings.fontName = m_font.Get();
+        settings.fontSize = 12;
+        settings.firstWidth = settings.otherWidth = int32_t(characters * m_advance + m_advance / 2);
+        ASSERT_TRUE(paragraph.Layout(settings, true));
+    }
+
+    static std::u16string Runs(const ZRParagraphList& paragraphs, uint32_t start, uint32_t end, bool formatted)
+    {
+        ZRAutoRef<ZRArrayRef> array;
+        EXPECT_TRUE(ZRStyledTextExport(paragraphs, start, end, false, formatted, array.Out()));
+        std::u16string described;
+        ZRValueRef paragraph, runs, run, text, style;
+        for (int32_t p = 1; ZRArrayFetchValueAtIndex(array.Get(), p, &paragraph); ++p) {
+            if (!ZRArrayFetchValue(static_cast<ZRArrayRef>(paragraph), false, ZRNAME("runs"), &runs))
+                continue;
+            for (int32_t r = 1; ZRArrayFetchValueAtIndex(static_cast<ZRArrayRef>(runs), r, &run); ++r) {
+                EXPECT_TRUE(ZRArrayFetchValue(static_cast<ZRArrayRef>(run), false, ZRNAME("text"), &text));
+                std::u16string units(ZRStringGetLength(static_cast<ZRStringRef>(text)), u'\0');
+                ZRStringGetChars(static_cast<ZRStringRef>(text), ZRRange{0, uint32_t(units.size())}, units.data());
+                for (char16_t& unit : units)
+                    unit = unit == 11 ? u'|' : unit;
+                const bool bold = ZRArrayFetchValue(static_cast<ZRArrayRef>(run), false, ZRNAME("style"), &style);
+                described += (bold ? u"*" : u"") + units + u"/";
+            }
+        }
+        return described;
+    }
+
+    ZRAutoRef<ZRNameRef> m_font;
+    float m_advance = 0;
+};
+
+TEST_F(FormattedStyledText, RunsEndAtLineEndsMarkedByAVerticalTab)
+{
+    // "aaa b" plain and "bb ccc" bold, laid out as "aaa ", "bbb " and "ccc"; then a line of its own
+    // that ends with a vertical tab.
+    ZRParagraphList paragraphs;
+    paragraphs.push_back(std::make_unique<ZRParagraph>(u"aaa bbb ccc"));
+    paragraphs.push_back(std::make_unique<ZRParagraph>(u"aa\vbb"));
+    std::vector<ZRBlock>& blocks = paragraphs[0]->GetBlocks();
+    blocks.clear();
+    blocks.emplace_back(0, 5);
+    blocks.emplace_back(5, 6);
+    ASSERT_TRUE(blocks[1].SetTextStyle(0x57));
+    LayOut(*paragraphs[0], 5);
+    LayOut(*paragraphs[1], 20);
+    ASSERT_EQ(paragraphs[0]->GetLines().size(), 3u);
+    struct Case {
+        uint32_t start, end;
+        bool formatted;
+        std::u16string runs;
+    };
+    const Case cases[] = {
+        {0, UINT32_MAX, true, u"aaa |/b/*bb |/*ccc/aa|/bb/"},
+        {0, UINT32_MAX, false, u"aaa b/*bb ccc/aa|bb/"},
+        // A line end where the range ends marks nothing.
+        {0, 8, true, u"aaa |/b/*bb /"},
+        {2, 6, true, u"a |/b/*b/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end) + (c.formatted ? " formatted" : ""));
+        EXPECT_EQ(Runs(paragraphs, c.start, c.end, c.formatted), c.runs);
+    }
+}
+
+TEST_F(FormattedStyledText, ExportsKeepTheLayout)
+{
+    // Reading the text as a styled-text array, HTML or RTF changes nothing that was laid out.
+    ZRParagraphList paragraphs;
+    paragraphs.push_back(std::make_unique<ZRParagraph>(u"aaa bbb ccc"));
+    LayOut(*paragraphs[0], 5);
+    ZRAutoRef<ZRArrayRef> array;
+    ASSERT_TRUE(ZRStyledTextExport(paragraphs, 0, UINT32_MAX, false, false, array.Out()));
+    EXPECT_FALSE(paragraphs[0]->NeedsLayout());
+    ZRAutoRef<ZRStringRef> html, rtf;
+    ASSERT_TRUE(ZRFieldExportHTML(paragraphs, 0, UINT32_MAX, nullptr, html.Out()));
+    EXPECT_FALSE(paragraphs[0]->NeedsLayout());
+    const ZRFieldExportDefaults defaults;
+    ASSERT_TRUE(ZRFieldExportRTF(paragraphs, 0, UINT32_MAX, &defaults, rtf.Out()));
+    EXPECT_FALSE(paragraphs[0]->NeedsLayout());
 }
 
 TEST(StyledTextArrayTest, ImportIsForgiving)
@@ -182,13 +297,13 @@ TEST(StyledTextArrayTest, RunningOutOfMemoryFailsCleanly)
     ASSERT_TRUE(source[1]->SetTextAlign(&right));
     ASSERT_TRUE(source[1]->SetMetadata(ZRSTR("p")));
     ZRAutoRef<ZRArrayRef> whole;
-    ASSERT_TRUE(ZRStyledTextExport(source, 0, UINT32_MAX, false, whole.Out()));
+    ASSERT_TRUE(ZRStyledTextExport(source, 0, UINT32_MAX, false, false, whole.Out()));
 
     for (uint64_t n = 1;; ++n) {
         SCOPED_TRACE(testing::Message() << "failing allocation " << n);
         ZRTestingFailAllocation(n);
         ZRAutoRef<ZRArrayRef> array;
-        const bool ok = ZRStyledTextExport(source, 0, UINT32_MAX, false, array.Out());
+        const bool ok = ZRStyledTextExport(source, 0, UINT32_MAX, false, false, array.Out());
         const bool injected = !ZRTestingAllocationFailurePending();
         ZRTestingFailAllocation(0);
         if (ok)

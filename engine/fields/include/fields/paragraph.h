@@ -77,6 +77,9 @@ public:
     std::vector<ZRBlock>& GetBlocks();
     // The runs as they are (empty while never built), the layout kept.
     const std::vector<ZRBlock>& PeekBlocks() const { return m_blocks; }
+    // The runs for reading, built first when they never were; the layout is kept, so that reading
+    // the text in another form does not make the paragraph lay out again.
+    const std::vector<ZRBlock>& ReadBlocks();
     // The run holding the index. Not for insertion: the first whose range holds it, ends included;
     // at a run's end the next one, unless the run is the last. For insertion: the first run with
     // start <= index < end, or ending at the index when no empty run follows there; text never goes
