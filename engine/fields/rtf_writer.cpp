@@ -217,7 +217,8 @@ RunState RTFWriter::StateOf(const ZRRunStyleRecord& style) const
     state.up = style.Has(kZRRunStyleTextShift) && style.textShift < 0;
     state.link = (text & kZRTextStyleLink) != 0;
     state.font = style.Has(kZRRunStyleTextFont) ? FontIndex(style.textFont) : 0;
-    state.size = style.textSize * 24 / 16;
+    // Half points to the nearest, so that an odd pixel size reads back as itself.
+    state.size = (style.textSize * 24 + 8) / 16;
     // A run without a colour is the field's black, wherever black stands in the table.
     const int32_t color = ColorIndex(style.Has(kZRRunStyleTextColor) ? style.textColor : 0);
     state.color = color < 0 ? 0 : color;

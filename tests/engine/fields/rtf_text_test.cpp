@@ -241,6 +241,23 @@ TEST(RTFText, WhatTheWriterWritesReadsBack)
                          "color=000000 shift=4}up{style=55 size=16 font=Helvetica color=000000 shift=-4}");
 }
 
+TEST(RTFText, TextSizesReadBackAsWritten)
+{
+    // Sizes go out in half points, to the nearest: what the reader takes back is the same size.
+    struct Case {
+        uint16_t size;
+        const char* halfPoints;
+    };
+    const Case cases[] = {{14, "\\fs21 "}, {16, "\\fs24 "}, {21, "\\fs32 "}, {13, "\\fs20 "}, {3, "\\fs5 "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        ZRParagraphList paragraphs = MakeParagraphs({{{.text = "x", .size = c.size}}});
+        const std::string rtf = Write(paragraphs);
+        EXPECT_NE(rtf.find(c.halfPoints), std::string::npos) << rtf;
+        EXPECT_NE(Read(rtf).find("size=" + std::to_string(c.size) + " "), std::string::npos);
+    }
+}
+
 TEST(RTFText, QuotesLineBreaksAndParagraphMetadataReadBack)
 {
     ZRParagraphList paragraphs = MakeParagraphs({
