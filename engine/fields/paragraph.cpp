@@ -25,6 +25,14 @@ constexpr uint32_t kVersionParagraphAttributes = 5500;
 constexpr uint32_t kMinimumVersion = 2400;
 constexpr uint32_t kLegacyPrefixLimit = 65534;
 
+// Room for one more run, so that the append after it cannot fail; the room grows as the vector's
+// own would, so that appending run after run stays linear.
+void ReserveOneMore(std::vector<ZRBlock>& blocks)
+{
+    if (blocks.size() == blocks.capacity())
+        blocks.reserve(std::max<size_t>(4, blocks.size() * 2));
+}
+
 enum class SegmentKind { kSpace, kWord, kOther };
 
 SegmentKind KindOfSegment(const std::u16string& text, int32_t from, int32_t to)
@@ -162,7 +170,7 @@ ZRBlock* ZRParagraph::AppendBlock(const char16_t* chars, size_t count)
     const int32_t at = GetLength();
     try {
         EnsureBlocks();
-        m_blocks.reserve(m_blocks.size() + 1);
+        ReserveOneMore(m_blocks);
         m_text.append(chars, count);
     } catch (const std::bad_alloc&) {
         ZRErrorThrowOutOfMemory();
@@ -195,7 +203,7 @@ ZRBlock* ZRParagraph::AppendRun(const char16_t* chars, size_t count)
     const int32_t index = GetLength();
     try {
         if (m_blocks.back().GetSize() != 0)
-            m_blocks.reserve(m_blocks.size() + 1);
+            ReserveOneMore(m_blocks);
         m_text.append(chars, count);
     } catch (const std::bad_alloc&) {
         ZRErrorThrowOutOfMemory();

@@ -1,6 +1,7 @@
 // Styled text of about 1 MB (paragraphs of words, every third word bold and every seventh a link)
 // written as HTML and RTF and read back. Beside them, the plain text of the same paragraphs
-// joined into one buffer, so one run gives the cost of the formats over touching the text.
+// joined into one buffer, so one run gives the cost of the formats over touching the text; and one
+// paragraph of many runs at two sizes, whose times should scale with the runs.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -116,10 +117,27 @@ void BM_PlainTextBaseline(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTextBytes));
 }
 
+// One paragraph of state.range(0) runs, bold and plain by turns: reading it back must cost in
+// proportion to the runs, so 10 times the runs should take about 10 times as long.
+void BM_ImportHTMLManyRuns(benchmark::State& state)
+{
+    std::string text;
+    for (int64_t i = 0; i < state.range(0) / 2; ++i)
+        text += "<b>ab</b>cd";
+    ZRAutoRef<ZRStringRef> html;
+    ZRStringCreateWithNativeChars(text.data(), uint32_t(text.size()), html.Out());
+    for (auto _ : state) {
+        ZRParagraphList read;
+        benchmark::DoNotOptimize(ZRFieldImportHTML(nullptr, html.Get(), &read));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
 BENCHMARK(BM_ExportHTML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportHTML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportRTF)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportRTF)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainTextBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportHTMLManyRuns)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
