@@ -353,15 +353,14 @@ namespace {
 
 // A list item's label as its text shows it: a tab for each level below the first, the bullet or the
 // number of its style (nothing for "skip"), and a tab.
-void AppendListLabel(const ZRParagraphList& paragraphs, size_t index, std::u16string& text)
+void AppendListLabel(const ZRParagraph& paragraph, uint32_t number, std::u16string& text)
 {
-    const ZRParagraph& paragraph = *paragraphs[index];
     const ZRListStyle style = paragraph.GetListStyle();
     text.append(paragraph.GetListDepth(), u'\t');
     if (style == kZRListStyleDisc || style == kZRListStyleCircle || style == kZRListStyleSquare) {
         text.push_back(char16_t(ZRListBulletChar(style, true)));
     } else if (style != kZRListStyleSkip) {
-        for (char c : ZRListFormatLabel(style, ZRParagraphComputeListNumber(paragraphs, index)))
+        for (char c : ZRListFormatLabel(style, number))
             text.push_back(char16_t(static_cast<unsigned char>(c)));
     }
     text.push_back(u'\t');
@@ -378,11 +377,14 @@ bool ZRField::CopyLabelledText(uint32_t cardId, uint32_t start, uint32_t end, bo
     if (paragraphs == nullptr)
         return false;
     std::u16string text;
+    ZRListNumbering numbering;
     try {
         uint64_t base = 0;
         bool first = true;
         for (size_t index = 0; index < paragraphs->size(); ++index) {
             const auto& paragraph = (*paragraphs)[index];
+            // Every paragraph from the first counts, those before the range included.
+            const uint32_t number = numbering.Next(*paragraph);
             const std::u16string& units = paragraph->GetText();
             const uint64_t length = units.size();
             const uint64_t paragraphEnd = base + length;
@@ -400,7 +402,7 @@ bool ZRField::CopyLabelledText(uint32_t cardId, uint32_t start, uint32_t end, bo
             const ZRListStyle listStyle = paragraph->GetListStyle();
             const size_t depth = paragraph->GetListDepth();
             if (listStyle != kZRListStyleNone && from == 0)
-                AppendListLabel(*paragraphs, index, text);
+                AppendListLabel(*paragraph, number, text);
             static const std::vector<ZRLine> kNoLines;
             const std::vector<ZRLine>& lines = shown ? paragraph->GetLines() : kNoLines;
             if (lines.size() <= 1) {

@@ -51,6 +51,28 @@ uint32_t ZRParagraphComputeListNumber(const ZRParagraphList& paragraphs, size_t 
     return number;
 }
 
+uint32_t ZRListNumbering::Next(const ZRParagraph& paragraph)
+{
+    const ZRListStyle style = paragraph.GetListStyle();
+    if (style == kZRListStyleNone) {
+        m_levels.fill(Level{});
+        return paragraph.HasListIndex() ? paragraph.GetListIndex() : 1;
+    }
+    const size_t depth = std::min<size_t>(paragraph.GetListDepth(), m_levels.size() - 1);
+    // Whatever stands at a depth ends the lists deeper than it.
+    for (size_t d = depth + 1; d < m_levels.size(); ++d)
+        m_levels[d] = Level{};
+    // A skip paragraph belongs to the item before it: it neither counts nor ends that item's list.
+    if (style == kZRListStyleSkip)
+        return paragraph.HasListIndex() ? paragraph.GetListIndex() : 1;
+    const Level& last = m_levels[depth];
+    uint32_t number = last.counting && last.style == style ? last.number + 1 : 1;
+    if (paragraph.HasListIndex())
+        number = paragraph.GetListIndex();
+    m_levels[depth] = Level{true, style, number};
+    return number;
+}
+
 std::string ZRParagraphFormatListLabel(const ZRParagraphList& paragraphs, size_t index)
 {
     if (index >= paragraphs.size())

@@ -1,7 +1,8 @@
 // Reading and putting into line i of a 10,000-line field, as a script's "line i of field 1" does:
 // the field's plain text (kept between reads, made again after a put), the line found in it, and
 // for a put the range replaced in the field's paragraphs. Beside each, the same work on a plain
-// std::u16string, so one run gives the ratio.
+// std::u16string, so one run gives the ratio. And the plainText of the field as a numbered list,
+// beside the same text without labels.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "controls/field.h"
+#include "fields/paragraph.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
 #include "objects/deletion_pool.h"
@@ -142,8 +144,34 @@ void BM_FieldLinePuts_Baseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kOperations);
 }
 
+// The plainText of the field with every line a decimal list item: each label's number must not
+// cost a walk back over the items before it, so the labels should add little to reading the text.
+void BM_FieldListPlainText_Ours(benchmark::State& state)
+{
+    FieldWithText holder;
+    for (auto& paragraph : *holder.field->GetParagraphs(0))
+        paragraph->SetListStyle(kZRListStyleDecimal);
+    for (auto _ : state) {
+        ZRAutoRef<ZRStringRef> text;
+        benchmark::DoNotOptimize(holder.field->CopyPlainText(0, 0, UINT32_MAX, text.Out()));
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+void BM_FieldListPlainText_Baseline(benchmark::State& state)
+{
+    FieldWithText holder;
+    for (auto _ : state) {
+        ZRAutoRef<ZRStringRef> text;
+        benchmark::DoNotOptimize(holder.field->CopyPlainText(0, 0, UINT32_MAX, text.Out()));
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
 }  // namespace
 
+BENCHMARK(BM_FieldListPlainText_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FieldListPlainText_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FieldLineReads_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FieldLineReads_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FieldLinePuts_Ours)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,26 @@ TEST(ListLabelsTest, NumbersCountBackOverTheirList)
     }
     const ZRParagraphList latin = MakeList({{L, 1, 26}, {L, 1, 0}});
     EXPECT_EQ(ZRParagraphFormatListLabel(latin, 1), "aa.");
+}
+
+TEST(ListLabelsTest, NumberingInOrderGivesTheSameNumbers)
+{
+    // Numbering paragraph after paragraph agrees with counting back from each, over random texts
+    // of items in two styles, skip paragraphs, plain paragraphs and explicit indexes at three depths.
+    constexpr ZRListStyle kStyles[] = {kZRListStyleNone, kZRListStyleDecimal, kZRListStyleLowerRoman, kZRListStyleDisc,
+                                       kZRListStyleSkip};
+    std::mt19937 random(7);
+    for (int text = 0; text < 200; ++text) {
+        std::vector<Item> items;
+        for (int i = 0; i < 30; ++i)
+            items.push_back({kStyles[random() % 5], uint32_t(1 + random() % 3), uint16_t(random() % 6 == 0 ? 4 : 0)});
+        const ZRParagraphList paragraphs = MakeList(items);
+        ZRListNumbering numbering;
+        for (size_t i = 0; i < paragraphs.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "text " << text << " paragraph " << i);
+            EXPECT_EQ(numbering.Next(*paragraphs[i]), ZRParagraphComputeListNumber(paragraphs, i));
+        }
+    }
 }
 
 // What each item's first line shows, in every style, for a list that goes down to depth 3 and back:
