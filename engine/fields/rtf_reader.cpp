@@ -1525,10 +1525,28 @@ bool ZRFieldImportRTFBytes(ZRObject* owner, const uint8_t* bytes, size_t length,
 
 bool ZRFieldImportRTF(ZRObject* owner, ZRStringRef text, ZRParagraphList* out)
 {
-    // RTF is 8-bit text: characters without a native form cannot be in it and read as "?".
-    uint32_t length;
-    const char* native = ZRStringGetNativeCharPtrAndLength(text, &length);
-    if (native == nullptr)
-        return false;
-    return ZRFieldImportRTFBytes(owner, reinterpret_cast<const uint8_t*>(native), length, out);
+    if (ZRStringCanBeNative(text)) {
+        uint32_t length;
+        const char* native = ZRStringGetNativeCharPtrAndLength(text, &length);
+        if (native == nullptr)
+            return false;
+        return ZRFieldImportRTFBytes(owner, reinterpret_cast<const uint8_t*>(native), length, out);
+    }
+    // RTF is 8-bit text: a character without a native form goes in as a Unicode escape in a group
+    // of its own, which adds just that code unit whatever the skip count around it.
+    std::string bytes;
+    try {
+        const uint32_t length = ZRStringGetLength(text);
+        for (uint32_t i = 0; i < length; ++i) {
+            const char16_t unit = ZRStringGetCharAtIndex(text, i);
+            uint8_t byte;
+            if (ZRUnicodeCharMapToNative(unit, &byte))
+                bytes.push_back(char(byte));
+            else
+                bytes += "{\\uc0\\u" + std::to_string(int16_t(unit)) + "}";
+        }
+    } catch (const std::bad_alloc&) {
+        return ZRErrorThrowOutOfMemory();
+    }
+    return ZRFieldImportRTFBytes(owner, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out);
 }

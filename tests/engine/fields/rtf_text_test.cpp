@@ -258,6 +258,16 @@ TEST(RTFText, TextSizesReadBackAsWritten)
     }
 }
 
+TEST(RTFText, TextWithCharactersBeyondNativeKeepsThem)
+{
+    // RTF held in a Unicode string: characters the native set lacks read as themselves, in text
+    // whose formatting they do not disturb, instead of as question marks.
+    ZRAutoRef<ZRStringRef> rtf(MakeString("{\\rtf1\\ansi \\b \u4e2d\U0001F600\u00e9x\\b0 y\\uc2 z}"));
+    ZRParagraphList paragraphs;
+    ASSERT_TRUE(ZRFieldImportRTF(nullptr, rtf.Get(), &paragraphs));
+    EXPECT_EQ(Describe(paragraphs), "\u4e2d\U0001F600\u00e9x{style=57}yz{style=55}");
+}
+
 TEST(RTFText, QuotesLineBreaksAndParagraphMetadataReadBack)
 {
     ZRParagraphList paragraphs = MakeParagraphs({
