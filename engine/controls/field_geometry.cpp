@@ -11,6 +11,7 @@
 #include "controls/field.h"
 #include "exec/exec_context.h"
 #include "field_layout_rows.h"
+#include "field_text_range.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
@@ -367,7 +368,9 @@ void ZRFieldGetRangeFormattedTextRow(ZRExecContext& context, const ZRKeyedObject
 void ZRFieldSetRangeTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRStringRef value)
 {
     const ZRTextRangeTarget& range = RangeOf(target);
-    if (!FieldOf(target)->SetTextRange(target.part, range.start, range.finish, value))
+    // A range past the end of the text gets its line ends first, as a put into it would.
+    if (!ZRFieldPadToRange(*FieldOf(target), range) ||
+        !FieldOf(target)->SetTextRange(target.part, range.start, range.finish, value))
         Failed(context);
 }
 

@@ -7,6 +7,7 @@
 
 #include "controls/field.h"
 #include "field_interchange.h"
+#include "field_text_range.h"
 #include "exec/exec_context.h"
 #include "fields/html_text.h"
 #include "fields/paragraph.h"
@@ -258,6 +259,10 @@ template void ZRFieldGetRangeHTMLTextRow<true>(ZRExecContext&, const ZRKeyedObje
 
 void ZRFieldSetRangeHTMLTextRow(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRValueRef value)
 {
+    // A range past the end of the text (line 3 of one line) gets its line ends first, as a put
+    // into it would, so that the new text lands where the chunk says.
+    if (!ZRFieldPadToRange(*FieldOf(target), RangeOf(target)))
+        return Fail(ctxt);
     SetHTML(ctxt, target, RangeOf(target).start, RangeOf(target).finish, false, value);
 }
 
@@ -281,6 +286,7 @@ void ZRFieldGetRangeRTFTextRow(ZRExecContext& ctxt, const ZRKeyedObjectTarget& t
 
 void ZRFieldSetRangeRTFTextRow(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value)
 {
-    if (!FieldOf(target)->SetRTFText(target.part, RangeOf(target).start, RangeOf(target).finish, false, value))
+    if (!ZRFieldPadToRange(*FieldOf(target), RangeOf(target)) ||
+        !FieldOf(target)->SetRTFText(target.part, RangeOf(target).start, RangeOf(target).finish, false, value))
         Fail(ctxt);
 }
