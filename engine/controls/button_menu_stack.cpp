@@ -746,10 +746,9 @@ void ZRButton::TakeMenuPick(ZRStringRef picked, uint16_t item)
     CloseMenu(true, true);
     if (item != 0)
         SetMenuHistoryQuietly(item);
-    if (m_menuMode == kZRButtonMenuOption || m_menuMode == kZRButtonMenuComboBox) {
-        UpdateLabelFromHistory();
-        Redraw();
-    }
+    // The item chosen is what the button shows, from a menu stack it names as from its own lines.
+    if (m_menuMode == kZRButtonMenuOption || m_menuMode == kZRButtonMenuComboBox)
+        SetLabel(text.Get());
     DeliverMenuPick(text.Get());
 }
 
