@@ -301,6 +301,8 @@ void ZRButton::KeyboardClick()
 
 bool ZRButton::MouseDown(uint16_t button)
 {
+    if (IsTrackingPopupMenu())
+        return ZRObject::MouseDown(button);
     if (GetState(kZRObjectStateMenuOpen)) {
         // The owner of the whole menu tracks it; a cascade item only holds its submenu open.
         if (m_menuItemKind != 0)
@@ -389,6 +391,8 @@ bool ZRButton::IntersectsRect(const ZRRectangle& test)
 
 bool ZRButton::MouseMove(int16_t x, int16_t y)
 {
+    if (IsTrackingPopupMenu())
+        return ZRObject::MouseMove(x, y);
     if (GetState(kZRObjectStateMenuOpen)) {
         if (m_menuItemKind != 0)
             return IsInside(x, y);
@@ -493,6 +497,8 @@ void ZRButton::MouseLeave()
 
 bool ZRButton::MouseUp(uint16_t button, bool release)
 {
+    if (IsTrackingPopupMenu())
+        return ZRObject::MouseUp(button, release);
     if (GetState(kZRObjectStateMenuOpen)) {
         if (m_menuItemKind != 0)
             return true;

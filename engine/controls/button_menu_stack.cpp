@@ -661,6 +661,10 @@ void ZRButton::OpenMenu(bool grab)
 
 void ZRButton::CloseMenu(bool ungrab, bool disarm)
 {
+    if (IsTrackingPopupMenu()) {
+        ZRObject::CloseMenu(ungrab, disarm);
+        return;
+    }
     if (!GetState(kZRObjectStateMenuOpen))
         return;
     const bool cascade = m_menuMode == kZRButtonMenuCascade;

@@ -179,6 +179,10 @@ void ZRInterfaceExecMenuStack(ZRExecContext& ctxt, ZRStack* stack, const ZRPoint
         ctxt.ThrowError(kErrorParentStack);
         return;
     }
+    // The target tracks the menu: clicks and keys reach the menu through it until it closes.
+    if (!target->OpenPopupMenu(stack))
+        return;
+    const ZRObjectHandle tracker(target);
     if (mode == kZRStackModePopup && point != nullptr && ZRscreen != nullptr)
         ZRscreen->SetMouseStack(targetStack.Get(), *point);
     // The target's rectangle in screen coordinates: its stack's window origin plus its own place.
@@ -186,6 +190,9 @@ void ZRInterfaceExecMenuStack(ZRExecContext& ctxt, ZRStack* stack, const ZRPoint
     if (target != targetStack.Get() && targetStack.Get() != nullptr)
         rect = ZRRectangleOffset(rect, targetStack.Get()->GetRect().x, targetStack.Get()->GetRect().y);
     ZRInterfaceOpenStackInMode(ctxt, stack, nullptr, rect, 0, 0, mode);
+    // A menu that did not open leaves nothing to track.
+    if (tracker.IsValid() && target->IsTrackingPopupMenu() && !stack->IsOpenInWindow())
+        target->CloseMenu(false, true);
     if (ZRabortall)
         ctxt.SetStatus(kZRExecStatusError);
 }

@@ -243,11 +243,6 @@ bool ZRObject::CanFocusPrevious(bool)
     return ZRObject::CanFocusNext(false);
 }
 
-bool ZRObject::MouseMove(int16_t, int16_t)
-{
-    return false;
-}
-
 void ZRObject::SetMouseTarget(ZRObject* target)
 {
     if (ZRObject* parent = m_parent.Get())
@@ -257,16 +252,6 @@ void ZRObject::SetMouseTarget(ZRObject* target)
 void ZRObject::MouseLeave() {}
 
 void ZRObject::StartDrag() {}
-
-bool ZRObject::MouseDown(uint16_t)
-{
-    return false;
-}
-
-bool ZRObject::MouseUp(uint16_t, bool)
-{
-    return false;
-}
 
 bool ZRObject::MouseDoubleDown(uint16_t)
 {
@@ -330,11 +315,6 @@ ZRObjectHandle ZRObject::GetStack()
 {
     ZRObject* owner = GetStackOwner();
     return owner != nullptr ? owner->GetStack() : ZRdefaultstack;
-}
-
-void ZRObject::CloseMenu(bool, bool)
-{
-    SetState(false, kZRObjectStateMenuOpen);
 }
 
 void ZRObject::Relayout() {}

@@ -202,7 +202,9 @@ bool ZRObject::KeyDown(ZRStringRef text, uint32_t key)
     if ((key > 255 || (ZRmodifierstate & (kControl | kAlt)) != 0) && ZRstacks != nullptr &&
         ZRstacks->HandleAccelerator(key))
         return true;
-    return !ZRemacskeybindings && (ZRmodifierstate & kControl) != 0 && self.IsValid() && SendEditKey(this, key);
+    if (!ZRemacskeybindings && (ZRmodifierstate & kControl) != 0 && self.IsValid() && SendEditKey(this, key))
+        return true;
+    return self.IsValid() && TrackPopupMenuKey(text, key);
 }
 
 bool ZRObject::KeyUp(ZRStringRef text, uint32_t key)

@@ -585,6 +585,7 @@ void ZRStack::Close()
         ZRfocusedstack.Clear();
     if (ZRstacks != nullptr)
         ZRstacks->Remove(this);
+    ZRObjectPopupMenuStackClosed(this);
 
     const ZRStackWindowMode mode = m_mode;
     m_mode = kZRStackModeClosed;

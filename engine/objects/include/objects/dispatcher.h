@@ -197,6 +197,8 @@ extern ZRDispatcher* ZRdispatcher;
 extern ZRObjectHandle ZRmenuobject;
 // True when the object is the dispatcher's menu owner or the opener of the popup menu now shown.
 bool ZRObjectIsMenuObject(const ZRObject* object);
+// The stack closed: when it was the popup menu being tracked, its opener stops tracking it.
+void ZRObjectPopupMenuStackClosed(ZRStack* stack);
 
 // The file name tried for a stack name: lower-cased, with line ends, tabs, spaces and the
 // characters * ? < > / \ ( ) [ ] { } | ' ` " replaced by "_", then the extension (".zr", ".wex").

@@ -23,6 +23,7 @@ struct ZRExecValue;
 struct ZRPropertyTable;
 enum ZRPropertyCode : uint32_t;
 class ZRNativeLayer;
+class ZRStack;
 class ZRContext;
 class ZRMessageParameters;
 struct ZRDeletionPool;
@@ -256,9 +257,22 @@ public:
     // the default stack. A class that answers otherwise sets kZRObjectInternalAnswersStack on its
     // objects, since the walk asks only the owners that have it.
     virtual ZRObjectHandle GetStack();
-    // Closes the popup menu the object has open; the base has nothing to close unless a menu is
-    // open (kZRObjectStateMenuOpen), and then clears that state.
+    // Closes the popup menu the object has open (kZRObjectStateMenuOpen): the pointer is let go
+    // and, for the menu stack the object tracks, the stack closes; with first, a menu stack that
+    // no press inside reached runs its focus-out handling first.
     virtual void CloseMenu(bool first, bool redraw);
+
+    // --- Popup menus (objects/object_popup_menu.cpp) ---
+    // Starts tracking a stack, opened by the caller as a menu, as the object's popup menu: the
+    // object takes the pointer and the keys until the menu closes. False when another object's
+    // menu is being tracked.
+    bool OpenPopupMenu(ZRStack* menu);
+    // Whether the object tracks a menu stack opened by OpenPopupMenu (which may have closed since).
+    bool IsTrackingPopupMenu() const;
+    // A key that nothing else used, while the object tracks a menu: Escape closes it; Space,
+    // Return and Enter close it and hand the key to the menu, and an item's mnemonic clicks that
+    // item; both then send "mouseUp" 1 to the object. False for other keys.
+    bool TrackPopupMenuKey(ZRStringRef text, uint32_t key);
     // Re-lays out after a font or theme change; the base does nothing.
     virtual void Relayout();
     // Forwarded to the native layer, when the object has one.
