@@ -380,7 +380,9 @@ void ZRSocket::HandleReadable(bool kickOnly)
         AcceptConnection();
         return;
     }
-    if (handle >= 0) {
+    // Nothing arrives before the connection is made, and a secure socket would start its handshake
+    // on a descriptor not yet connected, which fails it for good.
+    if (handle >= 0 && connected) {
         size_t size = kSecureReceiveSize;
         if (!secure) {
             size_t pending = 0;
@@ -1046,8 +1048,11 @@ bool ZRSocketsPoll(double timeout, bool* activity)
             socket->HandleReadable(false);
         if (IsListed(socket) && socket->handle >= 0 && entry.writable && entry.wantWrite) {
             const bool readWaited = socket->secure && (socket->sslFlags & kZRSocketSSLReadWaits) != 0;
+            // A secure connection starts its handshake as it connects: with nothing written yet,
+            // a read would otherwise wait for a server that waits for the handshake.
+            const bool connects = socket->secure && !socket->connected;
             socket->HandleWritable();
-            if (readWaited && IsListed(socket) && socket->handle >= 0)
+            if ((readWaited || connects) && IsListed(socket) && socket->handle >= 0 && socket->connected)
                 socket->HandleReadable(false);
         }
     }

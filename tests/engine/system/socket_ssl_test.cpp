@@ -17,6 +17,7 @@
 #include "engine/system/system_fixture.h"
 #include "platform/clock.h"
 #include "system/crypto.h"
+#include "system/host_lookup.h"
 #include "system/socket_ssl.h"
 
 extern char** environ;
@@ -99,7 +100,8 @@ private:
     std::string m_port;
 };
 
-// The start of every python server: listening, then one connection taken through the handshake.
+// The start of every python server: listening, then one connection taken (a client that never
+// comes ends the server, so that a failed test does not wait for it).
 constexpr const char* kPythonTLSPrelude = R"(
 import socket, ssl, sys, time
 ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -110,6 +112,7 @@ s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 s.bind(("127.0.0.1", 0))
 s.listen(1)
 print(s.getsockname()[1], flush=True)
+s.settimeout(10)
 c, _ = s.accept()
 )";
 
@@ -465,6 +468,59 @@ time.sleep(4)
     EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
     const std::string out = m_harness->Global("gOut");
     EXPECT_EQ(out.rfind("|error:", 0), 0u) << out;
+}
+
+// Answers "peer.test" with the loopback address, slowly enough that a script goes on before its
+// socket connects.
+int SlowResolver(const char* host, uint32_t* addresses, uint32_t capacity, uint32_t* count)
+{
+    usleep(300000);
+    *count = 0;
+    if (strcmp(host, "peer.test") != 0 || capacity == 0)
+        return 1;
+    addresses[0] = 0x7F000001;
+    *count = 1;
+    return 0;
+}
+
+// A secure socket opened with a message connects once its name is looked up; a read asked for at
+// once, with or without a message, waits for the connection before the handshake starts.
+TEST_F(SocketSSL, AReadBeforeTheConnectionWaitsForIt)
+{
+    const char* kReads[] = {
+        "read from socket tName until return with message \"got\"\n"
+        "  repeat 150 times\n    if gOut is not empty then exit repeat\n    wait 20 milliseconds with messages\n"
+        "  end repeat",
+        "read from socket tName until return\n  put it & \"|\" & the result into gOut",
+    };
+    ZRHostLookupSetResolvers(SlowResolver, nullptr);
+    for (const char* read : kReads) {
+        SCOPED_TRACE(read);
+        PythonTLSServer server(std::string(kPythonTLSPrelude) + R"(
+t = ctx.wrap_socket(c, server_side=True)
+t.sendall(b"hello\n")
+t.recv(1)
+)",
+                               PathOf("self.pem"), PathOf("self.key"));
+        ASSERT_FALSE(server.Port().empty());
+        ASSERT_TRUE(m_harness->SetScript(
+            "on test\n  global gOut\n  put empty into gOut\n  put \"peer.test:" + server.Port() + "\" into tName\n" +
+            "  open secure socket to tName with message \"opened\" without verification\n"
+            "  " +
+            read + "\n  close socket tName\nend test\n" + R"(
+on got pName, pData
+  global gOut
+  put pData & "|" & the result into gOut
+end got
+on socketError pName, pError
+  global gOut
+  put "|" & pError into gOut
+end socketError
+)"));
+        EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+        EXPECT_EQ(m_harness->Global("gOut"), "hello\n|");
+    }
+    ZRHostLookupSetResolvers(nullptr, nullptr);
 }
 
 TEST_F(SocketSSL, AnAddressMatchesTheCertificatesAddressesOnly)
