@@ -17,6 +17,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "foundation/system.h"
 #include "foundation/value.h"
 #include "objects/object.h"
 #include "platform/clock.h"
@@ -181,6 +182,10 @@ char* ZRSocketBuffer::Room(size_t more)
         std::memmove(m_block, m_block + m_start, held);
     } else {
         size_t capacity = std::max(held + more + kBufferSlack, m_capacity <= SIZE_MAX / 2 ? m_capacity * 2 : SIZE_MAX);
+        // A peer that never sends the terminator a read waits for grows the block without end: what
+        // the host cannot hold fails the socket rather than getting the engine ended when touched.
+        if (!ZRSMemoryCanProvide(capacity))
+            throw std::bad_alloc();
         char* block = new (std::nothrow) char[capacity];
         if (block == nullptr)
             throw std::bad_alloc();

@@ -18,6 +18,7 @@
 #include "engine/system/system_fixture.h"
 #include "exec/result.h"
 #include "exec/secure_mode.h"
+#include "foundation/testing.h"
 #include "objects/object.h"
 #include "platform/clock.h"
 #include "runtime/runloop_services.h"
@@ -276,6 +277,11 @@ TEST(SocketBuffer, KeepsBytesInOrderWhileItGrowsAndCloses)
     }
     ZRSocketBuffer buffer;
     EXPECT_THROW(buffer.Room(SIZE_MAX - 10), std::bad_alloc);
+    // Growth the host has no memory for is refused before it is taken; what it can hold is given.
+    ZRTestingSetHostMemoryRoom(size_t(96) << 20);
+    EXPECT_THROW(buffer.Room(size_t(128) << 20), std::bad_alloc);
+    EXPECT_NE(buffer.Room(size_t(80) << 20), nullptr);
+    ZRTestingSetHostMemoryRoom(0);
 }
 
 int s_polls = 0;

@@ -63,7 +63,7 @@ public:
     size_t Size() const { return m_end - m_start; }
     const char* Data() const { return m_block + m_start; }
     // Room for at least more bytes after the held ones; throws std::bad_alloc when the size
-    // overflows or memory runs out.
+    // overflows, memory runs out or the host could not provide the grown block.
     char* Room(size_t more);
     // Keeps count bytes written into the room.
     void Commit(size_t count) { m_end += count; }
