@@ -677,6 +677,21 @@ bool ZRSocket::Read(ZRExecContext& ctxt, uint32_t count, const std::string* term
 void ZRSocket::Write(ZRObject* writer, ZRNameRef writeMessage, const std::string& bytes)
 {
     if (datagram) {
+        if (!shared && resolveState == kZRSocketResolving) {
+            // Opened with a message, the socket looks its name up in the background, and nothing
+            // tells the script when that is done: a datagram written meanwhile waits for the
+            // address (one time-out interval at most) rather than going nowhere.
+            busy = true;
+            const double deadline = Now() + Interval();
+            while (resolveState == kZRSocketResolving && Now() < deadline && !WaitStep()) {
+            }
+            busy = false;
+            // A failed lookup ended the socket while the wait held its message back.
+            if (handle < 0 && hasErrorText) {
+                std::string copy = name;
+                Post(owner, ZREngineName<"socketError">(), {&copy, &errorText});
+            }
+        }
         int code;
         if (shared) {
             std::string host = name.substr(0, name.find(':'));

@@ -766,6 +766,46 @@ int TestReverseResolver(uint32_t address, char* name, size_t size)
     return 0;
 }
 
+// A datagram socket opened with a message is told of no connection: a datagram written at once
+// waits for the name's lookup, and goes out, or fails with the lookup's error.
+TEST_F(Sockets, ADatagramWrittenAtOnceWaitsForTheLookup)
+{
+    ZRHostLookupSetResolvers(TestResolver, TestReverseResolver);
+    ASSERT_TRUE(Script(R"(
+on test
+  global gOut
+  accept datagram connections on port 0 with message "gotDatagram"
+  put it into tPort
+  put "peer.test:" & tPort into tName
+  open datagram socket to tName with message "gotReply"
+  write "ping" to socket tName
+  put "[" & the result & "]" after gOut
+  open datagram socket to "nowhere.test:1" with message "gotReply"
+  write "lost" to socket "nowhere.test:1"
+  put "[" & the result & "]" after gOut
+  waitForDone
+  close socket tName
+  close socket tPort
+end test
+on gotDatagram pSender, pData
+  global gDone, gOut
+  put pData after gOut
+  put gOut contains "hostname" into gDone
+end gotDatagram
+on socketError pName, pError
+  global gDone, gOut
+  put pName & ":" & pError after gOut
+  put gOut contains "ping" into gDone
+end socketError
+)"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    ZRHostLookupSetResolvers(nullptr, nullptr);
+    const std::string out = m_harness->Global("gOut");
+    EXPECT_EQ(out.rfind("[][error sending datagram]", 0), 0u) << out;
+    EXPECT_NE(out.find("ping"), std::string::npos) << out;
+    EXPECT_NE(out.find("nowhere.test:1:can't resolve hostname"), std::string::npos) << out;
+}
+
 TEST_F(Sockets, NamesResolveInTheBackground)
 {
     ZRHostLookupSetResolvers(TestResolver, TestReverseResolver);
