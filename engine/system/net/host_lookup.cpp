@@ -170,11 +170,11 @@ bool Start(Lookup* lookup)
     }
     if (!lookup->blocking)
         return true;
-    // The answer is waited for one time-out interval at most; a late answer frees itself.
-    double until = ZRRunloopGetTime() + ZRsockettimeoutinterval;
+    // The answer is waited for however long the resolver takes (it gives up by itself), one
+    // time-out interval at a time: the interval bounds how long a socket's bytes may stall, not a
+    // lookup. Only a quit ends the wait early; the late answer then frees itself.
     while (!lookup->done) {
-        double left = until - ZRRunloopGetTime();
-        if (left <= 0 || ZRscreen == nullptr || ZRscreen->Wait(left, false, true))
+        if (ZRscreen == nullptr || ZRscreen->Wait(ZRsockettimeoutinterval, false, true))
             break;
     }
     if (!lookup->done) {

@@ -680,10 +680,9 @@ void ZRSocket::Write(ZRObject* writer, ZRNameRef writeMessage, const std::string
         if (!shared && resolveState == kZRSocketResolving) {
             // Opened with a message, the socket looks its name up in the background, and nothing
             // tells the script when that is done: a datagram written meanwhile waits for the
-            // address (one time-out interval at most) rather than going nowhere.
+            // lookup's answer, as a blocking lookup would, rather than going nowhere.
             busy = true;
-            const double deadline = Now() + Interval();
-            while (resolveState == kZRSocketResolving && Now() < deadline && !WaitStep()) {
+            while (resolveState == kZRSocketResolving && !WaitStep()) {
             }
             busy = false;
             // A failed lookup ended the socket while the wait held its message back.

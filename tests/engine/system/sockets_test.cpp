@@ -852,6 +852,43 @@ end answered
     EXPECT_EQ(m_harness->Global("gOut"), "127.0.0.1||127.0.0.1||invalid host address|||peer.test=127.0.0.1");
 }
 
+int SlowTestResolver(const char* host, uint32_t* addresses, uint32_t capacity, uint32_t* count)
+{
+    usleep(50000);
+    return TestResolver(host, addresses, capacity, count);
+}
+
+int SlowTestReverseResolver(uint32_t address, char* name, size_t size)
+{
+    usleep(50000);
+    return TestReverseResolver(address, name, size);
+}
+
+// The time-out interval is how long a socket may go without its bytes moving; a lookup that
+// takes longer than a short interval still answers.
+TEST_F(Sockets, ALookupOutlastsAShortTimeOutInterval)
+{
+    ZRHostLookupSetResolvers(SlowTestResolver, SlowTestReverseResolver);
+    Peer peer(Server("c.sendall(b'hello')\nc.close()\ntime.sleep(5)\n"));
+    ASSERT_TRUE(Script(R"(
+on test pName
+  global gOut
+  set the socketTimeoutInterval to 1
+  put hostNameToAddress("peer.test") & "|" & the result & "|" after gOut
+  put hostAddressToName("127.0.0.1") & "|" & the result & "|" after gOut
+  open socket to pName
+  put the result & "|" after gOut
+  set the socketTimeoutInterval to 10000
+  read from socket pName until numToChar(4)
+  put it after gOut
+  close socket pName
+end test
+)"));
+    EXPECT_EQ(m_harness->Send("test", {"peer.test:" + peer.First()}), kZRExecStatusNormal);
+    ZRHostLookupSetResolvers(nullptr, nullptr);
+    EXPECT_EQ(m_harness->Global("gOut"), "127.0.0.1||peer.test|||hello");
+}
+
 TEST_F(Sockets, ANameWithAZeroByteIsNoName)
 {
     // The system's resolver takes a name up to its first zero byte: what follows must not be

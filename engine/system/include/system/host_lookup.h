@@ -1,7 +1,7 @@
 // Host names to IPv4 addresses and back, for the sockets and the host functions. A lookup runs on
 // a thread of its own and hands its answer to the engine thread through the cross-thread
-// notifications; a caller that needs it at once waits in the wait loop (one socket time-out
-// interval at most). Dotted addresses are answered without a lookup. Tests answer names through
+// notifications; a caller that needs it at once waits in the wait loop until it comes (or the
+// engine quits). Dotted addresses are answered without a lookup. Tests answer names through
 // the resolver seam, so no test asks the network. Also: the "host:port" syntax with its table of
 // service names.
 #pragma once
