@@ -682,7 +682,7 @@ void ZRSocket::Write(ZRObject* writer, ZRNameRef writeMessage, const std::string
             // tells the script when that is done: a datagram written meanwhile waits for the
             // lookup's answer, as a blocking lookup would, rather than going nowhere.
             busy = true;
-            while (resolveState == kZRSocketResolving && !WaitStep()) {
+            while (resolveState == kZRSocketResolving && ZRscreen != nullptr && !WaitStep()) {
             }
             busy = false;
             // A failed lookup ended the socket while the wait held its message back.
