@@ -10,9 +10,12 @@
 
 namespace {
 
+// Halves away from zero. Adding a half first would itself round: 0.49999999999999994 + 0.5 is 1,
+// and so is every odd whole number above 2^52 plus a half. Negative zero comes out positive, as
+// the sum with a half makes it.
 double RoundToNearest(double value)
 {
-    return value < 0 ? std::ceil(value - 0.5) : std::floor(value + 0.5);
+    return value < 0 ? std::round(value) : std::round(value) + 0.0;
 }
 
 template <typename Function>

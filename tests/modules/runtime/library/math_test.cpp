@@ -267,6 +267,12 @@ TEST(MathFoundation, RoundingHalvesAwayFromZero)
     static constexpr Case kCases[] = {
         {2.5, 3, 2, 3},     {-2.5, -3, -3, -2},           {0.4, 0, 0, 1}, {-0.4, -0.0, -1, -0.0}, {-2.7, -3, -3, -2},
         {-2.2, -2, -3, -2}, {1e300, 1e300, 1e300, 1e300},
+        // The largest double below a half, and odd whole numbers where adding a half would round
+        // up in the addition itself: each is already as near as can be.
+        {0.49999999999999994, 0, 0, 1},
+        {-0.49999999999999994, -0.0, -1, -0.0},
+        {4503599627370497, 4503599627370497, 4503599627370497, 4503599627370497},
+        {-4503599627370497, -4503599627370497, -4503599627370497, -4503599627370497},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.value);
