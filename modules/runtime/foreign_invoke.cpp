@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -102,8 +103,9 @@ bool ArgumentTypeError(ZRScriptModuleRef module, ZRScriptForeignHandlerDefinitio
                                  "type", type, "value", value, nullptr);
 }
 
-// Writes value (null for an out parameter) into the slot's storage in the native form of type.
-bool Export(Slot& slot, ZRTypeInfoRef type, const ZRResolvedTypeInfo& resolved, ZRValueRef value)
+// Writes value (null for an out parameter) into the slot's storage in the native form of type. A
+// value reference stored as it is takes over *handed, the caller's reference, when one is given.
+bool Export(Slot& slot, ZRTypeInfoRef type, const ZRResolvedTypeInfo& resolved, ZRValueRef value, ZRValueRef* handed)
 {
     const ZRForeignTypeDescriptor* descriptor = ForeignDescriptor(resolved.type);
     if (descriptor != nullptr) {
@@ -141,15 +143,15 @@ bool Export(Slot& slot, ZRTypeInfoRef type, const ZRResolvedTypeInfo& resolved, 
     }
     if (value == nullptr)
         return true;
-    ZRValueRef stored = ZRValueRetain(value);
+    ZRValueRef stored = nullptr;
     if (ZRValueGetTypeCode(value) == kZRValueTypeCodeForeignValue) {
         const ZRForeignTypeDescriptor* own = ZRForeignTypeInfoGetDescriptor(ZRValueGetTypeInfo(value));
-        if (own->bridgeType != nullptr && own->bridgeType != kZRNullTypeInfo && ZRValueGetTypeInfo(value) != type) {
-            ZRValueRelease(stored);
-            if (!own->importValue(own, ZRForeignValueGetContentsPtr(AsForeign(value)), false, &stored))
-                return false;
-        }
+        if (own->bridgeType != nullptr && own->bridgeType != kZRNullTypeInfo && ZRValueGetTypeInfo(value) != type &&
+            !own->importValue(own, ZRForeignValueGetContentsPtr(AsForeign(value)), false, &stored))
+            return false;
     }
+    if (stored == nullptr)
+        stored = handed != nullptr ? std::exchange(*handed, nullptr) : ZRValueRetain(value);
     *static_cast<ZRValueRef*>(slot.storage) = stored;
     slot.releaseValue = true;
     return true;
@@ -201,9 +203,21 @@ ffi_type* LayoutOf(const ZRResolvedTypeInfo& resolved)
 }  // namespace
 
 bool ZRScriptCallForeignHandler(ZRScriptModuleRef module, ZRScriptForeignHandlerDefinition* definition,
-                                const ZRValueRef* arguments, uint32_t count, ZRValueRef* outResult,
+                                ZRValueRef* arguments, const bool* handed, uint32_t count, ZRValueRef* outResult,
                                 ZRValueRef* outValues)
 {
+    // The handed references that no slot took are let go on every way out.
+    struct HandedReferences {
+        ZRValueRef* arguments;
+        const bool* handed;
+        uint32_t count;
+        ~HandedReferences()
+        {
+            for (uint32_t i = 0; handed != nullptr && i < count; ++i)
+                if (handed[i])
+                    ZRValueRelease(std::exchange(arguments[i], nullptr));
+        }
+    } handedReferences = {arguments, handed, count};
     if (definition->state == nullptr && !ZRScriptBindForeignHandler(module, definition, nullptr))
         return false;
     ZRTypeInfoRef type = ZRScriptModuleGetTypeInfo(module, definition->type);
@@ -235,7 +249,8 @@ bool ZRScriptCallForeignHandler(ZRScriptModuleRef module, ZRScriptForeignHandler
         ZRValueRef value = mode == kZRHandlerTypeFieldModeOut ? nullptr : arguments[i];
         if (value != nullptr && declared && !ZRTypeInfoConforms(ZRValueGetTypeInfo(value), parameterType))
             return ZRErrorIsPending() ? false : ArgumentTypeError(module, definition, i, parameterType, value);
-        if (!Export(*slot, parameterType, resolved, value))
+        if (!Export(*slot, parameterType, resolved, value,
+                    handed != nullptr && handed[i] && value != nullptr ? &arguments[i] : nullptr))
             return false;
         ffi_type* layout = LayoutOf(resolved);
         if (!declared && slot->descriptor != nullptr && slot->descriptor->promote != nullptr &&

@@ -308,14 +308,28 @@ bool PushFrame(Context& context, ZRScriptInstanceRef instance, ZRScriptModuleRef
     return true;
 }
 
-// Calls a foreign handler with the caller's registers.
+// Whether the register is the argument at index and no other argument of the call.
+bool IsOnlyArgument(const uint32_t* arguments, uint32_t count, uint32_t index)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        if (i != index && arguments[i] == arguments[index])
+            return false;
+    return true;
+}
+
+// Calls a foreign handler with the caller's registers. An inout argument's register hands its
+// reference to the call, so that a value only the register holds is changed in place rather than
+// copied (a loop pushing onto a local list stays linear); the register is written again when the
+// call succeeds, and a failed call ends the run, which never reads it again.
 bool CallForeign(Context& context, ZRScriptModuleRef module, ZRScriptForeignHandlerDefinition* definition,
                  uint32_t resultRegister, const uint32_t* arguments, uint32_t count)
 {
     Frame* frame = context.frame;
     ZRValueRef values[kZRScriptMaxOperands];
     ZRValueRef outValues[kZRScriptMaxOperands];
+    bool handed[kZRScriptMaxOperands];
     std::fill_n(outValues, count, nullptr);
+    std::fill_n(handed, count, false);
     ZRTypeInfoRef type = ZRScriptModuleGetTypeInfo(module, definition->type);
     uint32_t parameterCount = ZRHandlerTypeInfoGetParameterCount(type);
     for (uint32_t i = 0; i < count; ++i) {
@@ -325,8 +339,15 @@ bool CallForeign(Context& context, ZRScriptModuleRef module, ZRScriptForeignHand
         if (!ReadRegister(context, frame, arguments[i], &values[i]))
             return false;
     }
+    for (uint32_t i = 0; i < count && i < parameterCount; ++i) {
+        if (ZRHandlerTypeInfoGetParameterMode(type, i) == kZRHandlerTypeFieldModeInOut &&
+            IsOnlyArgument(arguments, count, i)) {
+            handed[i] = true;
+            frame->registers[arguments[i]] = nullptr;
+        }
+    }
     ZRValueRef result = nullptr;
-    if (!ZRScriptCallForeignHandler(module, definition, values, count, &result, outValues))
+    if (!ZRScriptCallForeignHandler(module, definition, values, handed, count, &result, outValues))
         return Fail(context);
     bool stored = StoreRegisterAndRelease(context, frame, resultRegister, result);
     for (uint32_t i = 0; i < count && i < parameterCount; ++i) {

@@ -342,9 +342,12 @@ bool ZRScriptBindForeignHandler(ZRScriptModuleRef module, ZRScriptForeignHandler
                                 bool* outBound);
 void ZRScriptReleaseForeignBinding(ZRScriptForeignHandlerDefinition* definition);
 // Calls the foreign handler with values (one per argument; null for an out parameter) and gives
-// the result and the new values of out and inout parameters (references, in outValues' slots).
+// the result and the new values of out and inout parameters (references, in outValues' slots). An
+// argument marked in handed (none when it is null) is a reference the caller gives up: the call
+// takes it over and clears its entry, whether it succeeds or fails, so that a native may change in
+// place a value that nothing else holds.
 bool ZRScriptCallForeignHandler(ZRScriptModuleRef module, ZRScriptForeignHandlerDefinition* definition,
-                                const ZRValueRef* arguments, uint32_t count, ZRValueRef* outResult,
+                                ZRValueRef* arguments, const bool* handed, uint32_t count, ZRValueRef* outResult,
                                 ZRValueRef* outValues);
 // Looks a function or type getter up in the program itself.
 void* ZRScriptLookupProgramSymbol(ZRStringRef symbol);

@@ -12,6 +12,7 @@
 #include "foundation/data.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
+#include "foundation/proper_list.h"
 #include "modules/script_assembler.h"
 #include "modules/script_instance.h"
 #include "modules/script_module.h"
@@ -28,6 +29,10 @@ import type uint from __builtin__
 import handler RepeatCounted from __builtin__
 use com.quorvane.arithmetic
 import handler ExecAddNumberToNumber from com.quorvane.arithmetic
+use com.quorvane.foreign
+use com.quorvane.list
+import type list from __builtin__
+import handler ExecPushSingleElementOnto from com.quorvane.list
 handler Loop(in times as number) returns number public
   local count as uint
   local total as number
@@ -41,6 +46,21 @@ again:
   jump again
 done:
   return total
+end handler
+handler Build(in times as number) returns list public
+  local count as uint
+  local items as list
+  assign count, times
+  list items
+  assignconst t1, 7
+  assignconst t3, false
+again:
+  invoke RepeatCounted, t0, count
+  jumpiffalse t0, done
+  invoke ExecPushSingleElementOnto, t2, t1, t3, items
+  jump again
+done:
+  return items
 end handler
 handler Handler0() returns any public
   return
@@ -141,6 +161,39 @@ void BM_ModuleLoop_Baseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// A module loop pushing onto a list that only its local holds, beside the foundation's own push
+// onto a mutable list: a push that copied the list would make the loop quadratic.
+void BM_ModuleListPush_Ours(benchmark::State& state)
+{
+    Runtime runtime;
+    ZRAutoRef<ZRNumberRef> times;
+    ZRNumberCreateWithInteger(int32_t(state.range(0)), times.Out());
+    for (auto _ : state) {
+        ZRValueRef argument = ZRValueRetain(times.Get());
+        ZRValueRef result = nullptr;
+        if (!ZRScriptCallHandlerOfInstance(runtime.Instance(), ZRNAME("Build"), &argument, 1, &result))
+            state.SkipWithError("the loop failed");
+        ZRValueRelease(result);
+        ZRValueRelease(argument);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_ModuleListPush_Baseline(benchmark::State& state)
+{
+    ZRAutoRef<ZRNumberRef> element;
+    ZRNumberCreateWithInteger(7, element.Out());
+    for (auto _ : state) {
+        ZRProperListRef list;
+        ZRProperListCreateMutable(&list);
+        for (int64_t i = 0; i < state.range(0); ++i)
+            ZRProperListPushElementOntoBack(list, element.Get());
+        benchmark::DoNotOptimize(list);
+        ZRValueRelease(list);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_HandlerCall_Ours(benchmark::State& state)
 {
     Runtime runtime;
@@ -177,6 +230,8 @@ void BM_HandlerCall_Baseline(benchmark::State& state)
 
 BENCHMARK(BM_ModuleLoop_Ours)->Arg(1000000);
 BENCHMARK(BM_ModuleLoop_Baseline)->Arg(1000000);
+BENCHMARK(BM_ModuleListPush_Ours)->Arg(20000);
+BENCHMARK(BM_ModuleListPush_Baseline)->Arg(20000);
 BENCHMARK(BM_HandlerCall_Ours)->Iterations(100000);
 BENCHMARK(BM_HandlerCall_Baseline)->Iterations(100000);
 

@@ -27,6 +27,32 @@ foreign handler AddInteger(in value as sint, inout target as sint) returns nothi
 foreign handler Push(in value as optional any, in isFront as cbool, inout target as list) returns nothing binds "c:ZRListExecPushSingleElementOnto"
 foreign handler Pop(in isFront as cbool, inout source as list) returns optional any binds "c:ZRListExecPopElement"
 foreign handler PutBytesAfter(in source as data, inout target as optional data) returns nothing binds "c:ZRBinaryExecPutBytesAfter"
+variable kept as optional any
+handler Holders(in element as any) returns any public
+  local items as list
+  local copy as list
+  list items
+  assignconst t0, false
+  invoke Push, t1, element, t0, items
+  assign copy, items
+  store items, kept
+  invoke Push, t1, element, t0, items
+  invoke Push, t1, items, t0, items
+  fetch t2, kept
+  list t3, items, copy, t2
+  return t3
+end handler
+handler DataHolders(in first as data, in second as data) returns any public
+  local joined as optional data
+  local copy as optional data
+  assignconst joined, null
+  invoke PutBytesAfter, t0, first, joined
+  invoke PutBytesAfter, t0, first, joined
+  assign copy, joined
+  invoke PutBytesAfter, t0, second, joined
+  list t1, joined, copy
+  return t1
+end handler
 handler Sum(in left as number, in right as number) returns any public
   invoke Plus, t0, left, right, t1
   return t1
@@ -91,6 +117,31 @@ TEST(LibraryThroughInterpreter, NativesTakeAndGiveValues)
     ASSERT_TRUE(CallHandler(instance, "Join", {first.Get(), second.Get()}, result.Out())) << TakeErrorMessage();
     ASSERT_EQ(ZRValueGetTypeCode(result.Get()), kZRValueTypeCodeData);
     EXPECT_EQ(BytesOf(reinterpret_cast<ZRDataRef>(result.Get())), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+// An inout target that only its register holds is changed where it is; one that another register,
+// a module variable or another argument of the same call holds too is copied, so that no other
+// holder sees the change.
+TEST(LibraryThroughInterpreter, ChangesReachNoOtherHolder)
+{
+    ScopedModule module(kModule);
+    ZRScriptInstanceRef instance = module.Instance();
+    ASSERT_NE(instance, nullptr) << TakeErrorMessage();
+    ZRAutoRef<ZRValueRef> result;
+
+    ZRAutoRef<ZRStringRef> a = Text("a");
+    ASSERT_TRUE(CallHandler(instance, "Holders", {a.Get()}, result.Out())) << TakeErrorMessage();
+    EXPECT_EQ(Describe(result.Get()), "[[\"a\", \"a\", [\"a\", \"a\"]], [\"a\"], [\"a\"]]");
+
+    ZRAutoRef<ZRDataRef> first = Bytes({1}), second = Bytes({2});
+    ASSERT_TRUE(CallHandler(instance, "DataHolders", {first.Get(), second.Get()}, result.Out())) << TakeErrorMessage();
+    auto* both = reinterpret_cast<ZRProperListRef>(result.Get());
+    ASSERT_EQ(ZRProperListGetLength(both), 2u);
+    EXPECT_EQ(BytesOf(static_cast<ZRDataRef>(ZRProperListFetchElementAtIndex(both, 0))),
+              (std::vector<uint8_t>{1, 1, 2}));
+    EXPECT_EQ(BytesOf(static_cast<ZRDataRef>(ZRProperListFetchElementAtIndex(both, 1))), (std::vector<uint8_t>{1, 1}));
+    // The caller's values are as they were.
+    EXPECT_EQ(BytesOf(first.Get()), std::vector<uint8_t>{1});
 }
 
 }  // namespace
