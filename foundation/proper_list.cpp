@@ -13,8 +13,12 @@
 
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
+#include "foundation/data.h"
 #include "foundation/error.h"
+#include "foundation/list.h"
 #include "foundation/memory.h"
+#include "foundation/record.h"
+#include "foundation/set.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "foundation_private.h"
@@ -97,11 +101,44 @@ bool ThrowBeingSorted()
     return ZRErrorThrowGeneric(ZRSTR("proper list is being sorted"));
 }
 
+// Whether freezing would have to replace the value by an immutable copy.
+bool IsMutableElement(ZRValueRef value)
+{
+    switch (ZRValueGetTypeCode(value)) {
+    case kZRValueTypeCodeString:
+        return ZRStringIsMutable(static_cast<ZRStringRef>(value));
+    case kZRValueTypeCodeData:
+        return ZRDataIsMutable(static_cast<ZRDataRef>(value));
+    case kZRValueTypeCodeArray:
+        return ZRArrayIsMutable(static_cast<ZRArrayRef>(value));
+    case kZRValueTypeCodeList:
+        return ZRListIsMutable(static_cast<ZRListRef>(value));
+    case kZRValueTypeCodeSet:
+        return ZRSetIsMutable(static_cast<ZRSetRef>(value));
+    case kZRValueTypeCodeProperList:
+        return ZRProperListIsMutable(static_cast<ZRProperListRef>(value));
+    case kZRValueTypeCodeRecord:
+        return ZRRecordIsMutable(static_cast<ZRRecordRef>(value));
+    case kZRValueTypeCodeCustom:
+        return ZRValueIsMutable(value);
+    default:
+        return false;
+    }
+}
+
+void NoteElements(ZRProperListRecord* list, const ZRValueRef* values, uint32_t count)
+{
+    if (!HasFlag(list, kZRProperListFlagMayHoldMutable) && std::any_of(values, values + count, IsMutableElement))
+        list->m_flags |= kZRProperListFlagMayHoldMutable;
+}
+
 // Replaces each element of a direct list by its immutable copy.
 bool Freeze(ZRProperListRecord* list)
 {
     if (HasFlag(list, kZRProperListFlagSorting)) [[unlikely]]
         return ThrowBeingSorted();
+    if (!HasFlag(list, kZRProperListFlagMayHoldMutable))
+        return true;
     Walk walk(list);
     if (!walk.Entered())
         return false;
@@ -111,6 +148,7 @@ bool Freeze(ZRProperListRecord* list)
             return false;
         list->m_elements[i] = copy;
     }
+    list->m_flags &= ~kZRProperListFlagMayHoldMutable;
     return true;
 }
 
@@ -199,6 +237,7 @@ bool Insert(ZRProperListRef list, const ZRValueRef* values, uint32_t count, uint
     }
     record->m_elements = elements;
     record->m_length = resized;
+    NoteElements(record, elements + index, count);
     return true;
 }
 
@@ -369,6 +408,7 @@ bool ZRProperListCreateWithValuesAndRelease(ZRValueRef* values, uint32_t count, 
     ZRProperListRecord* list;
     if (!Allocate(values, count, 0, &list))
         return false;
+    NoteElements(list, values, count);
     *out = list;
     return true;
 }

@@ -119,6 +119,17 @@ TEST(ProperList, ImmutableCopiesHoldImmutableElements)
     ZRAutoRef<ZRProperListRef> snapshot;
     ASSERT_TRUE(ZRProperListCopy(mutableList.Get(), snapshot.Out()));
     EXPECT_FALSE(ZRStringIsMutable(static_cast<ZRStringRef>(ZRProperListFetchHead(snapshot.Get()))));
+
+    // So does freezing a list thawed in place, whatever it held before.
+    mutableList.Reset();
+    ZRProperListRef thawed;
+    ASSERT_TRUE(ZRProperListMutableCopyAndRelease(snapshot.Take(), &thawed));
+    ASSERT_TRUE(ZRProperListPushElementOntoBack(thawed, text.Get()));
+    ZRProperListRef frozen;
+    ASSERT_TRUE(ZRProperListCopyAndRelease(thawed, &frozen));
+    snapshot.Reset(frozen);
+    EXPECT_EQ(frozen, thawed);
+    EXPECT_FALSE(ZRStringIsMutable(static_cast<ZRStringRef>(ZRProperListFetchElementAtIndex(frozen, 1))));
 }
 
 TEST(ProperList, FetchesOutsideTheListGiveNull)
