@@ -38,6 +38,10 @@ namespace {
 constexpr uint32_t kRowMask = 0x3Fu;
 constexpr uint32_t kMutableFlag = 1u << 6;
 constexpr uint32_t kIndirectFlag = 1u << 7;
+// Some value may be mutable: set when one is stored or a nested array is opened, cleared by
+// freezing. Without it freezing has nothing to do, so changing an array nobody else holds and
+// freezing it again does not walk its slots.
+constexpr uint32_t kMayHoldMutableFlag = 1u << 8;
 constexpr uint32_t kNone = UINT32_MAX;
 
 
@@ -289,6 +293,12 @@ bool Resize(ArrayRecord* array, uint32_t extra)
     return true;
 }
 
+void NoteValue(ArrayRecord* array, ZRValueRef value)
+{
+    if ((array->m_flags & kMayHoldMutableFlag) == 0 && ZRValueIsMutableOfAnyKind(value))
+        array->m_flags |= kMayHoldMutableFlag;
+}
+
 // Puts a new key into a direct array at the free slot a probe found, growing first when there is
 // none or the row's threshold is reached.
 bool Insert(ArrayRecord* array, ZRNameRef key, ZRValueRef value, uint32_t freeSlot)
@@ -306,14 +316,16 @@ bool Insert(ArrayRecord* array, ZRNameRef key, ZRValueRef value, uint32_t freeSl
         --array->m_removed;
     array->m_slots[freeSlot] = ArraySlot::Live(ZRRetain(key), ZRValueRetain(value), ZRNameHashOf(key));
     ++array->m_count;
+    NoteValue(array, value);
     return true;
 }
 
-void Replace(ArraySlot& slot, ZRValueRef value)
+void Replace(ArrayRecord* array, ArraySlot& slot, ZRValueRef value)
 {
     ZRValueRef old = slot.Value();
     slot.SetValue(ZRValueRetain(value));
     ZRValueRelease(old);
+    NoteValue(array, value);
 }
 
 void RemoveAt(ArrayRecord* array, uint32_t index)
@@ -371,6 +383,8 @@ bool Detach(ArrayRecord* array)
 // replaced stay so, which changes no element.
 bool FreezeValues(ArrayRecord* array)
 {
+    if ((array->m_flags & kMayHoldMutableFlag) == 0)
+        return true;
     uint32_t capacity = CapacityOf(RowOf(array));
     for (uint32_t i = 0; i < capacity; ++i) {
         ArraySlot& slot = array->m_slots[i];
@@ -381,6 +395,7 @@ bool FreezeValues(ArrayRecord* array)
             return false;
         slot.SetValue(frozen);
     }
+    array->m_flags &= ~kMayHoldMutableFlag;
     return true;
 }
 
@@ -423,9 +438,10 @@ bool SharedSource(ArrayRecord* array, ArrayRecord** out)
 
 // Makes the array held in slot changeable inside its parent: in place when the slot holds its
 // only reference, else through a new indirect array that takes the slot's reference over.
-bool OpenNested(ArraySlot& slot)
+bool OpenNested(ArrayRecord* parent, ArraySlot& slot)
 {
     ArrayRecord* child = RecordOf(slot.Value());
+    parent->m_flags |= kMayHoldMutableFlag;
     if (IsMutable(child))
         return true;
     if (child->m_refCount == 1 && !IsInterned(child)) {
@@ -670,7 +686,7 @@ bool ZRArrayStoreValue(ZRArrayRef array, bool caseSensitive, ZRNameRef key, ZRVa
     Probe probe = Find(record, caseSensitive, key);
     if (probe.m_found == kNone)
         return Insert(record, key, value, probe.m_free);
-    Replace(record->m_slots[probe.m_found], value);
+    Replace(record, record->m_slots[probe.m_found], value);
     return true;
 }
 
@@ -699,7 +715,7 @@ bool ZRArrayStoreValueForNativeKey(ZRArrayRef array, bool caseSensitive, const c
     const uint32_t hash = ZRHashNativeText(chars, count, true);
     Probe probe = FindText(record, caseSensitive, chars, count, hash);
     if (probe.m_found != kNone) {
-        Replace(record->m_slots[probe.m_found], value);
+        Replace(record, record->m_slots[probe.m_found], value);
         return true;
     }
     // Only a new key needs its name.
@@ -779,17 +795,17 @@ bool ZRArrayStoreValueOnPath(ZRArrayRef array, bool caseSensitive, const ZRNameR
         }
         ArraySlot& slot = level->m_slots[probe.m_found];
         if (last) {
-            Replace(slot, value);
+            Replace(level, slot, value);
             return true;
         }
         if (!IsArray(slot.Value())) {
             ZRAutoRef<ZRValueRef> rest;
             if (!MakePath(caseSensitive, keys + depth + 1, count - depth - 1, value, rest.Out()))
                 return false;
-            Replace(slot, rest.Get());
+            Replace(level, slot, rest.Get());
             return true;
         }
-        if (!OpenNested(slot))
+        if (!OpenNested(level, slot))
             return false;
         level = RecordOf(slot.Value());
     }
@@ -811,7 +827,7 @@ bool ZRArrayRemoveValueOnPath(ZRArrayRef array, bool caseSensitive, const ZRName
         ArraySlot& slot = level->m_slots[probe.m_found];
         if (!IsArray(slot.Value()))
             return true;
-        if (!OpenNested(slot))
+        if (!OpenNested(level, slot))
             return false;
         level = RecordOf(slot.Value());
     }

@@ -13,12 +13,8 @@
 
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
-#include "foundation/data.h"
 #include "foundation/error.h"
-#include "foundation/list.h"
 #include "foundation/memory.h"
-#include "foundation/record.h"
-#include "foundation/set.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "foundation_private.h"
@@ -101,34 +97,10 @@ bool ThrowBeingSorted()
     return ZRErrorThrowGeneric(ZRSTR("proper list is being sorted"));
 }
 
-// Whether freezing would have to replace the value by an immutable copy.
-bool IsMutableElement(ZRValueRef value)
-{
-    switch (ZRValueGetTypeCode(value)) {
-    case kZRValueTypeCodeString:
-        return ZRStringIsMutable(static_cast<ZRStringRef>(value));
-    case kZRValueTypeCodeData:
-        return ZRDataIsMutable(static_cast<ZRDataRef>(value));
-    case kZRValueTypeCodeArray:
-        return ZRArrayIsMutable(static_cast<ZRArrayRef>(value));
-    case kZRValueTypeCodeList:
-        return ZRListIsMutable(static_cast<ZRListRef>(value));
-    case kZRValueTypeCodeSet:
-        return ZRSetIsMutable(static_cast<ZRSetRef>(value));
-    case kZRValueTypeCodeProperList:
-        return ZRProperListIsMutable(static_cast<ZRProperListRef>(value));
-    case kZRValueTypeCodeRecord:
-        return ZRRecordIsMutable(static_cast<ZRRecordRef>(value));
-    case kZRValueTypeCodeCustom:
-        return ZRValueIsMutable(value);
-    default:
-        return false;
-    }
-}
-
 void NoteElements(ZRProperListRecord* list, const ZRValueRef* values, uint32_t count)
 {
-    if (!HasFlag(list, kZRProperListFlagMayHoldMutable) && std::any_of(values, values + count, IsMutableElement))
+    if (!HasFlag(list, kZRProperListFlagMayHoldMutable) &&
+        std::any_of(values, values + count, ZRValueIsMutableOfAnyKind))
         list->m_flags |= kZRProperListFlagMayHoldMutable;
 }
 

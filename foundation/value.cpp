@@ -14,9 +14,15 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/array.h"
+#include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/hash.h"
+#include "foundation/list.h"
 #include "foundation/memory.h"
+#include "foundation/proper_list.h"
+#include "foundation/record.h"
+#include "foundation/set.h"
 #include "foundation/string.h"
 #include "foundation/testing.h"
 #include "foundation/type_info.h"
@@ -467,6 +473,30 @@ bool ZRValueIsMutable(ZRValueRef value)
         return false;
     const ZRValueCustomCallbacks* callbacks = CustomCallbacks(value);
     return callbacks->isMutable != nullptr && callbacks->isMutable(value);
+}
+
+bool ZRValueIsMutableOfAnyKind(ZRValueRef value)
+{
+    switch (ZRValueKindOf(value)) {
+    case kZRValueTypeCodeString:
+        return ZRStringIsMutable(static_cast<ZRStringRef>(value));
+    case kZRValueTypeCodeData:
+        return ZRDataIsMutable(static_cast<ZRDataRef>(value));
+    case kZRValueTypeCodeArray:
+        return ZRArrayIsMutable(static_cast<ZRArrayRef>(value));
+    case kZRValueTypeCodeList:
+        return ZRListIsMutable(static_cast<ZRListRef>(value));
+    case kZRValueTypeCodeSet:
+        return ZRSetIsMutable(static_cast<ZRSetRef>(value));
+    case kZRValueTypeCodeProperList:
+        return ZRProperListIsMutable(static_cast<ZRProperListRef>(value));
+    case kZRValueTypeCodeRecord:
+        return ZRRecordIsMutable(static_cast<ZRRecordRef>(value));
+    case kZRValueTypeCodeCustom:
+        return ZRValueIsMutable(value);
+    default:
+        return false;
+    }
 }
 
 bool ZRValueCopy(ZRValueRef value, ZRValueRef* out)

@@ -17,6 +17,10 @@ inline ZRValueTypeCode ZRValueKindOf(const __ZRValue* value)
     return static_cast<ZRValueTypeCode>(value->m_flags >> kZRValueKindShift);
 }
 
+// Whether the value is a mutable one of any kind, which a container must replace by an immutable
+// copy when it is frozen.
+bool ZRValueIsMutableOfAnyKind(ZRValueRef value);
+
 // A kind's own operations. Null members take the value core's defaults: destroy does nothing,
 // copy retains (the kind is immutable), equality is identity, hash is the pointer's, and a
 // description fails with no error pending.

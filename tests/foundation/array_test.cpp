@@ -346,6 +346,46 @@ TEST(Array, SoleOwnerCopiesChangeInPlace)
     ZRValueRelease(reopened);
 }
 
+// An array thawed in place and frozen again freezes whatever went in meanwhile: a new key's value,
+// a replaced value, and a nested array opened along a path.
+TEST(Array, SoleOwnerRefreezingFreezesWhatWentIn)
+{
+    ZRArrayRef array;
+    ASSERT_TRUE(ZRArrayCreateMutable(&array));
+    Store(array, "a", 1);
+    auto refreeze = [&](auto change) {
+        ZRArrayRef thawed, frozen;
+        ASSERT_TRUE(ZRArrayMutableCopyAndRelease(array, &thawed));
+        ASSERT_EQ(thawed, array);
+        change(thawed);
+        ASSERT_TRUE(ZRArrayCopyAndRelease(thawed, &frozen));
+        ASSERT_EQ(frozen, array);
+    };
+    auto held = [&](const char* key) {
+        ZRValueRef value = nullptr;
+        EXPECT_TRUE(ZRArrayFetchValue(array, true, Key(key).Get(), &value));
+        return static_cast<ZRArrayRef>(value);
+    };
+    refreeze([](ZRArrayRef thawed) {
+        ZRAutoRef<ZRArrayRef> inner = Mutable();
+        Store(inner.Get(), "x", 1);
+        ASSERT_TRUE(ZRArrayStoreValue(thawed, true, Key("inner").Get(), inner.Get()));
+    });
+    EXPECT_FALSE(ZRArrayIsMutable(held("inner")));
+    refreeze([](ZRArrayRef thawed) {
+        ZRAutoRef<ZRArrayRef> inner = Mutable();
+        ASSERT_TRUE(ZRArrayStoreValue(thawed, true, Key("a").Get(), inner.Get()));
+    });
+    EXPECT_FALSE(ZRArrayIsMutable(held("a")));
+    refreeze([](ZRArrayRef thawed) {
+        Path innerY{"inner", "y"};
+        ASSERT_TRUE(ZRArrayStoreValueOnPath(thawed, true, innerY.Keys(), innerY.Count(), Num(2).Get()));
+    });
+    EXPECT_FALSE(ZRArrayIsMutable(held("inner")));
+    EXPECT_EQ(ZRArrayGetCount(held("inner")), 2u);
+    ZRValueRelease(array);
+}
+
 TEST(Array, InternedArraysStayImmutable)
 {
     ZRAutoRef<ZRArrayRef> array = Mutable();
