@@ -419,9 +419,12 @@ bool ZRDataCopyAndRelease(ZRDataRef data, ZRDataRef* out)
     }
     if (!HasFlag(record, kZRDataFlagIndirect)) {
         if (record->m_refCount == 1) {
-            if (record->m_length != record->m_capacity && record->m_length > 0)
-                ZRMemoryTryOptional([&] { return ResizeBuffer(record, record->m_length); });
-            record->m_capacity = 0;
+            // A buffer at least half used keeps its room, as a shrinking change leaves it: a sole
+            // holder that thaws the value to append again (a loop building data) then grows it in
+            // place instead of moving every byte each time.
+            if (record->m_length > 0 && record->m_length < record->m_capacity / 2 &&
+                ZRMemoryTryOptional([&] { return ResizeBuffer(record, record->m_length); }))
+                record->m_capacity = record->m_length;
             record->m_flags &= ~kZRDataFlagMutable;
             *out = data;
             return true;
@@ -454,7 +457,8 @@ bool ZRDataMutableCopyAndRelease(ZRDataRef data, ZRDataRef* out)
     if (record->m_refCount == 1 && (record->m_flags & kZRValueFlagInterned) == 0) {
         if (!HasFlag(record, kZRDataFlagMutable)) {
             record->m_flags |= kZRDataFlagMutable;
-            record->m_capacity = record->m_length;
+            if (record->m_capacity < record->m_length)
+                record->m_capacity = record->m_length;
         }
         *out = data;
         return true;

@@ -324,6 +324,32 @@ TEST(Data, CopiesByAnotherHolderNeverMoveTheBytes)
     EXPECT_EQ(BytesOf(copy.Get()), Bytes({1, 2, 3}));
 }
 
+// A sole holder that freezes its value and thaws it again to append (as a module loop building data
+// does) finds the room it had: appending into it needs no memory.
+TEST(Data, ASoleHolderRefreezingKeepsItsRoom)
+{
+    ZRDataRef data;
+    ASSERT_TRUE(ZRDataCreateMutable(0, &data));
+    for (uint8_t byte = 1; byte <= 100; ++byte)  // one at a time, which leaves room to spare
+        ASSERT_TRUE(ZRDataAppendBytes(data, &byte, 1));
+    for (uint8_t byte = 101; byte <= 104; ++byte) {
+        SCOPED_TRACE(byte);
+        ZRDataRef frozen, thawed;
+        ASSERT_TRUE(ZRDataCopyAndRelease(data, &frozen));
+        ASSERT_EQ(frozen, data);
+        ASSERT_TRUE(ZRDataMutableCopyAndRelease(frozen, &thawed));
+        ASSERT_EQ(thawed, data);
+        ZRTestingFailAllocation(1);
+        EXPECT_TRUE(ZRDataAppendBytes(data, &byte, 1));
+        EXPECT_TRUE(ZRTestingAllocationFailurePending());
+        ZRTestingFailAllocation(0);
+        ZRErrorReset();
+    }
+    EXPECT_EQ(ZRDataGetLength(data), 104u);
+    EXPECT_EQ(ZRDataGetByteAtIndex(data, 103), 104);
+    ZRValueRelease(data);
+}
+
 TEST(Data, FreezingKeepsAnEarlierPendingError)
 {
     ZRAutoRef<ZRDataRef> data;
