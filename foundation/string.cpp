@@ -12,6 +12,7 @@
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation_private.h"
+#include "memory_private.h"
 #include "native_charset_private.h"
 #include "string_private.h"
 
@@ -363,8 +364,11 @@ bool ZRStringCopyAndRelease(ZRStringRef string, ZRStringRef* out)
             return Empty(out);
         }
         if (record->m_refCount == 1) {
-            if (!ZRStringShrinkToFit(record))
-                return false;
+            // A buffer at least half used keeps its room: a sole holder that thaws the string to
+            // append again (a loop building text) then grows it in place instead of moving all of
+            // it each time. A shrink that fails leaves the larger buffer, which serves as well.
+            if (record->m_capacity != 0 && uint64_t(record->m_length) + 1 < record->m_capacity / 2)
+                ZRMemoryTryOptional([&] { return ZRStringShrinkToFit(record); });
             record->m_flags &= ~kZRStringFlagMutable;
             *out = string;
             return true;
@@ -398,7 +402,8 @@ bool ZRStringMutableCopyAndRelease(ZRStringRef string, ZRStringRef* out)
     if (record->m_refCount == 1 && (record->m_flags & kZRValueFlagInterned) == 0) {
         if (!ZRStringHasFlag(record, kZRStringFlagMutable)) {
             record->m_flags = (record->m_flags | kZRStringFlagMutable) & ~(kZRStringFlagHasNumber | kZRStringFlagWatched);
-            record->m_capacity = record->m_length + 1;
+            if (record->m_capacity < record->m_length + 1)
+                record->m_capacity = record->m_length + 1;
             ZRStringDropKeptBuffer(record);
         }
         *out = string;

@@ -140,6 +140,32 @@ TEST(StringMutation, ChangesLeaveEarlierCopiesAlone)
     EXPECT_EQ(BytesOf(copy.Get()), "hello world");
 }
 
+// A sole holder that freezes its string and thaws it again to append (as a module loop building
+// text does) finds the room it had: appending into it needs no memory.
+TEST(StringMutation, ASoleHolderRefreezingKeepsItsRoom)
+{
+    ZRStringRef text = MutableString("").Take();
+    for (int i = 0; i < 100; ++i)  // one at a time, which leaves room to spare
+        ASSERT_TRUE(ZRStringAppendNativeChars(text, "x", 1));
+    ZRAutoRef<ZRStringRef> more = NativeString("y");
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ZRStringRef frozen, thawed;
+        ASSERT_TRUE(ZRStringCopyAndRelease(text, &frozen));
+        ASSERT_EQ(frozen, text);
+        ASSERT_FALSE(ZRStringIsMutable(frozen));
+        ASSERT_TRUE(ZRStringMutableCopyAndRelease(frozen, &thawed));
+        ASSERT_EQ(thawed, text);
+        ZRTestingFailAllocation(1);
+        EXPECT_TRUE(ZRStringAppend(text, more.Get()));
+        EXPECT_TRUE(ZRTestingAllocationFailurePending());
+        ZRTestingFailAllocation(0);
+        ZRErrorReset();
+    }
+    EXPECT_EQ(BytesOf(text), std::string(100, 'x') + "yyyy");
+    ZRValueRelease(text);
+}
+
 TEST(StringMutation, RemoveAndReplace)
 {
     struct Case {

@@ -103,6 +103,37 @@ void BM_DataAppend_Baseline(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * state.range(0) * 3);
 }
 
+// Putting three characters N times after a string that only its slot holds, as a module loop
+// building text does, beside appending to a mutable string.
+void BM_StringAppend_Ours(benchmark::State& state)
+{
+    ZRAutoRef<ZRStringRef> piece;
+    ZRStringCreateWithCString("abc", piece.Out());
+    for (auto _ : state) {
+        ZRStringRef target = ZRRetain(kZREmptyString);
+        for (int64_t i = 0; i < state.range(0); ++i)
+            ZRStringExecPutStringAfter(piece.Get(), &target);
+        benchmark::DoNotOptimize(target);
+        ZRValueRelease(target);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0) * 3);
+}
+
+void BM_StringAppend_Baseline(benchmark::State& state)
+{
+    ZRAutoRef<ZRStringRef> piece;
+    ZRStringCreateWithCString("abc", piece.Out());
+    for (auto _ : state) {
+        ZRStringRef text;
+        ZRStringCreateMutable(0, &text);
+        for (int64_t i = 0; i < state.range(0); ++i)
+            ZRStringAppend(text, piece.Get());
+        benchmark::DoNotOptimize(text);
+        ZRValueRelease(text);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0) * 3);
+}
+
 // Storing N keys into an array that only its slot holds, beside storing them into a mutable array.
 std::vector<ZRAutoRef<ZRStringRef>> Keys(int64_t count)
 {
@@ -154,5 +185,7 @@ BENCHMARK(BM_ListPush_Shared)->Arg(10000);
 BENCHMARK(BM_ListPush_Baseline)->Arg(10000);
 BENCHMARK(BM_DataAppend_Ours)->Arg(20000);
 BENCHMARK(BM_DataAppend_Baseline)->Arg(20000);
+BENCHMARK(BM_StringAppend_Ours)->Arg(20000);
+BENCHMARK(BM_StringAppend_Baseline)->Arg(20000);
 BENCHMARK(BM_ArrayStore_Ours)->Arg(10000);
 BENCHMARK(BM_ArrayStore_Baseline)->Arg(10000);

@@ -2,8 +2,9 @@
 // ways a module-language index is resolved, and the rule for inout targets. A target is changed on
 // a mutable copy and the slot is written only once every step has succeeded, so a failing call
 // leaves the target as it was, identity included. A target that nobody but the slot holds is
-// changed in place instead, which keeps a loop that pushes onto a list or stores into data linear;
-// the foundation's changes are all-or-nothing, so a failure there leaves the very same value too.
+// changed in place instead, which keeps a loop that pushes onto a list, stores into data or puts
+// text after a string linear; the foundation's changes are all-or-nothing, so a failure there
+// leaves the very same value too.
 #pragma once
 #include <cstdint>
 #include <iterator>
@@ -156,7 +157,7 @@ struct ZRLibraryMutableKind;
 
 template <>
 struct ZRLibraryMutableKind<ZRProperListRef> {
-    static constexpr bool kInPlace = true;
+    static bool InPlace(ZRProperListRef) { return true; }
     static bool MutableCopy(ZRProperListRef value, ZRProperListRef* out) { return ZRProperListMutableCopy(value, out); }
     static bool MutableCopyAndRelease(ZRProperListRef value, ZRProperListRef* out)
     {
@@ -170,7 +171,7 @@ struct ZRLibraryMutableKind<ZRProperListRef> {
 
 template <>
 struct ZRLibraryMutableKind<ZRDataRef> {
-    static constexpr bool kInPlace = true;
+    static bool InPlace(ZRDataRef) { return true; }
     static bool MutableCopy(ZRDataRef value, ZRDataRef* out) { return ZRDataMutableCopy(value, out); }
     static bool MutableCopyAndRelease(ZRDataRef value, ZRDataRef* out)
     {
@@ -181,7 +182,7 @@ struct ZRLibraryMutableKind<ZRDataRef> {
 
 template <>
 struct ZRLibraryMutableKind<ZRArrayRef> {
-    static constexpr bool kInPlace = true;
+    static bool InPlace(ZRArrayRef) { return true; }
     static bool MutableCopy(ZRArrayRef value, ZRArrayRef* out) { return ZRArrayMutableCopy(value, out); }
     static bool MutableCopyAndRelease(ZRArrayRef value, ZRArrayRef* out)
     {
@@ -190,12 +191,11 @@ struct ZRLibraryMutableKind<ZRArrayRef> {
     static bool CopyAndRelease(ZRArrayRef value, ZRArrayRef* out) { return ZRArrayCopyAndRelease(value, out); }
 };
 
-// Strings are always changed on a copy: freezing a string may have to shrink its buffer, and an
-// empty one is swapped for the shared empty string, so an in-place change could not promise the
-// same value back after a failure.
+// An empty string is changed on a copy: freezing it again would swap it for the shared empty
+// string, so an in-place change that failed could not give the same value back.
 template <>
 struct ZRLibraryMutableKind<ZRStringRef> {
-    static constexpr bool kInPlace = false;
+    static bool InPlace(ZRStringRef value) { return !ZRStringIsEmpty(value); }
     static bool MutableCopy(ZRStringRef value, ZRStringRef* out) { return ZRStringMutableCopy(value, out); }
     static bool MutableCopyAndRelease(ZRStringRef value, ZRStringRef* out)
     {
@@ -228,7 +228,8 @@ bool ZRLibraryChangeTarget(T* slot, Change&& change, ZRValueRef operand = nullpt
 {
     using Kind = ZRLibraryMutableKind<T>;
     T current = *slot;
-    if (Kind::kInPlace && ZRValueGetRetainCount(current) == 1 && !ZRValueIsUnique(current) && operand != current) {
+    if (ZRValueGetRetainCount(current) == 1 && !ZRValueIsUnique(current) && operand != current &&
+        Kind::InPlace(current)) {
         // The slot's own reference is the only one: the value becomes mutable where it is, and
         // freezing it again gives back the same value, changed or not.
         T changing;

@@ -1,5 +1,5 @@
-// The string module's natives: joining, replacing, case mapping and exact comparison. Results are
-// built aside and stored into a target only when complete.
+// The string module's natives: joining, replacing, case mapping and exact comparison. A changed
+// target is stored only when the change is complete.
 #include "foundation/locale.h"
 #include "foundation/string.h"
 #include "foundation/string_mutation.h"
@@ -49,6 +49,14 @@ void ZRStringExecPutStringBefore(ZRStringRef source, ZRStringRef* target)
 
 void ZRStringExecPutStringAfter(ZRStringRef source, ZRStringRef* target)
 {
+    bool nothing = *target == nullptr || static_cast<ZRValueRef>(*target) == kZRNull;
+    if (!nothing && !ZRStringIsEmpty(source)) {
+        // Appending to a target held only by the slot grows it in place, so a loop that builds
+        // text piece by piece stays linear.
+        ZRLibraryChangeTarget(
+            target, [&](ZRStringRef changing) { return ZRStringAppend(changing, source); }, source);
+        return;
+    }
     PutString(target, source, false);
 }
 

@@ -84,6 +84,14 @@ TEST(LibraryAllocationFaults, FailedChangesLeaveTheTarget)
         "replace", [] { return Text("axbxc"); }, [&](ZRStringRef* t) { ZRStringExecReplace(x.Get(), y.Get(), t); });
     ExpectAtomicChange<ZRStringRef>(
         "char store", [] { return Text("abc"); }, [&](ZRStringRef* t) { ZRCharStoreCharOf(y.Get(), 2, t); });
+    ExpectAtomicChange<ZRStringRef>(
+        "put string after", [] { return Text("abc"); },
+        [&](ZRStringRef* t) { ZRStringExecPutStringAfter(y.Get(), t); });
+    ExpectAtomicChange<ZRStringRef>(
+        "put string after text beyond the native set", [] { return Text("a\xc5\x82"); },
+        [&](ZRStringRef* t) { ZRStringExecPutStringAfter(y.Get(), t); });
+    ExpectAtomicChange<ZRStringRef>(
+        "code unit delete", [] { return Text("abc"); }, [&](ZRStringRef* t) { ZRCodeunitExecDeleteCodeunitOf(2, t); });
 }
 
 }  // namespace

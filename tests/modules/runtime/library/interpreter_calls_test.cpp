@@ -27,6 +27,7 @@ foreign handler AddInteger(in value as sint, inout target as sint) returns nothi
 foreign handler Push(in value as optional any, in isFront as cbool, inout target as list) returns nothing binds "c:ZRListExecPushSingleElementOnto"
 foreign handler Pop(in isFront as cbool, inout source as list) returns optional any binds "c:ZRListExecPopElement"
 foreign handler PutBytesAfter(in source as data, inout target as optional data) returns nothing binds "c:ZRBinaryExecPutBytesAfter"
+foreign handler PutStringAfter(in source as string, inout target as optional string) returns nothing binds "c:ZRStringExecPutStringAfter"
 variable kept as optional any
 handler Holders(in element as any) returns any public
   local items as list
@@ -51,6 +52,18 @@ handler DataHolders(in first as data, in second as data) returns any public
   assign copy, joined
   invoke PutBytesAfter, t0, second, joined
   list t1, joined, copy
+  return t1
+end handler
+handler TextHolders(in first as string, in second as string) returns any public
+  local text as optional string
+  local copy as optional string
+  assignconst text, null
+  invoke PutStringAfter, t0, first, text
+  invoke PutStringAfter, t0, first, text
+  assign copy, text
+  invoke PutStringAfter, t0, second, text
+  invoke PutStringAfter, t0, text, text
+  list t1, text, copy
   return t1
 end handler
 handler Sum(in left as number, in right as number) returns any public
@@ -142,6 +155,11 @@ TEST(LibraryThroughInterpreter, ChangesReachNoOtherHolder)
     EXPECT_EQ(BytesOf(static_cast<ZRDataRef>(ZRProperListFetchElementAtIndex(both, 1))), (std::vector<uint8_t>{1, 1}));
     // The caller's values are as they were.
     EXPECT_EQ(BytesOf(first.Get()), std::vector<uint8_t>{1});
+
+    ZRAutoRef<ZRStringRef> ab = Text("ab"), c = Text("c");
+    ASSERT_TRUE(CallHandler(instance, "TextHolders", {ab.Get(), c.Get()}, result.Out())) << TakeErrorMessage();
+    EXPECT_EQ(Describe(result.Get()), "[\"ababcababc\", \"abab\"]");
+    EXPECT_EQ(Utf8Of(ab.Get()), "ab");
 }
 
 }  // namespace
