@@ -139,6 +139,13 @@ bool SkipAnyOf(ZRScriptPoint& sp, std::initializer_list<const char*> words)
     return false;
 }
 
+// "without dialog" (do not ask where a missing stack is) says nothing more here.
+ZRParseStatus SkipWithoutDialog(ZRScriptPoint& sp)
+{
+    SkipAnyOf(sp, {"without"});
+    SkipAnyOf(sp, {"dialog"});
+    return Done(sp);
+}
 
 // An optional find-mode word, the text, and an optional "in" with a field chunk.
 ZRParseStatus ParseFindOperands(ZRScriptPoint& sp, uint32_t* mode, ZRExpression** text, ZRChunk** field,
@@ -277,9 +284,7 @@ ZRParseStatus ZRGoStatement::ParseIn(ZRScriptPoint& sp)
     SkipAnyOf(sp, {"a", "an"});
     SkipAnyOf(sp, {"new"});
     SkipAnyOf(sp, {"window"});
-    SkipAnyOf(sp, {"without"});
-    SkipAnyOf(sp, {"dialog"});
-    return Done(sp);
+    return SkipWithoutDialog(sp);
 }
 
 ZRParseStatus ZRGoStatement::Parse(ZRScriptPoint& sp)
@@ -308,7 +313,11 @@ ZRParseStatus ZRGoStatement::Parse(ZRScriptPoint& sp)
             known = true, row = navigation;
         if (!known) {
             if (objectRead) {
+                // "without" is an option word, not a factor: it ends the target as any other word
+                // does, and takes its "dialog" with it.
                 ZRScriptPointBackup(sp);
+                if (SkipAnyOf(sp, {"without"}))
+                    SkipAnyOf(sp, {"dialog"});
                 return Done(sp);
             }
             if (HasTerms())
@@ -380,7 +389,7 @@ ZRParseStatus ZRGoStatement::Parse(ZRScriptPoint& sp)
             if (sp.TokenIs("as"))
                 return ParseAs(sp);
             ZRScriptPointBackup(sp);
-            return Done(sp);
+            return SkipWithoutDialog(sp);
         case kZRTokenTypeOf:
             expecting = true;
             continue;
