@@ -20,6 +20,7 @@
 #include "render/screen_update.h"
 #include "render/visual_effect.h"
 #include "runtime/engine_names.h"
+#include "runtime/globals.h"
 #include "runtime/ui_context.h"
 #include "stack_private.h"
 
@@ -98,6 +99,20 @@ bool ZRStack::SetCurrentCard(ZRCard* card, bool addToHistory, bool rememberDynam
     auto abandon = [&](bool failed, ZRCard* expected) {
         return !(failed && self.IsValid() && GetOpenCount() > 0 && m_currentCard == expected);
     };
+
+    // The pointer and the keyboard focus leave the old card before it closes; the focus comes
+    // back on the new card once it is open.
+    if (old != nullptr && ZRmousestack.Refers(this)) {
+        old->MouseLeave();
+        if (!stillValid(old))
+            return true;
+    }
+    const bool refocus = old != nullptr && GetState(kZRStackStateActivated);
+    if (refocus) {
+        old->FocusOut();
+        if (!stillValid(old))
+            return true;
+    }
 
     // Closing the old card.
     std::vector<ZRObjectHandle> leaving;
@@ -193,6 +208,14 @@ bool ZRStack::SetCurrentCard(ZRCard* card, bool addToHistory, bool rememberDynam
         if (failed || !stillValid(card))
             return abandon(failed, card);
     }
+    if (refocus) {
+        card->FocusIn();
+        if (!stillValid(card))
+            return true;
+    }
+    // Under a pointer that has not moved, what is there now hears of it.
+    if (ZRmousestack.Refers(this) && !MouseMove(ZRmousex, ZRmousey) && stillValid(card))
+        card->SendNotice(ZREngineName<"mouseEnter">());
     return true;
 }
 
