@@ -229,6 +229,13 @@ bool ZRCard::Find(ZRExecContext& context, ZRFindMode mode, ZRStringRef text, boo
     uint32_t count = 0;
     CountChildren(kZRObjectTypeField, kZRObjectTypeNone, nullptr, &count, false);
     bool continuing = continueFind && ZRfoundfield.IsValid();
+    // A hit on another card or in another stack is no place to go on from: every field is searched.
+    if (continuing) {
+        bool here = false;
+        for (uint32_t n = 1; n <= count && !here; ++n)
+            here = ZRfoundfield.Refers(NumberedChild(n, kZRObjectTypeField, kZRObjectTypeNone));
+        continuing = here;
+    }
     for (uint32_t n = 1; n <= count; ++n) {
         ZRControl* control = NumberedChild(n, kZRObjectTypeField, kZRObjectTypeNone);
         if (control == nullptr)
