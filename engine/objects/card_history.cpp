@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -153,10 +154,17 @@ void ZRCardHistory::GoTo(Entry* entry)
         if (!keptCard.IsValid() || !keptStack.IsValid() || card->GetParent() != stack)
             return;
     }
-    // Opening the stack at that card is the window room's; here the card becomes current with
-    // its messages, and is not recorded again.
+    // The card becomes current with its messages, and is not recorded again; then the stack
+    // opens in the mode it has (its style's when it was closed on an earlier step), or comes
+    // to the front.
     ZRdefaultstack.Assign(stack);
+    ZRObjectHandle keptStack(stack);
     stack->ShowCard(card, false);
+    if (keptStack.IsValid()) {
+        ZRErrorStateSnapshot before;
+        stack->OpenWithMode(stack->GetRect(), kZRStackModeOwn, nullptr, 0, 0);
+        before.Restore();
+    }
 }
 
 void ZRCardHistory::Move(int32_t n)
