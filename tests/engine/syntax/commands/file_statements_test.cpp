@@ -226,7 +226,8 @@ TEST_F(FileStatements, DriversThatAreTerminals)
         {"parity=e BAUD=19200 stop=2 data=7 dtr=on", "", B19200, CSTOPB},
         {"2400,o,5,1.5", "", B2400, CSTOPB},
         {"stop=2", "", B9600, CSTOPB},
-        {"baud=12345", "SetCommState error", 0, 0},
+        {"baud=12345", "", speed_t(0010000), 0},  // a speed without a name: the kernel's BOTHER
+        {"baud=-1", "SetCommState error", 0, 0},
         {"data=9", "SetCommState error", 0, 0},
         {"parity=x", "SetCommState error", 0, 0},
         {"speed", "SetCommState error", 0, 0},
