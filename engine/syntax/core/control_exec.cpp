@@ -123,7 +123,8 @@ uint32_t ZRRepeatStatement::LineCount()
     return ZRStatementListLineCount(m_body);
 }
 
-bool ZRRepeatStatement::RunPass(ZRExecContext& ctxt, ZRExecStatus* done)
+// Flattened: the body's statement loop runs in the pass's own frame.
+[[gnu::flatten]] bool ZRRepeatStatement::RunPass(ZRExecContext& ctxt, ZRExecStatus* done)
 {
     ZRExecStatus status = ctxt.RunStatementList(m_body, kErrorRepeatList);
     switch (status) {
@@ -218,7 +219,9 @@ void ZRRepeatStatement::FailWithVariable(ZRExecContext& ctxt)
     ctxt.ThrowError(kErrorRepeatVariable);
 }
 
-void ZRRepeatStatement::ExecWith(ZRExecContext& ctxt)
+// Flattened: a pass, and the statement loop in it, run in this frame; a counted loop's passes are
+// the shortest bodies there are.
+[[gnu::flatten]] void ZRRepeatStatement::ExecWith(ZRExecContext& ctxt)
 {
     double step = m_step;
     if (m_stepExpression != nullptr) {
