@@ -27,7 +27,14 @@ inline bool ZROperatorsNumbersAreEqual(double a, double b)
     // Not fmin, which is a call: with a NaN the difference is NaN and no comparison below holds.
     const double fa = std::fabs(a), fb = std::fabs(b);
     const double smaller = fa < fb ? fa : fb;
-    return (smaller < kZRNumberEqualityTolerance ? difference : difference / smaller) < kZRNumberEqualityTolerance;
+    if (smaller < kZRNumberEqualityTolerance)
+        return difference < kZRNumberEqualityTolerance;
+    // A difference of twice the tolerance in the smaller magnitude is too far whatever the
+    // division rounds to (the product is short of the exact one by a rounding at most), so only
+    // numbers that come close pay for the division.
+    if (difference >= smaller * (2 * kZRNumberEqualityTolerance))
+        return false;
+    return difference / smaller < kZRNumberEqualityTolerance;
 }
 
 // -1, 0 or 1; equal within the tolerance gives 0.

@@ -2,6 +2,10 @@
 // bits, logic, joining, the forms of "is" and "there is", and their parse errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "eval_fixture.h"
 #include "exec/exec_context.h"
 #include "exec/exec_value.h"
@@ -9,6 +13,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/value.h"
+#include "library/operators.h"
 
 namespace {
 
@@ -40,6 +45,39 @@ private:
 }  // namespace
 
 using Operators = EvalTest;
+
+TEST(NumberTolerance, AgreesWithTheRelativeDifferenceAtItsEdge)
+{
+    // Only pairs that come close divide: every answer must be the division's, above all where the
+    // relative difference lands on the tolerance itself.
+    const auto byDivision = [](double a, double b) {
+        if (a == b)
+            return true;
+        const double difference = std::fabs(a - b), smaller = std::min(std::fabs(a), std::fabs(b));
+        return (smaller < kZRNumberEqualityTolerance ? difference : difference / smaller) < kZRNumberEqualityTolerance;
+    };
+    const double epsilon = std::numeric_limits<double>::epsilon();
+    const double infinity = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    uint32_t equal = 0;
+    for (double magnitude : {kZRNumberEqualityTolerance, 1e-300, 3e-15, 1.0, 3.0, 0.1, 1e10, 7e300, 1.7e308}) {
+        for (int32_t ulps = -48; ulps <= 48; ++ulps) {
+            for (double scale : {1.0, 2.0, 1.0 - epsilon / 2, 1.0 + epsilon}) {
+                const double a = magnitude, b = magnitude * (1.0 + ulps * epsilon) * scale;
+                SCOPED_TRACE(testing::Message() << std::hexfloat << a << " " << b);
+                EXPECT_EQ(ZROperatorsNumbersAreEqual(a, b), byDivision(a, b));
+                EXPECT_EQ(ZROperatorsNumbersAreEqual(-b, -a), byDivision(-b, -a));
+                equal += byDivision(a, b);
+            }
+        }
+    }
+    EXPECT_GT(equal, 100u);  // the table reaches both sides of the edge
+    for (double a : {0.0, 1.0, -1.0, 1e308, infinity, -infinity, nan}) {
+        for (double b : {0.0, 1e-16, 2.0, -2.0, 1e308, infinity, -infinity, nan}) {
+            SCOPED_TRACE(testing::Message() << a << " " << b);
+            EXPECT_EQ(ZROperatorsNumbersAreEqual(a, b), byDivision(a, b));
+        }
+    }
+}
 
 TEST_F(Operators, ArithmeticOnNumbers)
 {
