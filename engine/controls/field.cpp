@@ -122,7 +122,7 @@ void ZRField::AddFontsToTable()
         if (data.IsLegacy())
             continue;
         for (auto& paragraph : data.GetParagraphs(this))
-            for (const ZRBlock& block : paragraph->GetBlocks()) {
+            for (const ZRBlock& block : paragraph->ReadBlocks()) {
                 if (!(block.GetFlags() & kZRBlockFontMask))
                     continue;
                 ZRNameRef name = fieldName;

@@ -156,6 +156,15 @@ TEST_F(FieldParagraphLayout, SpacingPaddingAndBordersAddToTheFormattedHeight)
     }
 }
 
+TEST_F(FieldParagraphLayout, CollectingFontsForASaveKeepsTheLayout)
+{
+    // Saving reads every run's font; the lines laid out before stay laid out.
+    m_field->GetFormattedHeight();
+    ASSERT_FALSE(Paragraph(0).NeedsLayout());
+    m_field->AddFontsToTable();
+    EXPECT_FALSE(Paragraph(0).NeedsLayout());
+}
+
 TEST_F(FieldParagraphLayout, GridLinesTakeOnePixelAndNeighboursShareTheirLine)
 {
     // A new field has a fixed line height, under which grid lines are thin: they take no room.
