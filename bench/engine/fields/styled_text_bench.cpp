@@ -49,7 +49,7 @@ void BM_ExportStyledText_Ours(benchmark::State& state)
     const ZRParagraphList paragraphs = MakeParagraphs();
     for (auto _ : state) {
         ZRAutoRef<ZRArrayRef> array;
-        benchmark::DoNotOptimize(ZRStyledTextExport(paragraphs, 0, UINT32_MAX, false, array.Out()));
+        benchmark::DoNotOptimize(ZRStyledTextExport(paragraphs, 0, UINT32_MAX, false, false, array.Out()));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTextBytes));
 }
