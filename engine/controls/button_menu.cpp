@@ -4,6 +4,7 @@
 // items). Items are read from the text each time they are needed, so nothing built from an older
 // text can linger; the menu stack a button shows is built in button_menu_stack.cpp.
 #include <algorithm>
+#include <cmath>
 #include <span>
 #include <vector>
 
@@ -21,10 +22,13 @@
 #include "objects/stack_list.h"
 #include "objects/property_table.h"
 #include "runtime/engine_names.h"
+#include "runtime/font.h"
+#include "runtime/globals.h"
 
 namespace {
 
 constexpr uint16_t kNoTab = 0xFFFF;
+constexpr uint16_t kLookMacintosh = 4;
 // Room beside a tab's text, and where the first tab starts.
 constexpr int32_t kTabPadding = 12;
 constexpr int16_t kTabStripInset = 2;
@@ -301,6 +305,16 @@ bool ZRButton::MeasureTabs(std::vector<int32_t>* widths) const
 {
     const std::vector<ZRRange> lines = LineRanges(m_text.Get());
     widths->clear();
+    // The Macintosh look's slanted tabs take room by the font's height, as they are drawn.
+    int32_t padding = kTabPadding;
+    if (ZRlookandfeel == kLookMacintosh && !lines.empty()) {
+        ZRFont* font = nullptr;
+        if (!CopyFont(&font))
+            return false;
+        const int32_t height = int32_t(std::ceil(ZRFontGetAscent(font) + ZRFontGetDescent(font)));
+        ZRFontRelease(font);
+        padding = 2 * (height - 2) / 3 + 9;
+    }
     for (ZRRange range : lines) {
         // A disabled tab's "(" is not shown.
         if (range.length > 0 && ZRStringGetCharAtIndex(m_text.Get(), range.offset) == u'(')
@@ -309,7 +323,7 @@ bool ZRButton::MeasureTabs(std::vector<int32_t>* widths) const
         ZRRectangle32 bounds{0, 0, 0, 0};
         if (!ZRStringCopySubstring(m_text.Get(), range, tab.Out()) || !MeasureText(tab.Get(), false, &bounds))
             return false;
-        widths->push_back(bounds.width + kTabPadding);
+        widths->push_back(bounds.width + padding);
     }
     return true;
 }

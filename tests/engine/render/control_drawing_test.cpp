@@ -989,3 +989,45 @@ TEST_F(ControlDrawing, MacintoshTabsSlantAndAdvanceByTheirTextHeight)
     for (uint32_t x = uint32_t(x3 + 2 * s + width[2] + 12); x < 199; ++x)
         EXPECT_FALSE(canvas.Set(x, 2)) << x;
 }
+
+TEST_F(ControlDrawing, APressOnATabChoosesTheTabDrawnThereInEveryLook)
+{
+    // Tabs advance by their text width + 12, under the Macintosh look by their text width
+    // + 2 (th - 2) / 3 + 9: a press in the middle of a tab as drawn chooses that tab.
+    const uint32_t savedTool = ZRtool;
+    ZRtool = 1;
+    ZRButton button;
+    PaintedButton(button, kZRButtonStyleMenu, 0, kZRObjectFlagVisible, 0);
+    button.SetMenuMode(kZRButtonMenuTabbed);
+    button.SetRect(ZRRectangle{0, 0, 390, 60});
+    ZRAutoRef<ZRStringRef> tabs;
+    ASSERT_TRUE(ZRStringCreateWithCString("A\nB\nC\nD\nE\nF", tabs.Out()));
+    button.SetText(tabs.Get());
+    ZRFont* font = nullptr;
+    ASSERT_TRUE(button.CopyFont(&font));
+    const int32_t th = int32_t(std::ceil(ZRFontGetAscent(font) + ZRFontGetDescent(font)));
+    std::vector<int32_t> widths;
+    for (const char* name : {"A", "B", "C", "D", "E", "F"}) {
+        ZRAutoRef<ZRStringRef> text;
+        ASSERT_TRUE(ZRStringCreateWithCString(name, text.Out()));
+        widths.push_back(int32_t(ZRFontMeasureTextFloat(font, text.Get())));
+    }
+    ZRFontRelease(font);
+    ASSERT_GT(th, 8);
+    for (const uint16_t value : {uint16_t(5), uint16_t(4)}) {
+        LookAndFeel look(value);
+        const int32_t advance = value == 4 ? 2 * (th - 2) / 3 + 9 : 12;
+        int32_t x = 2;
+        for (size_t i = 0; i < widths.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "look " << value << ", tab " << i + 1);
+            // From another tab, so that the press is a change.
+            button.SetMenuHistoryQuietly(i == 0 ? 2 : 1);
+            button.MouseMove(int16_t(x + (widths[i] + advance) / 2), 4);
+            button.MouseDown(1);
+            button.MouseUp(1, false);
+            EXPECT_EQ(button.GetMenuHistory(), i + 1);
+            x += widths[i] + advance;
+        }
+    }
+    ZRtool = savedTool;
+}
