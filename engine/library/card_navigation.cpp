@@ -166,6 +166,14 @@ void ZRInterfaceGoCard(ZRExecContext& ctxt, ZRCard* card, ZRStringRef window, ui
         return;
     }
 
+    // A menu belongs to the button that runs the command: it tracks the menu until it closes.
+    const bool menu = mode >= kZRStackModePulldown && mode <= kZRStackModeOption;
+    if (menu && !handlerObject->OpenPopupMenu(stack)) {
+        ctxt.ThrowError(kErrorGoMenu);
+        return;
+    }
+    const ZRObjectHandle tracker(menu ? handlerObject : nullptr);
+
     const bool tracing = ZRtrace;
     ZRtrace = false;
     if (visibility != 0) {
@@ -195,6 +203,9 @@ void ZRInterfaceGoCard(ZRExecContext& ctxt, ZRCard* card, ZRStringRef window, ui
         width.m_next = height.m_next = oldWidth.m_next = nullptr;
     }
     ZRtrace = tracing;
+    // A menu that did not open leaves nothing to track.
+    if (tracker.IsValid() && tracker.Get()->IsTrackingPopupMenu() && !(kept.IsValid() && stack->IsOpenInWindow()))
+        tracker.Get()->CloseMenu(false, true);
     if (kept.IsValid() &&
         (stack->GetMode() == kZRStackModeToplevelEditable || stack->GetMode() == kZRStackModeToplevel))
         ZRdefaultstack.Assign(stack);
