@@ -475,7 +475,7 @@ bool ZRValueIsMutable(ZRValueRef value)
     return callbacks->isMutable != nullptr && callbacks->isMutable(value);
 }
 
-bool ZRValueIsMutableOfAnyKind(ZRValueRef value)
+bool ZRValueKindIsMutable(ZRValueRef value)
 {
     switch (ZRValueKindOf(value)) {
     case kZRValueTypeCodeString:

@@ -17,9 +17,16 @@ inline ZRValueTypeCode ZRValueKindOf(const __ZRValue* value)
     return static_cast<ZRValueTypeCode>(value->m_flags >> kZRValueKindShift);
 }
 
+// Whether a value of a kind that has mutable values (string to record) is a mutable one.
+bool ZRValueKindIsMutable(ZRValueRef value);
+
 // Whether the value is a mutable one of any kind, which a container must replace by an immutable
-// copy when it is frozen.
-bool ZRValueIsMutableOfAnyKind(ZRValueRef value);
+// copy when it is frozen. The null value, booleans, numbers and names answer without a call.
+inline bool ZRValueIsMutableOfAnyKind(ZRValueRef value)
+{
+    ZRValueTypeCode kind = ZRValueKindOf(value);
+    return kind >= kZRValueTypeCodeString && kind <= kZRValueTypeCodeRecord && ZRValueKindIsMutable(value);
+}
 
 // A kind's own operations. Null members take the value core's defaults: destroy does nothing,
 // copy retains (the kind is immutable), equality is identity, hash is the pointer's, and a
