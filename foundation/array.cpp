@@ -295,7 +295,7 @@ bool Resize(ArrayRecord* array, uint32_t extra)
 
 void NoteValue(ArrayRecord* array, ZRValueRef value)
 {
-    if ((array->m_flags & kMayHoldMutableFlag) == 0 && ZRValueIsMutableOfAnyKind(value))
+    if (ZRValueIsMutableOfAnyKind(value)) [[unlikely]]
         array->m_flags |= kMayHoldMutableFlag;
 }
 
