@@ -12,6 +12,7 @@
 #include "controls/button.h"
 #include "controls/button_menu_text.h"
 #include "controls/field.h"
+#include "controls/image.h"
 #include "foundation/string.h"
 #include "objects/text_style.h"
 #include "render/context.h"
@@ -306,11 +307,39 @@ void ZRButton::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated,
         else
             DrawRadioMark(context, r, DrawsAsArmed());
     }
+    // The icon shown, placed in the content by the gravity, beside the label or in its stead.
+    auto* icon = GetFlag(kZRButtonFlagShowIcon) ? dynamic_cast<ZRImage*>(m_currentIcon.Get()) : nullptr;
+    if (icon != nullptr && m_iconGravity != 0) {
+        const int32_t left = r.x + margins.left + bw, top = r.y + margins.top + bw;
+        const int32_t right = r.x + r.width - margins.right - bw, bottom = r.y + r.height - margins.bottom - bw;
+        // An empty span collapses to its centre.
+        const int32_t x = right > left ? left : (left + right) / 2, y = bottom > top ? top : (top + bottom) / 2;
+        icon->DrawInRect(context,
+                         ZRRectangle{int16_t(x), int16_t(y), uint16_t(std::max(right - left, 0)),
+                                     uint16_t(std::max(bottom - top, 0))},
+                         m_iconGravity);
+        icon = nullptr;
+    }
     // A tab strip's text is its tabs.
-    if (!IsTabStrip())
-        DrawLabel(context, r, margins);
+    const bool labelled = !IsTabStrip() && DrawLabel(context, r, margins, icon);
+    if (icon != nullptr && !labelled) {
+        const int32_t pressed = PressedOffset();
+        icon->DrawCentered(context,
+                           int16_t(r.x + margins.left + (r.width - margins.left - margins.right) / 2 + pressed),
+                           int16_t(r.y + margins.top + (r.height - margins.top - margins.bottom) / 2 + pressed));
+    }
     if (!isolated)
         context.EndLayer();
+}
+
+int16_t ZRButton::PressedOffset() const
+{
+    const uint32_t style = GetStoredStyle();
+    const bool checkOrRadio = style == kZRButtonStyleCheckbox || style == kZRButtonStyleRadio;
+    return GetFlag(kZRObjectFlagThreeD) && GetState(kZRButtonStateHilited) && ZRlookandfeel == kLookWindows95 &&
+                   (style == kZRButtonStyleStandard || (checkOrRadio && GetFlag(kZRButtonFlagShowIcon)))
+               ? 1
+               : 0;
 }
 
 bool ZRButton::DrawsAsArmed() const
@@ -479,17 +508,62 @@ void ZRButton::DrawRadioMark(ZRContext& context, const ZRRectangle& r, bool arme
     context.FillRects(dot, 2);
 }
 
-void ZRButton::DrawLabel(ZRContext& context, const ZRRectangle& r, const ZRControlMargins& margins)
+bool ZRButton::DrawLabel(ZRContext& context, const ZRRectangle& r, const ZRControlMargins& margins, ZRImage* icon)
 {
     ZRStringRef label = GetEffectiveLabel();
     if (!GetFlag(kZRButtonFlagShowName) || ZRStringIsEmpty(label))
-        return;
+        return false;
     LabelFont font(*this);
     if (font.font == nullptr)
-        return;
+        return false;
     const uint32_t style = GetStoredStyle();
     const bool checkOrRadio = style == kZRButtonStyleCheckbox || style == kZRButtonStyleRadio;
     const uint16_t bw = GetBorderWidth();
+    // The lines of the label, and the block they make around the content's centre.
+    const std::vector<ZRRange> lines = SplitLines(label);
+    const float ascent = ZRFontGetAscent(font.font), descent = ZRFontGetDescent(font.font);
+    const float leading = ZRFontGetLeading(font.font);
+    const float centreY = r.y + margins.top + (r.height - margins.top - margins.bottom) / 2.0f;
+    const float centreX = r.x + margins.left + (r.width - margins.left - margins.right) / 2.0f;
+    const float pitch = ascent + descent + leading;
+    float baseline = lines.size() == 1 ? centreY + (ascent - descent) / 2
+                                       : centreY - pitch * lines.size() / 2 + leading / 2 + ascent;
+    const int16_t pressedOffset = PressedOffset();
+    // The "Windows 95" look sets a check box's or radio button's text one pixel left and down.
+    const bool markShift = checkOrRadio && !GetFlag(kZRButtonFlagShowIcon) && ZRlookandfeel == kLookWindows95;
+    // A focused button shows a dotted rectangle round its text under the "Windows 95" look.
+    const bool focusRectangle = GetState(kZRObjectStateFocused) && ZRlookandfeel == kLookWindows95 &&
+                                !GetFlag(kZRButtonFlagAutoArm) && !DrawsAsArmed();
+    ZRRectangle focusBox = ZRRectangleInset(r, 3);
+    const uint32_t align = GetFlags() & kZRObjectFlagTextAlignMask;
+    // Mnemonics are underlined while Alt is held (always under the legacy theme); Macintosh looks
+    // never show them. The screen is asked only when there is a mnemonic to show.
+    const bool showMnemonic = m_mnemonic != 0 && ZRlookandfeel != kLookAppearanceManager &&
+                              ZRlookandfeel != kLookMacintosh &&
+                              (GetEffectiveTheme() == kThemeLegacy ||
+                               (ZRscreen != nullptr && (ZRscreen->QueryModifiers() & kModifierAlt) != 0));
+    ZRNameRef fontName = nullptr;
+    uint16_t fontSize = 0, textStyle = 0;
+    GetFontAttributes(&fontName, &fontSize, &textStyle);
+    if (align == 0 && markShift)
+        baseline += 1;
+    if (icon != nullptr) {
+        // The icon goes just before the lines: across from left or right aligned text, above
+        // centred text, which moves to the bottom.
+        const ZRRectangle image = icon->GetRect();
+        float iconX = centreX, iconY = centreY;
+        if (align == 0) {
+            iconX = float(r.x + r.width - margins.right) - image.width / 2.0f;
+        } else if (align == 0x400) {
+            iconX = float(r.x + margins.left) + image.width / 2.0f;
+        } else {
+            const float block = lines.size() == 1 ? ascent : pitch * lines.size();
+            iconY = centreY - block / 2 - 1;
+            baseline = float(r.y + r.height - margins.bottom) - block + ascent - descent - 1;
+        }
+        icon->DrawCentered(context, int16_t(std::lround(iconX) + pressedOffset),
+                           int16_t(std::lround(iconY) + pressedOffset));
+    }
     bool disabledLayer = false;
     // Under the "Windows 95" look a disabled label is embossed: a light copy one pixel right and
     // down, then the label itself in the dark bevel colour.
@@ -512,38 +586,6 @@ void ZRButton::DrawLabel(ZRContext& context, const ZRRectangle& r, const ZRContr
         SetForeground(context, kSlotFore, false, false);
     }
 
-    // The lines of the label, and the block they make around the content's centre.
-    const std::vector<ZRRange> lines = SplitLines(label);
-    const float ascent = ZRFontGetAscent(font.font), descent = ZRFontGetDescent(font.font);
-    const float leading = ZRFontGetLeading(font.font);
-    const float centreY = r.y + margins.top + (r.height - margins.top - margins.bottom) / 2.0f;
-    const float centreX = r.x + margins.left + (r.width - margins.left - margins.right) / 2.0f;
-    const float pitch = ascent + descent + leading;
-    float baseline = lines.size() == 1 ? centreY + (ascent - descent) / 2
-                                       : centreY - pitch * lines.size() / 2 + leading / 2 + ascent;
-    const int16_t pressedOffset =
-        GetFlag(kZRObjectFlagThreeD) && GetState(kZRButtonStateHilited) && ZRlookandfeel == kLookWindows95 &&
-                (style == kZRButtonStyleStandard || (checkOrRadio && GetFlag(kZRButtonFlagShowIcon)))
-            ? 1
-            : 0;
-    // The "Windows 95" look sets a check box's or radio button's text one pixel left and down.
-    const bool markShift = checkOrRadio && !GetFlag(kZRButtonFlagShowIcon) && ZRlookandfeel == kLookWindows95;
-    // A focused button shows a dotted rectangle round its text under the "Windows 95" look.
-    const bool focusRectangle = GetState(kZRObjectStateFocused) && ZRlookandfeel == kLookWindows95 &&
-                                !GetFlag(kZRButtonFlagAutoArm) && !DrawsAsArmed();
-    ZRRectangle focusBox = ZRRectangleInset(r, 3);
-    const uint32_t align = GetFlags() & kZRObjectFlagTextAlignMask;
-    // Mnemonics are underlined while Alt is held (always under the legacy theme); Macintosh looks
-    // never show them. The screen is asked only when there is a mnemonic to show.
-    const bool showMnemonic = m_mnemonic != 0 && ZRlookandfeel != kLookAppearanceManager &&
-                              ZRlookandfeel != kLookMacintosh &&
-                              (GetEffectiveTheme() == kThemeLegacy ||
-                               (ZRscreen != nullptr && (ZRscreen->QueryModifiers() & kModifierAlt) != 0));
-    ZRNameRef fontName = nullptr;
-    uint16_t fontSize = 0, textStyle = 0;
-    GetFontAttributes(&fontName, &fontSize, &textStyle);
-    if (align == 0 && markShift)
-        baseline += 1;
     context.Save();
     context.ClipToRect(GetRect());
     for (const ZRRange& range : lines) {
@@ -604,6 +646,7 @@ void ZRButton::DrawLabel(ZRContext& context, const ZRRectangle& r, const ZRContr
         context.EndLayer();
         context.SetOpacity(255);
     }
+    return true;
 }
 
 void ZRButton::DrawTabs(ZRContext& context, const ZRRectangle& r)

@@ -249,6 +249,53 @@ void ZRImage::DrawCentered(ZRContext& context, int16_t x, int16_t y)
     SetState((state & kZRObjectStateSelected) != 0, kZRObjectStateSelected);
 }
 
+void ZRImage::DrawInRect(ZRContext& context, const ZRRectangle& box, uint32_t gravity)
+{
+    const ZRRectangle rect = GetRect();
+    if (gravity >= 10) {
+        // Scaled: the image draws at its rectangle's size, so it stands in the box for the draw.
+        // (The plain object setter: the image's own would tell its referrers of a new size.)
+        ZRObject::SetRect(box);
+        DrawCentered(context, int16_t(box.x + box.width / 2), int16_t(box.y + box.height / 2));
+        ZRObject::SetRect(rect);
+        return;
+    }
+    const int32_t left = box.x, right = box.x + box.width - rect.width;
+    const int32_t top = box.y, bottom = box.y + box.height - rect.height;
+    const int32_t middleX = box.x + box.width / 2 - rect.width / 2, middleY = box.y + box.height / 2 - rect.height / 2;
+    int32_t x = middleX, y = middleY;
+    switch (gravity) {
+    case 1:
+        x = left;
+        break;
+    case 2:
+        y = top;
+        break;
+    case 3:
+        x = right;
+        break;
+    case 4:
+        y = bottom;
+        break;
+    case 5:
+        x = left, y = top;
+        break;
+    case 6:
+        x = right, y = top;
+        break;
+    case 7:
+        x = left, y = bottom;
+        break;
+    case 8:
+        x = right, y = bottom;
+        break;
+    default:
+        break;
+    }
+    DrawCentered(context, int16_t(std::clamp(x + rect.width / 2, INT16_MIN + 0, INT16_MAX + 0)),
+                 int16_t(std::clamp(y + rect.height / 2, INT16_MIN + 0, INT16_MAX + 0)));
+}
+
 bool ZRImage::IntersectsRect(const ZRRectangle& test)
 {
     if (!GetFlag(kZRObjectFlagVisible) && !GetShowInvisibles())

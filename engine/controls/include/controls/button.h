@@ -40,6 +40,7 @@ constexpr uint32_t kZRButtonStateMixed = 0x100000;
 constexpr uint32_t kZRButtonStateVisited = 0x400000;
 
 class ZRField;
+class ZRImage;
 
 // The stored styles (flags bits 0-2) and the styles scripts read and set.
 enum ZRButtonStyle : uint32_t {
@@ -349,8 +350,12 @@ private:
     void DrawPulldownBorder(ZRContext& context, const ZRRectangle& rect);
     // The rounded double outline of the Macintosh look's default button, around the rectangle.
     void DrawMacDefaultRing(ZRContext& context, const ZRRectangle& rect);
-    // The label lines.
-    void DrawLabel(ZRContext& context, const ZRRectangle& rect, const ZRControlMargins& margins);
+    // 1 while a threeD button shows itself pressed under the "Windows 95" look: its label and icon
+    // move right and down by it.
+    int16_t PressedOffset() const;
+    // The label lines, with the icon beside them when one is given; false when there is no label
+    // to draw.
+    bool DrawLabel(ZRContext& context, const ZRRectangle& rect, const ZRControlMargins& margins, ZRImage* icon);
     // The indicator at the right of an option menu, and the button's border.
     void DrawOptionIndicator(ZRContext& context, const ZRRectangle& rect);
     // The arrow of a cascade item, at its right.

@@ -138,6 +138,10 @@ public:
     // Draws the whole image as it shows, without its border or focus, at its rectangle's size
     // centred on the card point (x, y) instead of where it stands: a field's run shows it so.
     void DrawCentered(ZRContext& context, int16_t x, int16_t y);
+    // Draws it so within box, placed by a button's icon gravity: 1 left, 2 top, 3 right, 4 bottom
+    // (centred the other way), 5 to 8 the corners (top left, top right, bottom left, bottom
+    // right), 9 centred, 10 to 12 scaled to the whole box.
+    void DrawInRect(ZRContext& context, const ZRRectangle& box, uint32_t gravity);
     // Plays a compiled drawing's contents into the rectangle as they show (turned, mirrored), within
     // area; false when the contents are no drawing.
     bool DrawDrawing(ZRContext& context, const ZRRectangle& area);
