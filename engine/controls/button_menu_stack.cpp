@@ -20,6 +20,7 @@
 #include "foundation/string_mutation.h"
 #include "objects/card.h"
 #include "objects/dispatcher.h"
+#include "objects/menu_pointer.h"
 #include "objects/object_pointer.h"
 #include "objects/property_table.h"
 #include "objects/rectangle.h"
@@ -87,29 +88,6 @@ bool IsBuiltMenu(const ZRButton* button)
     return ZRStringIsEmpty(ZRNameGetString(button->GetMenuName()));
 }
 
-// The point of a stack in screen coordinates, and back.
-ZRPoint ToScreen(ZRStack* stack, int32_t x, int32_t y)
-{
-    const ZRRectangle rect = stack != nullptr ? stack->GetRect() : ZRRectangle{0, 0, 0, 0};
-    return ZRPoint{int16_t(std::clamp<int32_t>(x + rect.x, INT16_MIN, INT16_MAX)),
-                   int16_t(std::clamp<int32_t>(y + rect.y, INT16_MIN, INT16_MAX))};
-}
-
-ZRPoint FromScreen(ZRStack* stack, ZRPoint point)
-{
-    const ZRRectangle rect = stack->GetRect();
-    return ZRPoint{int16_t(std::clamp<int32_t>(point.x - rect.x, INT16_MIN, INT16_MAX)),
-                   int16_t(std::clamp<int32_t>(point.y - rect.y, INT16_MIN, INT16_MAX))};
-}
-
-// The pointer at x, y of the stack under it (the button's own stack when none is known) on the
-// screen: a menu's owner hears the pointer wherever it is.
-ZRPoint PointerOnScreen(ZRStack* own, int16_t x, int16_t y)
-{
-    auto* under = dynamic_cast<ZRStack*>(ZRmousestack.Get());
-    return ToScreen(under != nullptr ? under : own, x, y);
-}
-
 bool StackContains(ZRStack* stack, ZRPoint screen)
 {
     return stack != nullptr && stack->IsOpenInWindow() &&
@@ -159,19 +137,6 @@ ZRStack* MenuAt(const std::vector<ZRStack*>& chain, ZRPoint screen)
         if (StackContains(chain[i], screen))
             return chain[i];
     return nullptr;
-}
-
-// Runs a pointer call on the menu stack with the mouse position in its coordinates.
-template <typename F>
-void InMenu(ZRStack* menu, ZRPoint screen, F f)
-{
-    const ZRPoint local = FromScreen(menu, screen);
-    const int16_t x = ZRmousex, y = ZRmousey;
-    ZRmousex = local.x;
-    ZRmousey = local.y;
-    f(local);
-    ZRmousex = x;
-    ZRmousey = y;
 }
 
 // The other pulldown buttons of the button's card that can take its menu over, in layer order:
@@ -623,7 +588,7 @@ void ZRButton::OpenMenu(bool grab)
                 card->ClearMouseDown();
     }
     const ZRRectangle local = GetRect();
-    const ZRPoint origin = ToScreen(own, local.x, local.y);
+    const ZRPoint origin = ZRMenuToScreen(own, local.x, local.y);
     ZRRectangle rect{origin.x, origin.y, local.width, local.height};
     const uint32_t mode = m_menuMode == kZRButtonMenuNone || m_menuMode == kZRButtonMenuTabbed
                               ? uint32_t(kZRButtonMenuPulldown)
@@ -641,7 +606,7 @@ void ZRButton::OpenMenu(bool grab)
         rect.width = uint16_t(rect.width - labelWidth);
         menu->SetMenuHighlightY(m_menuHistory, int16_t(kMenuInset));
     }
-    const ZRPoint pointer = PointerOnScreen(own, ZRmousex, ZRmousey);
+    const ZRPoint pointer = ZRMenuPointerOnScreen(own, ZRmousex, ZRmousey);
     menu->OpenWithMode(rect, mode, nullptr, 0, 0);
     if (!self.IsValid())
         return;
@@ -649,7 +614,7 @@ void ZRButton::OpenMenu(bool grab)
         if (ZRField* list = ListMenuField())
             list->HiliteLineAndScroll(m_menuHistory);
     if (menu->IsOpenInWindow()) {
-        InMenu(menu, pointer, [menu](ZRPoint at) { menu->MouseMove(at.x, at.y); });
+        ZRMenuCallAtPointer(menu, pointer, [menu](ZRPoint at) { menu->MouseMove(at.x, at.y); });
         if (!GetState(kZRControlStatePressed) && !cascade)
             StepFocus(menu, true);
     }
@@ -762,23 +727,23 @@ bool ZRButton::TrackMenuMove(int16_t x, int16_t y)
     const std::vector<ZRStack*> chain = MenuChain(GetMenuStack());
     if (own == nullptr || chain.empty())
         return true;
-    const ZRPoint screen = PointerOnScreen(own, x, y);
+    const ZRPoint screen = ZRMenuPointerOnScreen(own, x, y);
     ZRStack* under = MenuAt(chain, screen);
     ZRStack* target = under != nullptr ? under : chain.back();
     const ZRObjectHandle self(this);
-    InMenu(target, screen, [target](ZRPoint at) { target->MouseMove(at.x, at.y); });
+    ZRMenuCallAtPointer(target, screen, [target](ZRPoint at) { target->MouseMove(at.x, at.y); });
     if (!self.IsValid())
         return true;
     ZRField* list = ListMenuField();
     if (list != nullptr && under != nullptr) {
         // The line under the pointer is the one a release would choose.
-        const ZRPoint at = FromScreen(under, screen);
+        const ZRPoint at = ZRMenuFromScreen(under, screen);
         list->HiliteLineAtPoint(at.x, at.y);
         return true;
     }
     if (under == nullptr) {
         // Over another pulldown button of the card, that button's menu takes over.
-        const ZRPoint local = FromScreen(own, screen);
+        const ZRPoint local = ZRMenuFromScreen(own, screen);
         if (m_menuMode == kZRButtonMenuPulldown && !IsInside(local.x, local.y))
             for (ZRButton* other : SiblingPulldowns(this))
                 if (other != this && ZRRectangleContainsPoint(other->GetRect(), local.x, local.y)) {
@@ -816,7 +781,7 @@ bool ZRButton::TrackMenuPress(uint16_t button)
         return true;
     ZRStack* own = StackOf(this);
     const std::vector<ZRStack*> chain = MenuChain(GetMenuStack());
-    const ZRPoint screen = PointerOnScreen(own, ZRmousex, ZRmousey);
+    const ZRPoint screen = ZRMenuPointerOnScreen(own, ZRmousex, ZRmousey);
     ZRStack* under = own != nullptr ? MenuAt(chain, screen) : nullptr;
     if (under == nullptr) {
         // A press outside every open menu dismisses it without a choice.
@@ -826,10 +791,10 @@ bool ZRButton::TrackMenuPress(uint16_t button)
     m_menuPressInside = true;
     // A press on the scrollbar of a list menu works the scrollbar, and its release picks nothing.
     if (ZRField* list = ListMenuField(); list != nullptr && list->GetVScrollbar() != nullptr) {
-        const ZRPoint at = FromScreen(under, screen);
+        const ZRPoint at = ZRMenuFromScreen(under, screen);
         m_menuPressHanded = at.x >= int32_t(under->GetRect().width) - kListScrollbarWidth;
     }
-    InMenu(under, screen, [under, button](ZRPoint at) {
+    ZRMenuCallAtPointer(under, screen, [under, button](ZRPoint at) {
         under->MouseMove(at.x, at.y);
         under->MouseDown(button);
     });
@@ -843,12 +808,12 @@ bool ZRButton::TrackMenuDoublePress(uint16_t button)
     const std::vector<ZRStack*> chain = MenuChain(GetMenuStack());
     if (own == nullptr || chain.empty())
         return false;
-    const ZRPoint screen = PointerOnScreen(own, ZRmousex, ZRmousey);
+    const ZRPoint screen = ZRMenuPointerOnScreen(own, ZRmousex, ZRmousey);
     ZRStack* under = MenuAt(chain, screen);
     if (under == nullptr)
         return false;
     m_menuDoubleHanded = true;
-    InMenu(under, screen, [under, button](ZRPoint at) {
+    ZRMenuCallAtPointer(under, screen, [under, button](ZRPoint at) {
         under->MouseMove(at.x, at.y);
         under->MouseDoubleDown(button);
     });
@@ -862,8 +827,8 @@ bool ZRButton::TrackMenuDoubleRelease(uint16_t button)
     ZRStack* menu = GetMenuStack();
     if (own == nullptr || menu == nullptr)
         return true;
-    const ZRPoint screen = PointerOnScreen(own, ZRmousex, ZRmousey);
-    InMenu(menu, screen, [menu, button](ZRPoint) { menu->MouseDoubleUp(button); });
+    const ZRPoint screen = ZRMenuPointerOnScreen(own, ZRmousex, ZRmousey);
+    ZRMenuCallAtPointer(menu, screen, [menu, button](ZRPoint) { menu->MouseDoubleUp(button); });
     return true;
 }
 
@@ -876,7 +841,7 @@ bool ZRButton::TrackMenuRelease(uint16_t button)
     ZRStack* own = StackOf(this);
     if (own == nullptr)
         return true;
-    const ZRPoint screen = PointerOnScreen(own, ZRmousex, ZRmousey);
+    const ZRPoint screen = ZRMenuPointerOnScreen(own, ZRmousex, ZRmousey);
     const std::vector<ZRStack*> chain = MenuChain(GetMenuStack());
     ZRStack* under = MenuAt(chain, screen);
     if (m_menuPressHanded) {
@@ -884,13 +849,13 @@ bool ZRButton::TrackMenuRelease(uint16_t button)
         m_menuPressInside = false;
         ZRStack* menu = GetMenuStack();
         if (menu != nullptr)
-            InMenu(menu, screen, [menu, button](ZRPoint) { menu->MouseUp(button, false); });
+            ZRMenuCallAtPointer(menu, screen, [menu, button](ZRPoint) { menu->MouseUp(button, false); });
         return true;
     }
     if ((m_menuMode == kZRButtonMenuOption || m_menuMode == kZRButtonMenuComboBox) &&
         InputTime() - m_menuOpenedAt < kOptionReleaseSeconds)
         return true;
-    const ZRPoint local = FromScreen(own, screen);
+    const ZRPoint local = ZRMenuFromScreen(own, screen);
     if (m_menuMode == kZRButtonMenuPulldown && under == nullptr && IsInside(local.x, local.y)) {
         if (!m_menuStaysOpen) {
             // The release of the press that opened it: the menu stays for a second click.
@@ -913,7 +878,7 @@ bool ZRButton::TrackMenuRelease(uint16_t button)
     if (under != nullptr) {
         const bool wasPicking = std::exchange(ZRmenupicking, true);
         bool ok = false;
-        InMenu(under, screen, [&](ZRPoint) { ok = under->MenuPick(button, picked.Out(), &item); });
+        ZRMenuCallAtPointer(under, screen, [&](ZRPoint) { ok = under->MenuPick(button, picked.Out(), &item); });
         ZRmenupicking = wasPicking;
         if (!ok)
             ZRErrorReset();

@@ -15,6 +15,7 @@
 #include "foundation/string.h"
 #include "objects/card.h"
 #include "objects/dispatcher.h"
+#include "objects/menu_pointer.h"
 #include "objects/object.h"
 #include "objects/object_handle.h"
 #include "objects/rectangle.h"
@@ -49,45 +50,31 @@ ZRStack* TrackedMenu()
     return menu != nullptr && menu->IsOpenInWindow() ? menu : nullptr;
 }
 
-ZRPoint ToScreen(ZRStack* stack, int32_t x, int32_t y)
+// The menu stack the object tracks; null when it tracks none, or when its menu is no longer open
+// (the tracking ends then).
+ZRStack* MenuTrackedBy(ZRObject* object)
 {
-    const ZRRectangle rect = stack != nullptr ? stack->GetRect() : ZRRectangle{0, 0, 0, 0};
-    return ZRPoint{int16_t(x + rect.x), int16_t(y + rect.y)};
-}
-
-ZRPoint FromScreen(ZRStack* stack, ZRPoint point)
-{
-    const ZRRectangle rect = stack->GetRect();
-    return ZRPoint{int16_t(point.x - rect.x), int16_t(point.y - rect.y)};
+    if (!object->IsTrackingPopupMenu())
+        return nullptr;
+    ZRStack* menu = TrackedMenu();
+    if (menu == nullptr)
+        object->CloseMenu(false, true);
+    return menu;
 }
 
 // The pointer on the screen: ZRmousex, ZRmousey are in the coordinates of the stack under the
 // pointer, or of the object's own stack when none is known.
 ZRPoint PointerOnScreen(ZRObject* object)
 {
-    auto* under = dynamic_cast<ZRStack*>(ZRmousestack.Get());
-    return ToScreen(under != nullptr ? under : StackOf(object), ZRmousex, ZRmousey);
+    return ZRMenuPointerOnScreen(StackOf(object), ZRmousex, ZRmousey);
 }
 
 // Whether the point, a pixel up and left, lies on the stack's card.
 bool OnCard(ZRStack* stack, ZRPoint screen)
 {
-    const ZRPoint local = FromScreen(stack, screen);
+    const ZRPoint local = ZRMenuFromScreen(stack, screen);
     ZRCard* card = stack->GetCurrentCard();
     return card != nullptr && ZRRectangleContainsPoint(card->GetRect(), local.x - 1, local.y - 1);
-}
-
-// Runs f with the mouse position in the menu stack's coordinates.
-template <typename F>
-void InMenu(ZRStack* menu, ZRPoint screen, F f)
-{
-    const ZRPoint local = FromScreen(menu, screen);
-    const int16_t x = ZRmousex, y = ZRmousey;
-    ZRmousex = local.x;
-    ZRmousey = local.y;
-    f(local);
-    ZRmousex = x;
-    ZRmousey = y;
 }
 
 // The cascade item under the pointer on the menu's card, whose own menu is a stack.
@@ -172,36 +159,28 @@ void ZRObjectPopupMenuStackClosed(ZRStack* stack)
 
 bool ZRObject::MouseMove(int16_t x, int16_t y)
 {
-    if (!IsTrackingPopupMenu())
+    ZRStack* menu = MenuTrackedBy(this);
+    if (menu == nullptr)
         return false;
-    ZRStack* menu = TrackedMenu();
-    if (menu == nullptr) {
-        CloseMenu(false, true);
-        return false;
-    }
     const int16_t ownX = ZRmousex, ownY = ZRmousey;
     ZRmousex = x;
     ZRmousey = y;
     const ZRPoint screen = PointerOnScreen(this);
     ZRmousex = ownX;
     ZRmousey = ownY;
-    InMenu(menu, screen, [menu](ZRPoint at) { menu->MouseMove(at.x, at.y); });
+    ZRMenuCallAtPointer(menu, screen, [menu](ZRPoint at) { menu->MouseMove(at.x, at.y); });
     return true;
 }
 
 bool ZRObject::MouseDown(uint16_t button)
 {
-    if (!IsTrackingPopupMenu())
+    ZRStack* menu = MenuTrackedBy(this);
+    if (menu == nullptr)
         return false;
-    ZRStack* menu = TrackedMenu();
-    if (menu == nullptr) {
-        CloseMenu(false, true);
-        return false;
-    }
     const ZRPoint screen = PointerOnScreen(this);
     if (OnCard(menu, screen)) {
         SetState(true, kStatePressInside);
-        InMenu(menu, screen, [menu, button](ZRPoint at) {
+        ZRMenuCallAtPointer(menu, screen, [menu, button](ZRPoint at) {
             menu->MouseMove(at.x, at.y);
             menu->MouseDown(button);
         });
@@ -227,24 +206,20 @@ bool ZRObject::MouseDown(uint16_t button)
 
 bool ZRObject::MouseUp(uint16_t button, bool)
 {
-    if (!IsTrackingPopupMenu())
+    ZRStack* menu = MenuTrackedBy(this);
+    if (menu == nullptr)
         return false;
-    ZRStack* menu = TrackedMenu();
-    if (menu == nullptr) {
-        CloseMenu(false, true);
-        return false;
-    }
     const ZRPoint screen = PointerOnScreen(this);
     // The release of the click that opened the menu leaves it open.
     if (std::abs(screen.x - s_openedAt.x) < ZRdragdelta && std::abs(screen.y - s_openedAt.y) < ZRdragdelta)
         return true;
     SetState(false, kStatePressInside);
     const ZRObjectHandle self(this);
-    InMenu(menu, screen, [menu](ZRPoint at) { menu->MouseMove(at.x, at.y); });
+    ZRMenuCallAtPointer(menu, screen, [menu](ZRPoint at) { menu->MouseMove(at.x, at.y); });
     if (!self.IsValid())
         return true;
     if (ZRButton* cascade = TrackedMenu() != nullptr ? CascadeUnderMouse(menu) : nullptr) {
-        InMenu(menu, screen, [cascade, button](ZRPoint) { cascade->MouseUp(button, false); });
+        ZRMenuCallAtPointer(menu, screen, [cascade, button](ZRPoint) { cascade->MouseUp(button, false); });
         if (self.IsValid())
             CloseMenu(true, true);
         return true;
@@ -255,7 +230,7 @@ bool ZRObject::MouseUp(uint16_t button, bool)
         ZRAutoRef<ZRStringRef> picked;
         uint16_t item = 0;
         bool ok = true;
-        InMenu(menu, screen, [&](ZRPoint) { ok = menu->MenuPick(button, picked.Out(), &item); });
+        ZRMenuCallAtPointer(menu, screen, [&](ZRPoint) { ok = menu->MenuPick(button, picked.Out(), &item); });
         ZRmenupicking = wasPicking;
         if (!ok)
             ZRErrorReset();
@@ -267,13 +242,9 @@ bool ZRObject::MouseUp(uint16_t button, bool)
 
 bool ZRObject::TrackPopupMenuKey(ZRStringRef text, uint32_t key)
 {
-    if (!IsTrackingPopupMenu())
+    ZRStack* menu = MenuTrackedBy(this);
+    if (menu == nullptr)
         return false;
-    ZRStack* menu = TrackedMenu();
-    if (menu == nullptr) {
-        CloseMenu(false, true);
-        return false;
-    }
     const ZRObjectHandle self(this);
     const ZRObjectHandle menuHandle(menu);
     if (key == kKeyEscape) {
