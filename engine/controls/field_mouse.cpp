@@ -118,6 +118,24 @@ ZRStack* StackOf(ZRObject* object)
     return dynamic_cast<ZRStack*>(object->GetStack().Get());
 }
 
+// The paragraph holding the text index and where its text starts; null past the end, or when the
+// paragraphs cannot be had.
+ZRParagraph* ParagraphAt(ZRParagraphList* paragraphs, uint32_t index, uint32_t* base)
+{
+    if (paragraphs == nullptr) {
+        ZRErrorReset();
+        return nullptr;
+    }
+    *base = 0;
+    for (auto& paragraph : *paragraphs) {
+        const uint32_t length = uint32_t(paragraph->GetLength());
+        if (index < *base + length)
+            return paragraph.get();
+        *base += length + 1;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void ZRFieldFollowCursorHold(ZRField* field, int16_t x, int16_t y)
@@ -260,86 +278,58 @@ bool ZRField::RangeAtPoint(int32_t x, int32_t y, uint32_t unit, uint32_t* start,
 
 bool ZRField::LinkAt(uint32_t index, uint32_t* start, uint32_t* end, ZRStringRef* target)
 {
-    ZRParagraphList* paragraphs = GetParagraphs(0);
-    if (paragraphs == nullptr) {
-        ZRErrorReset();
-        return false;
-    }
     uint32_t base = 0;
-    for (auto& paragraph : *paragraphs) {
-        const uint32_t length = uint32_t(paragraph->GetLength());
-        if (index < base + length) {
-            std::vector<ZRBlock>& blocks = paragraph->GetBlocks();
-            const int32_t offset = int32_t(index - base);
-            auto isLink = [](const ZRBlock& block) {
-                uint16_t style = 0;
-                return block.GetTextStyle(&style) && (style & kZRTextStyleLink) != 0;
-            };
-            size_t at = 0;
-            while (at < blocks.size() && !(blocks[at].GetIndex() <= offset && offset < blocks[at].GetEnd()))
-                ++at;
-            if (at == blocks.size() || !isLink(blocks[at]))
-                return false;
-            // The link runs over its neighbours of the same target.
-            ZRStringRef link = blocks[at].GetLinkText();
-            auto sameLink = [&](const ZRBlock& block) {
-                ZRStringRef other = block.GetLinkText();
-                return isLink(block) && (other == link || (other != nullptr && link != nullptr &&
-                                                           ZRStringIsEqualTo(other, link, kZRStringOptionExact)));
-            };
-            size_t first = at, last = at;
-            while (first > 0 && sameLink(blocks[first - 1]))
-                --first;
-            while (last + 1 < blocks.size() && sameLink(blocks[last + 1]))
-                ++last;
-            *start = base + uint32_t(blocks[first].GetIndex());
-            *end = base + uint32_t(blocks[last].GetEnd());
-            *target = link;
-            return true;
-        }
-        base += length + 1;
-    }
-    return false;
+    ZRParagraph* paragraph = ParagraphAt(GetParagraphs(0), index, &base);
+    if (paragraph == nullptr)
+        return false;
+    const std::vector<ZRBlock>& blocks = paragraph->ReadBlocks();
+    const int32_t offset = int32_t(index - base);
+    auto isLink = [](const ZRBlock& block) {
+        uint16_t style = 0;
+        return block.GetTextStyle(&style) && (style & kZRTextStyleLink) != 0;
+    };
+    size_t at = 0;
+    while (at < blocks.size() && !(blocks[at].GetIndex() <= offset && offset < blocks[at].GetEnd()))
+        ++at;
+    if (at == blocks.size() || !isLink(blocks[at]))
+        return false;
+    // The link runs over its neighbours of the same target.
+    ZRStringRef link = blocks[at].GetLinkText();
+    auto sameLink = [&](const ZRBlock& block) {
+        ZRStringRef other = block.GetLinkText();
+        return isLink(block) && (other == link || (other != nullptr && link != nullptr &&
+                                                   ZRStringIsEqualTo(other, link, kZRStringOptionExact)));
+    };
+    size_t first = at, last = at;
+    while (first > 0 && sameLink(blocks[first - 1]))
+        --first;
+    while (last + 1 < blocks.size() && sameLink(blocks[last + 1]))
+        ++last;
+    *start = base + uint32_t(blocks[first].GetIndex());
+    *end = base + uint32_t(blocks[last].GetEnd());
+    *target = link;
+    return true;
 }
 
 void ZRField::MarkLink(uint32_t start, uint32_t end, uint32_t mark, bool on)
 {
-    ZRParagraphList* paragraphs = GetParagraphs(0);
-    if (paragraphs == nullptr) {
-        ZRErrorReset();
-        return;
-    }
     uint32_t base = 0;
-    for (auto& paragraph : *paragraphs) {
+    if (ZRParagraph* paragraph = ParagraphAt(GetParagraphs(0), start, &base)) {
         const uint32_t length = uint32_t(paragraph->GetLength());
-        if (start < base + length) {
-            paragraph->SetLinkMark(int32_t(start - base), int32_t(std::min(end, base + length) - base), mark, on);
-            break;
-        }
-        base += length + 1;
+        paragraph->SetLinkMark(int32_t(start - base), int32_t(std::min(end, base + length) - base), mark, on);
     }
     Redraw();
 }
 
 bool ZRField::IsLinkPressed(uint32_t index)
 {
-    ZRParagraphList* paragraphs = GetParagraphs(0);
-    if (paragraphs == nullptr) {
-        ZRErrorReset();
-        return false;
-    }
     uint32_t base = 0;
-    for (auto& paragraph : *paragraphs) {
-        const uint32_t length = uint32_t(paragraph->GetLength());
-        if (index < base + length) {
-            for (const ZRBlock& block : paragraph->PeekBlocks())
-                if (block.GetSize() > 0 && block.GetIndex() <= int32_t(index - base) &&
-                    int32_t(index - base) < block.GetEnd())
-                    return (block.GetFlags() & kZRBlockFlagLinkPressed) != 0;
-            return false;
-        }
-        base += length + 1;
-    }
+    ZRParagraph* paragraph = ParagraphAt(GetParagraphs(0), index, &base);
+    if (paragraph == nullptr)
+        return false;
+    for (const ZRBlock& block : paragraph->PeekBlocks())
+        if (block.GetSize() > 0 && block.GetIndex() <= int32_t(index - base) && int32_t(index - base) < block.GetEnd())
+            return (block.GetFlags() & kZRBlockFlagLinkPressed) != 0;
     return false;
 }
 
