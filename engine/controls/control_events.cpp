@@ -204,11 +204,7 @@ void ZRControl::Timer(ZRNameRef message, const ZRMessageParameters* parameters)
     }
     if (GetOpenCount() == 0 || EffectiveTool() != kToolBrowse)
         return;
-    // A pending message has no caller among the handlers that wait for it.
-    struct Floor {
-        uint32_t saved = ZRExecContextStackRaiseFloor();
-        ~Floor() { ZRExecContextStackRestoreFloor(saved); }
-    } floor;
+    const ZRExecContextStackFloorRaised floor;
     const ZRObjectHandle self(this);
     bool keep = false;
     if (IntersectsRect(ZRRectangle{m_mouse.x, m_mouse.y, 1, 1})) {

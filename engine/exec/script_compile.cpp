@@ -299,11 +299,7 @@ bool ZRMessageCreateCommandLine(ZRNameRef message, ZRValueRef firstParameter, ZR
 
 void ZRObject::Timer(ZRNameRef message, const ZRMessageParameters* parameters)
 {
-    // A pending message has no caller among the handlers that wait for it.
-    struct Floor {
-        uint32_t saved = ZRExecContextStackRaiseFloor();
-        ~Floor() { ZRExecContextStackRestoreFloor(saved); }
-    } floor;
+    const ZRExecContextStackFloorRaised floor;
     ZRNameRef idle = ZREngineName<"idle">();
     if (ZRNameIsEqualToCaseless(message, idle)) {
         if (GetOpenCount() == 0 || (m_handlerFlags & kZRObjectHandlesIdle) == 0 || GetEffectiveTool() != kZRToolBrowse)

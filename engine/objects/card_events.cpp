@@ -530,11 +530,7 @@ void ZRCard::Timer(ZRNameRef message, const ZRMessageParameters* parameters)
     }
     if (GetOpenCount() == 0 || ToolFor(this) != kToolBrowse)
         return;
-    // A pending message has no caller among the handlers that wait for it.
-    struct Floor {
-        uint32_t saved = ZRExecContextStackRaiseFloor();
-        ~Floor() { ZRExecContextStackRestoreFloor(saved); }
-    } floor;
+    const ZRExecContextStackFloorRaised floor;
     const ZRObjectHandle self(this);
     // The poll goes on while either message runs without an error (taken or not).
     bool keep = false;

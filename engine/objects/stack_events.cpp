@@ -479,11 +479,7 @@ void ZRStack::Timer(ZRNameRef message, const ZRMessageParameters* parameters)
         ZRObject::Timer(message, parameters);
         return;
     }
-    // A pending message has no caller among the handlers that wait for it.
-    struct Floor {
-        uint32_t saved = ZRExecContextStackRaiseFloor();
-        ~Floor() { ZRExecContextStackRestoreFloor(saved); }
-    } floor;
+    const ZRExecContextStackFloorRaised floor;
     if (GetOpenCount() == 0 || ZRObject::GetEffectiveTool() != kZRToolBrowse)
         return;
     const ZRObjectHandle held(this);

@@ -56,6 +56,18 @@ inline void ZRExecContextStackRestoreFloor(uint32_t saved)
 {
     ZRexeccontextfloor = saved;
 }
+// The floor raised for the scope of a pending message's run: such a message has no caller among
+// the handlers that wait for it.
+class ZRExecContextStackFloorRaised {
+public:
+    ZRExecContextStackFloorRaised() : m_saved(ZRExecContextStackRaiseFloor()) {}
+    ~ZRExecContextStackFloorRaised() { ZRExecContextStackRestoreFloor(m_saved); }
+    ZRExecContextStackFloorRaised(const ZRExecContextStackFloorRaised&) = delete;
+    ZRExecContextStackFloorRaised& operator=(const ZRExecContextStackFloorRaised&) = delete;
+
+private:
+    uint32_t m_saved;
+};
 // Pushes the context of a statement that makes the engine send a message, as the caller of that
 // message's handlers; false, with nothing pushed, when the stack is full. Undone by
 // ZRExecContextStackPopSender. The previous sender mark is returned through *saved.
