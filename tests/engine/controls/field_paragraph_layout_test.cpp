@@ -20,6 +20,7 @@
 #include "runtime/engine_names.h"
 #include "runtime/font.h"
 #include "runtime/globals.h"
+#include "support/pixel_canvas.h"
 
 namespace {
 
@@ -27,21 +28,7 @@ constexpr ZRColor kBlack{0, 0, 0};
 constexpr ZRColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
 constexpr ZRColor kGreen{0, 0xFFFF, 0};
 
-class Canvas {
-public:
-    Canvas(uint32_t width, uint32_t height) : m_width(width), m_pixels(width * height, 0)
-    {
-        m_context.reset(ZRGraphicsContext::CreateWithPixels(width, height, width * 4, m_pixels.data(), true));
-        m_context->SetQuality(0);
-    }
-    ZRGraphicsContext& operator*() { return *m_context; }
-    uint32_t At(int32_t x, int32_t y) const { return m_pixels[size_t(y) * m_width + size_t(x)] & 0xFFFFFF; }
-
-private:
-    uint32_t m_width;
-    std::vector<uint32_t> m_pixels;
-    std::unique_ptr<ZRGraphicsContext> m_context;
-};
+using Canvas = PixelCanvas;
 
 class FieldParagraphLayout : public ObjectTest {
 protected:

@@ -25,6 +25,7 @@
 #include "runtime/engine_names.h"
 #include "runtime/font.h"
 #include "runtime/globals.h"
+#include "support/pixel_canvas.h"
 
 namespace {
 
@@ -45,30 +46,18 @@ uint32_t Blue(uint32_t pixel)
     return pixel & 0xFF;
 }
 
-class Canvas {
+class Canvas : public PixelCanvas {
 public:
-    Canvas(uint32_t width, uint32_t height) : m_width(width), m_height(height), m_pixels(width * height, 0)
-    {
-        m_context.reset(ZRGraphicsContext::CreateWithPixels(width, height, width * 4, m_pixels.data(), true));
-        m_context->SetQuality(0);
-    }
-    ZRGraphicsContext& operator*() { return *m_context; }
-    uint32_t At(int32_t x, int32_t y) const { return m_pixels[size_t(y) * m_width + size_t(x)] & 0xFFFFFF; }
+    using PixelCanvas::PixelCanvas;
     // How many pixels of the area [left, right) x [top, bottom) answer the test.
     int Count(int32_t left, int32_t top, int32_t right, int32_t bottom, const std::function<bool(uint32_t)>& test) const
     {
         int count = 0;
-        for (int32_t y = std::max(top, 0); y < std::min<int32_t>(bottom, int32_t(m_height)); ++y)
-            for (int32_t x = std::max(left, 0); x < std::min<int32_t>(right, int32_t(m_width)); ++x)
+        for (int32_t y = std::max(top, 0); y < std::min<int32_t>(bottom, int32_t(Height())); ++y)
+            for (int32_t x = std::max(left, 0); x < std::min<int32_t>(right, int32_t(Width())); ++x)
                 count += test(At(x, y)) ? 1 : 0;
         return count;
     }
-
-private:
-    uint32_t m_width;
-    uint32_t m_height;
-    std::vector<uint32_t> m_pixels;
-    std::unique_ptr<ZRGraphicsContext> m_context;
 };
 
 class RunDrawing : public ObjectTest {

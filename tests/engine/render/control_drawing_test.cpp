@@ -27,6 +27,7 @@
 #include "render/graphics_context.h"
 #include "runtime/font.h"
 #include "runtime/globals.h"
+#include "support/pixel_canvas.h"
 
 namespace {
 
@@ -34,46 +35,33 @@ constexpr ZRColor kRed{0xFFFF, 0, 0};
 constexpr ZRColor kBlue{0, 0, 0xFFFF};
 constexpr ZRColor kGreen{0, 0xFFFF, 0};
 
-class Canvas {
+class Canvas : public PixelCanvas {
 public:
-    Canvas(uint32_t width, uint32_t height) : m_width(width), m_height(height), m_pixels(width * height, 0)
-    {
-        m_context.reset(ZRGraphicsContext::CreateWithPixels(width, height, width * 4, m_pixels.data(), true));
-        m_context->SetQuality(0);
-    }
-    ZRGraphicsContext& operator*() { return *m_context; }
-    uint32_t At(uint32_t x, uint32_t y) const { return m_pixels[y * m_width + x] & 0xFFFFFF; }
-    bool Set(uint32_t x, uint32_t y) const { return m_pixels[y * m_width + x] != 0; }
+    using PixelCanvas::PixelCanvas;
     // The smallest rectangle holding every pixel that is set, as "x0,y0,x1,y1" (inclusive).
     std::string Bounds() const
     {
-        int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
-        for (uint32_t y = 0; y < m_height; ++y)
-            for (uint32_t x = 0; x < m_width; ++x)
-                if (Set(x, y)) {
-                    x0 = std::min<int32_t>(x0, x), y0 = std::min<int32_t>(y0, y);
-                    x1 = std::max<int32_t>(x1, x), y1 = std::max<int32_t>(y1, y);
-                }
-        return std::to_string(x0) + "," + std::to_string(y0) + "," + std::to_string(x1) + "," + std::to_string(y1);
+        return BoundsOf([](uint32_t) { return true; });
     }
-
     // The same for the pixels of exactly one colour.
     std::string Bounds(uint32_t color) const
     {
-        int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
-        for (uint32_t y = 0; y < m_height; ++y)
-            for (uint32_t x = 0; x < m_width; ++x)
-                if (Set(x, y) && At(x, y) == color) {
-                    x0 = std::min<int32_t>(x0, x), y0 = std::min<int32_t>(y0, y);
-                    x1 = std::max<int32_t>(x1, x), y1 = std::max<int32_t>(y1, y);
-                }
-        return std::to_string(x0) + "," + std::to_string(y0) + "," + std::to_string(x1) + "," + std::to_string(y1);
+        return BoundsOf([&](uint32_t pixel) { return (pixel & 0xFFFFFF) == color; });
     }
 
 private:
-    uint32_t m_width, m_height;
-    std::vector<uint32_t> m_pixels;
-    std::unique_ptr<ZRGraphicsContext> m_context;
+    template <typename F>
+    std::string BoundsOf(F wanted) const
+    {
+        int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
+        for (int32_t y = 0; y < int32_t(Height()); ++y)
+            for (int32_t x = 0; x < int32_t(Width()); ++x)
+                if (Set(x, y) && wanted(Pixel(x, y))) {
+                    x0 = std::min(x0, x), y0 = std::min(y0, y);
+                    x1 = std::max(x1, x), y1 = std::max(y1, y);
+                }
+        return std::to_string(x0) + "," + std::to_string(y0) + "," + std::to_string(x1) + "," + std::to_string(y1);
+    }
 };
 
 // Objects join the deletion pools when they are made.

@@ -12,6 +12,7 @@
 #include "graphics/image.h"
 #include "render/bitmap_effects.h"
 #include "render/graphics_context.h"
+#include "support/pixel_canvas.h"
 
 namespace {
 
@@ -19,17 +20,11 @@ constexpr ZRColor kRed{0xFFFF, 0, 0};
 constexpr uint32_t kOpaqueRed = 0xFFFF0000;
 
 // A transparent canvas and a drawing context over it, antialiasing off.
-class Canvas {
+// Pixels read whole here (alpha included), and drawing starts in red.
+class Canvas : public PixelCanvas {
 public:
-    Canvas(uint32_t width, uint32_t height) : m_width(width), m_pixels(width * height, 0)
-    {
-        m_context.reset(ZRGraphicsContext::CreateWithPixels(width, height, width * 4, m_pixels.data(), true));
-        m_context->SetQuality(0);
-        m_context->SetForeground(kRed);
-    }
-    ZRGraphicsContext& operator*() { return *m_context; }
-    ZRGraphicsContext* operator->() { return m_context.get(); }
-    uint32_t At(uint32_t x, uint32_t y) const { return m_pixels[y * m_width + x]; }
+    Canvas(uint32_t width, uint32_t height) : PixelCanvas(width, height) { (*this)->SetForeground(kRed); }
+    uint32_t At(uint32_t x, uint32_t y) const { return Pixel(int32_t(x), int32_t(y)); }
     uint8_t AlphaAt(uint32_t x, uint32_t y) const { return uint8_t(At(x, y) >> 24); }
     // The pixels that are set, as a row-major string of '#' and '.' for the rectangle.
     std::string Picture(uint32_t x0, uint32_t y0, uint32_t width, uint32_t height) const
@@ -45,16 +40,11 @@ public:
     uint32_t CountSet() const
     {
         uint32_t n = 0;
-        for (uint32_t p : m_pixels)
+        for (uint32_t p : Pixels())
             n += p != 0;
         return n;
     }
-    bool Valid() const { return ZRGContextIsValid(m_context->GetGContext()); }
-
-private:
-    uint32_t m_width;
-    std::vector<uint32_t> m_pixels;
-    std::unique_ptr<ZRGraphicsContext> m_context;
+    bool Valid() { return ZRGContextIsValid((*this)->GetGContext()); }
 };
 
 TEST(GraphicsContext, InksMapToBlendModes)
