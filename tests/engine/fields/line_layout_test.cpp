@@ -12,34 +12,19 @@
 #include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "monospaced_face_test.h"
 #include "graphics/graphics.h"
 #include "runtime/font.h"
 #include "support/allocation_faults.h"
 
 namespace {
 
-class LineLayout : public testing::Test {
+class LineLayout : public MonospacedFaceTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ZRGInitialize());
-        ZRAutoRef<ZRStringRef> text;
-        ASSERT_TRUE(ZRStringCreateWithCString("DejaVu Sans Mono", text.Out()));
-        ASSERT_TRUE(ZRNameCreate(text.Get(), m_font.Out()));
-        ZRFont* font = nullptr;
-        ASSERT_TRUE(ZRFontCreate(m_font.Get(), 0, 12, &font));
-        ZRAutoRef<ZRStringRef> ten;
-        ASSERT_TRUE(ZRStringCreateWithCString("xxxxxxxxxx", ten.Out()));
-        m_advance = ZRFontMeasureTextFloat(font, ten.Get()) / 10;
-        ZRFontRelease(font);
-        ASSERT_GT(m_advance, 0);
-    }
     void TearDown() override
     {
         m_paragraphs.clear();
-        ZRFontFreePlatformFonts();
-        ZRGFinalize();
-        EXPECT_FALSE(ZRErrorIsPending());
+        MonospacedFaceTest::TearDown();
     }
 
     // Settings for a room of the given number of characters (and half of one more, so that a
@@ -70,8 +55,6 @@ protected:
         return lines;
     }
 
-    ZRAutoRef<ZRNameRef> m_font;
-    float m_advance = 0;
     std::vector<std::unique_ptr<ZRParagraph>> m_paragraphs;
 };
 

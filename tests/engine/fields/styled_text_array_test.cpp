@@ -16,6 +16,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/testing.h"
+#include "monospaced_face_test.h"
 #include "graphics/graphics.h"
 #include "runtime/font.h"
 
@@ -140,29 +141,8 @@ TEST(StyledTextArrayTest, ARangeExportsTheParagraphsItTouches)
 }
 
 // The runs of a formatted export in a monospaced face, each as its text with its bold mark.
-class FormattedStyledText : public testing::Test {
+class FormattedStyledText : public MonospacedFaceTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ZRGInitialize());
-        ZRAutoRef<ZRStringRef> text;
-        ASSERT_TRUE(ZRStringCreateWithCString("DejaVu Sans Mono", text.Out()));
-        ASSERT_TRUE(ZRNameCreate(text.Get(), m_font.Out()));
-        ZRFont* font = nullptr;
-        ASSERT_TRUE(ZRFontCreate(m_font.Get(), 0, 12, &font));
-        ZRAutoRef<ZRStringRef> ten;
-        ASSERT_TRUE(ZRStringCreateWithCString("xxxxxxxxxx", ten.Out()));
-        m_advance = ZRFontMeasureTextFloat(font, ten.Get()) / 10;
-        ZRFontRelease(font);
-        ASSERT_GT(m_advance, 0);
-    }
-    void TearDown() override
-    {
-        ZRFontFreePlatformFonts();
-        ZRGFinalize();
-        EXPECT_FALSE(ZRErrorIsPending());
-    }
-
     // Lays the paragraph out in a room of that many characters.
     void LayOut(ZRParagraph& paragraph, int characters)
     {
@@ -194,9 +174,6 @@ protected:
         }
         return described;
     }
-
-    ZRAutoRef<ZRNameRef> m_font;
-    float m_advance = 0;
 };
 
 TEST_F(FormattedStyledText, RunsEndAtLineEndsMarkedByAVerticalTab)
