@@ -80,7 +80,7 @@ bool CommonRun(Context context, Target target, bool skipEmpty, const std::option
     int64_t start = walk.start, end = walk.end;
     for (size_t i = walk.index; i < paragraphs.size(); ++i) {
         ZRParagraph& paragraph = *paragraphs[i];
-        const std::vector<ZRBlock>& blocks = paragraph.GetBlocks();
+        const std::vector<ZRBlock>& blocks = paragraph.ReadBlocks();
         for (size_t k = paragraph.GetBlockAt(int32_t(start), false); k < blocks.size(); ++k) {
             const ZRBlock& block = blocks[k];
             if (started && block.GetIndex() >= end)
@@ -540,7 +540,7 @@ void GetFlaggedRanges(Context context, Target target, ZRStringRef& out)
         };
         for (size_t i = walk.index; i < paragraphs.size() && base < length; ++i) {
             ZRParagraph& paragraph = *paragraphs[i];
-            for (const ZRBlock& block : paragraph.GetBlocks()) {
+            for (const ZRBlock& block : paragraph.ReadBlocks()) {
                 const int64_t from = std::max<int64_t>(base + block.GetIndex(), 0);
                 const int64_t to = std::min<int64_t>(base + block.GetEnd(), length);
                 if (to <= from)

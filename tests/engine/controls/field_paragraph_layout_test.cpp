@@ -9,6 +9,8 @@
 
 #include "controls/field.h"
 #include "exec/exec_context.h"
+#include "exec/exec_value.h"
+#include "exec/property_access.h"
 #include "engine/objects/object_fixture.h"
 #include "engine/objects/stack_file_fixture.h"
 #include "foundation/auto_ref.h"
@@ -16,6 +18,8 @@
 #include "foundation/string.h"
 #include "graphics/graphics.h"
 #include "library/object_resolvers.h"
+#include "objects/keyed_object_target.h"
+#include "objects/property_table.h"
 #include "render/graphics_context.h"
 #include "runtime/engine_names.h"
 #include "runtime/font.h"
@@ -150,6 +154,28 @@ TEST_F(FieldParagraphLayout, CollectingFontsForASaveKeepsTheLayout)
     ASSERT_FALSE(Paragraph(0).NeedsLayout());
     m_field->AddFontsToTable();
     EXPECT_FALSE(Paragraph(0).NeedsLayout());
+}
+
+TEST_F(FieldParagraphLayout, ReadingCharacterPropertiesKeepsTheLayout)
+{
+    // Asking a range's text style or flagged ranges only reads its runs.
+    m_field->GetFormattedHeight();
+    ASSERT_FALSE(Paragraph(0).NeedsLayout());
+    ZRTextRangeTarget range(m_field.get(), 0, nullptr);
+    range.start = 0;
+    range.finish = 7;
+    for (const ZRPropertyCode code : {kZRPropertyTextStyle, kZRPropertyFlaggedRanges}) {
+        SCOPED_TRACE(int(code));
+        const ZRPropertyInfo* row =
+            ZRPropertyTableLookup(m_field->GetPropertyTable(), code, false, false, kZRPropertyChunkScopeText);
+        ASSERT_NE(row, nullptr);
+        ZRExecContext context;
+        ZRExecValue value;
+        ASSERT_TRUE(ZRExecFetchProperty(context, *row, range, value));
+        ZRExecValueRelease(value);
+        EXPECT_FALSE(Paragraph(0).NeedsLayout());
+        EXPECT_FALSE(Paragraph(1).NeedsLayout());
+    }
 }
 
 TEST_F(FieldParagraphLayout, GridLinesTakeOnePixelAndNeighboursShareTheirLine)
