@@ -46,7 +46,8 @@ struct MaskShift {
             ++shift;
         maximum = m >> shift;
     }
-    uint32_t Component(uint32_t value) const { return (((value & mask) >> shift) & 0xFF) * 255 / maximum; }
+    // Scaled from the mask's whole width: a channel of more than eight bits keeps its high bits.
+    uint32_t Component(uint32_t value) const { return uint32_t(uint64_t((value & mask) >> shift) * 255 / maximum); }
 };
 
 class BMPLoader final : public ZRImageLoader {

@@ -61,6 +61,10 @@ TEST(BMPImage, ReadsTheUsualLayouts)
         {"32 bits ignore the fourth byte", {1, 1, 32, 0, 0, 0, 0, {}, {}, 0, {1, 2, 3, 0x00}}, {0xFF030201}},
         {"bit fields with alpha", {1, 1, 32, 3, 0, 0, 0, {}, {0xFF0000, 0xFF00, 0xFF}, 0, {1, 2, 3, 0x40}},
          {0xFF030201}},
+        // Ten bits a channel: full scale is white, half scale mid grey, not their low bytes scaled.
+        {"bit fields wider than a byte",
+         {2, 1, 32, 3, 0, 0, 0, {}, {0x3FF00000, 0xFFC00, 0x3FF}, 0, {0xFF, 0xFF, 0xFF, 0x3F, 0x00, 0x02, 0x08, 0x20}},
+         {0xFFFFFFFF, 0xFF7F7F7F}},
         {"1 bit with a table", {3, 1, 1, 0, 2, 0, 0, {0x000000, 0xFF0000}, {}, 0, {0xA0, 0, 0, 0}},
          {0xFFFF0000, 0xFF000000, 0xFFFF0000}},
         {"indices beyond the table stay clear", {2, 1, 4, 0, 1, 0, 0, {0x123456}, {}, 0, {0x01, 0, 0, 0}},
