@@ -82,8 +82,14 @@ bool XWDLoader::LoadFrames(ZRImageFrame** outFrames, uint32_t* outCount)
     if (bytesPerLine < needed)
         return false;
     uint64_t size = uint64_t(height) * bytesPerLine;
-    if (bits == 1)
-        size *= m_fields[kPixmapDepth] == 24 ? 32 : m_fields[kPixmapDepth];
+    if (bits == 1) {
+        // A plane per bit of depth is stored. Without planes, or with so many that the size
+        // passes 64 bits, there would be no bytes under the rows read below.
+        const uint64_t planes = m_fields[kPixmapDepth] == 24 ? 32 : m_fields[kPixmapDepth];
+        if (planes == 0 || size > UINT64_MAX / planes)
+            return false;
+        size *= planes;
+    }
     const uint64_t position = ZRIOTell(Stream()), length = ZRIOGetLength(Stream());
     if (size > (length > position ? length - position : 0))
         return false;

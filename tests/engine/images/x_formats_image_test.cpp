@@ -150,6 +150,14 @@ Bytes WindowDump(uint32_t width, uint32_t height, uint32_t bits, uint32_t bytesP
     return bytes;
 }
 
+// The dump with its pixmap depth field replaced.
+Bytes WithDepth(Bytes dump, uint32_t depth)
+{
+    for (int i = 0; i < 4; ++i)
+        dump[12 + i] = uint8_t(depth >> (24 - 8 * i));
+    return dump;
+}
+
 }  // namespace
 
 TEST(XWDImage, ReadsEachDepth)
@@ -191,6 +199,11 @@ TEST(XWDImage, NamesAndRefusals)
         {"257 colours", WindowDump(1, 1, 8, 1, 257, "", {}, {0})},
         {"huge claimed data", WindowDump(60000, 60000, 32, 240000, 0, "", {}, {0})},
         {"rows without pixels", WindowDump(0, 0xFFFF0000, 8, 0, 0, "", {}, {})},
+        // A one-bit dump stores a plane per bit of depth: none at all, or so many that the data
+        // size passes 64 bits and wraps to nothing, leaves no bytes for the rows read.
+        {"one bit without planes", WithDepth(WindowDump(8, 1, 1, 1, 0, "", {}, {0xFF}), 0)},
+        {"one bit with planes past 64 bits",
+         WithDepth(WindowDump(1, 4, 1, 0x80000000, 0, "", {}, {0xFF}), 0x80000000)},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
