@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "objects/number_format.h"
 #include "storage/io_handle.h"
 
 bool ZRImageReadTextLine(char* buffer, uint32_t size, ZRIOHandle* stream)
@@ -33,21 +34,11 @@ bool ZRImageParseDefine(const char* line, ZRImageDefine* outDefine)
         return false;
     uint32_t nameLength = uint32_t(space - name);
     at = space;
-    while (*at == ' ')
-        ++at;
-    bool negative = false;
-    if (*at == '-' || *at == '+')
-        negative = *at++ == '-';
-    if (*at == '\0')
+    // The rest is read as a whole number, blanks around it allowed, so that a line ended with a
+    // carriage return (a file saved on Windows) reads as well.
+    int32_t value;
+    if (!ZRCountedString{at, uint32_t(std::strlen(at))}.ToInteger(&value))
         return false;
-    int64_t value = 0;
-    for (; *at != '\0'; ++at) {
-        if (*at < '0' || *at > '9')
-            return false;
-        value = value * 10 + (*at - '0');
-        if (value > INT32_MAX)
-            return false;
-    }
     uint32_t code = 0;
     for (const auto& row : kSuffixes) {
         const uint32_t length = uint32_t(std::strlen(row.suffix));
@@ -57,6 +48,6 @@ bool ZRImageParseDefine(const char* line, ZRImageDefine* outDefine)
             break;
         }
     }
-    *outDefine = {name, nameLength, code, negative ? -value : value};
+    *outDefine = {name, nameLength, code, value};
     return true;
 }

@@ -17,6 +17,7 @@ struct ZRImageDefine {
     int64_t value;
 };
 
-// Parses "#define", spaces, a name, spaces and a whole signed decimal number; false when the line
-// is not such a define. The name points into line.
+// Parses "#define", spaces, a name, spaces and a whole signed number (blanks around it allowed, as
+// the script's integers are read); false when the line is not such a define. The name points into
+// line.
 bool ZRImageParseDefine(const char* line, ZRImageDefine* outDefine);

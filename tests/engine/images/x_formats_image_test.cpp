@@ -17,7 +17,12 @@ TEST(XBMImage, ReadsSizeHotSpotNameAndBits)
         {"#define a_width 4\n#define b_width 9\n#define a_height 2\nchar a_bits[] = {\n", true, 4, 2, 2, 1, "a"},
         {"#define a_width 4\n#define a_height 2\nchar b_bits[] = {\n", false, 0, 0, 0, 0, ""},
         {"#define a_width 4\nchar a_bits[] = {\n", false, 0, 0, 0, 0, ""},
+        // Lines ended the Windows way, or with blanks after the value, read as their numbers.
+        {"#define icon_width 16\r\n#define icon_height 8\r\nstatic char icon_bits[] = {\r\n", true, 16, 8, 8, 4,
+         "icon"},
+        {"#define a_width 4 \n#define a_height 2\t\nchar a_bits[] = {\n", true, 4, 2, 2, 1, "a"},
         {"#define a_width four\n#define a_height 2\nchar a_bits[] = {\n", false, 0, 0, 0, 0, ""},
+        {"#define a_width 4x\n#define a_height 2\nchar a_bits[] = {\n", false, 0, 0, 0, 0, ""},
         {"#define a_width 4\n#define a_height 2\n", false, 0, 0, 0, 0, ""},
     };
     for (const Case& c : kCases) {
