@@ -106,17 +106,20 @@ void ZRImageBitmapCheckTransparency(ZRImageBitmap* bitmap)
         return;
     bitmap->hasMask = false;
     bitmap->hasAlpha = false;
+    // Each row is reduced whole, without a branch per pixel, so that the loop vectorises; the
+    // scan still stops after the first row that holds partial alpha.
     for (uint32_t y = 0; y < bitmap->height; ++y) {
         const uint32_t* row = ZRImageBitmapRow(bitmap, y);
+        uint32_t all = 0xFFFFFFFF, partial = 0;
         for (uint32_t x = 0; x < bitmap->width; ++x) {
-            const uint32_t alpha = row[x] >> 24;
-            if (alpha == 255)
-                continue;
+            all &= row[x];
+            partial |= uint32_t((row[x] >> 24) - 1 < 254);
+        }
+        if (all < 0xFF000000)
             bitmap->hasMask = true;
-            if (alpha != 0) {
-                bitmap->hasAlpha = true;
-                return;
-            }
+        if (partial != 0) {
+            bitmap->hasAlpha = true;
+            return;
         }
     }
 }

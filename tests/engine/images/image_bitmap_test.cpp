@@ -23,6 +23,32 @@ TEST(ImageBitmap, TransparencyFlagsFollowThePixels)
         EXPECT_EQ(bitmap->hasMask, c.mask);
         EXPECT_EQ(bitmap->hasAlpha, c.alpha);
     }
+    // Rows wider than a vector, with the telling pixel anywhere: the flags do not depend on where.
+    struct Placed {
+        uint32_t width, height, at, pixel;
+        bool mask;
+        bool alpha;
+    };
+    const Placed kPlaced[] = {
+        {37, 3, 0, 0xFF123456, false, false}, {37, 3, 110, 0x00123456, true, false},
+        {37, 3, 36, 0x01123456, true, true},  {37, 3, 74, 0xFE123456, true, true},
+        {1, 5, 4, 0x7F000000, true, true},    {64, 1, 63, 0x00000000, true, false},
+    };
+    for (const Placed& c : kPlaced) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.at << " " << std::hex << c.pixel);
+        std::vector<uint32_t> pixels(size_t(c.width) * c.height, 0xFFABCDEF);
+        pixels[c.at] = c.pixel;
+        Bitmap bitmap = MakeBitmap(c.width, c.height, pixels);
+        EXPECT_EQ(bitmap->hasMask, c.mask);
+        EXPECT_EQ(bitmap->hasAlpha, c.alpha);
+    }
+    // Fully transparent pixels in an early row and partial alpha in a later one give both flags.
+    std::vector<uint32_t> pixels(9, 0xFF000000);
+    pixels[1] = 0;
+    pixels[8] = 0x80000000;
+    Bitmap bitmap = MakeBitmap(3, 3, pixels);
+    EXPECT_TRUE(bitmap->hasMask);
+    EXPECT_TRUE(bitmap->hasAlpha);
 }
 
 TEST(ImageBitmap, SetAlphaKeepsColoursAndSetsFlags)
