@@ -2,8 +2,11 @@
 // orientation, and the baseline writer. libjpeg's error exit long-jumps back to the operation that
 // called it, so those functions keep no object with a destructor alive across libjpeg calls, and
 // libjpeg's messages are never formatted or printed. A stream that ends before the image does
-// fails the decode rather than being padded with an end marker.
+// fails the decode rather than being padded with an end marker. Colour rows pass between libjpeg
+// and the bitmaps as they lie in memory (blue, green, red, alpha bytes on this little-endian host),
+// with no copy through a row buffer; only CMYK goes through one.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <csetjmp>
 #include <cstddef>
@@ -21,6 +24,8 @@
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
 #include "storage/io_handle.h"
+
+static_assert(std::endian::native == std::endian::little, "pixel words are read as blue, green, red, alpha bytes");
 
 namespace {
 
@@ -331,7 +336,7 @@ bool JPEGLoader::LoadHeader(Header* header)
         header->metadata = {1, density};
     }
     const bool cmyk = m_info.jpeg_color_space == JCS_CMYK || m_info.jpeg_color_space == JCS_YCCK;
-    m_info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    m_info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     if (!AssembleProfile(&m_info, &m_profile, &m_profileSize))
         return false;
     m_orientation = ReadOrientation(&m_info);
@@ -347,22 +352,19 @@ bool JPEGLoader::Decode()
         return false;
     jpeg_start_decompress(&m_info);
     const uint32_t width = m_info.output_width;
-    const int components = m_info.output_components;
+    const bool cmyk = m_info.out_color_space == JCS_CMYK;
     while (m_info.output_scanline < m_info.output_height) {
         uint32_t* row = ZRImageBitmapRow(m_bitmap, m_info.output_scanline);
-        JSAMPROW rows[1] = {m_row};
+        JSAMPROW rows[1] = {cmyk ? m_row : reinterpret_cast<JSAMPROW>(row)};
         if (jpeg_read_scanlines(&m_info, rows, 1) != 1)
             return false;
+        if (!cmyk)
+            continue;
+        // Files with an Adobe marker store their inks inverted.
+        const uint32_t invert = m_info.saw_Adobe_marker ? 0xFFFFFFFF : 0;
         const uint8_t* p = m_row;
-        if (components == 4) {
-            // Files with an Adobe marker store their inks inverted.
-            const uint32_t invert = m_info.saw_Adobe_marker ? 0xFFFFFFFF : 0;
-            for (uint32_t x = 0; x < width; ++x, p += 4)
-                row[x] = (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24) ^ invert;
-        } else {
-            for (uint32_t x = 0; x < width; ++x, p += 3)
-                row[x] = 0xFF000000 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-        }
+        for (uint32_t x = 0; x < width; ++x, p += 4)
+            row[x] = (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24) ^ invert;
     }
     jpeg_finish_decompress(&m_info);
     return true;
@@ -421,9 +423,9 @@ bool JPEGLoader::LoadFrames(ZRImageFrame** outFrames, uint32_t* outCount)
     return true;
 }
 
-// The compressor's work; row and destination are the caller's, freed after a jump too.
-bool Compress(jpeg_compress_struct* info, ErrorManager* errors, Destination* destination, uint8_t* row,
-              const ZRImageBitmap* bitmap, const ZRImageMetadata* metadata)
+// The compressor's work; the destination is the caller's, freed after a jump too.
+bool Compress(jpeg_compress_struct* info, ErrorManager* errors, Destination* destination, const ZRImageBitmap* bitmap,
+              const ZRImageMetadata* metadata)
 {
     if (setjmp(errors->jump))
         return false;
@@ -434,8 +436,9 @@ bool Compress(jpeg_compress_struct* info, ErrorManager* errors, Destination* des
     info->dest = &destination->base;
     info->image_width = bitmap->width;
     info->image_height = bitmap->height;
-    info->input_components = 3;
-    info->in_color_space = JCS_RGB;
+    // The pixel words are read as they lie, their alpha bytes skipped.
+    info->input_components = 4;
+    info->in_color_space = JCS_EXT_BGRX;
     jpeg_set_defaults(info);
     jpeg_set_quality(info, int(ZRjpegquality), TRUE);
     if (metadata != nullptr && (metadata->flags & 1) != 0) {
@@ -450,13 +453,8 @@ bool Compress(jpeg_compress_struct* info, ErrorManager* errors, Destination* des
     }
     jpeg_start_compress(info, TRUE);
     for (uint32_t y = 0; y < bitmap->height; ++y) {
-        const uint32_t* pixels = ZRImageBitmapRow(bitmap, y);
-        for (uint32_t x = 0; x < bitmap->width; ++x) {
-            row[x * 3] = uint8_t(pixels[x] >> 16);
-            row[x * 3 + 1] = uint8_t(pixels[x] >> 8);
-            row[x * 3 + 2] = uint8_t(pixels[x]);
-        }
-        JSAMPROW rows[1] = {row};
+        // libjpeg only reads the rows it is given.
+        JSAMPROW rows[1] = {reinterpret_cast<JSAMPROW>(const_cast<uint32_t*>(ZRImageBitmapRow(bitmap, y)))};
         jpeg_write_scanlines(info, rows, 1);
     }
     jpeg_finish_compress(info);
@@ -479,22 +477,16 @@ bool ZRImageBitmapEncodeAsJPEG(const ZRImageBitmap* bitmap, const ZRImageMetadat
     Destination* destination;
     if (!ZRMemoryNew(&destination))
         return false;
-    void* row;
-    if (!ZRMemoryAllocate(size_t(bitmap->width) * 3, &row)) {
-        ZRMemoryDelete(destination);
-        return false;
-    }
     destination->stream = stream;
     jpeg_compress_struct info;
     std::memset(&info, 0, sizeof info);
     ErrorManager errors;
     InstallErrorManager(&errors);
     info.err = &errors.base;
-    const bool written = Compress(&info, &errors, destination, static_cast<uint8_t*>(row), bitmap, metadata);
+    const bool written = Compress(&info, &errors, destination, bitmap, metadata);
     jpeg_destroy_compress(&info);
     if (written && outByteCount != nullptr)
         *outByteCount = destination->byteCount;
-    ZRMemoryDeallocate(row);
     ZRMemoryDelete(destination);
     return written;
 }
