@@ -131,8 +131,41 @@ inline void DiffuseTo(int32_t* accumulator, int32_t error, int32_t weight)
     *accumulator += (error * weight + 8) / 16;
 }
 
-// The answers of the nearest-colour search for one palette, remembered by colour in a direct-mapped
-// table: pictures repeat their colours, and a remembered answer is the search's own answer.
+// The nearest entry to a colour among the entries that entry(0) .. entry(count - 1) give, in that
+// order: an entry is abandoned as soon as its partial distance is no better than the best so far,
+// so the first of equally near entries wins, and a distance of 0 ends the search.
+template <typename Entry>
+uint32_t ClosestOf(uint32_t color, const ZRImagePaletteEntry* palette, uint32_t count, Entry entry)
+{
+    const int32_t red = (color >> 16) & 0xFF, green = (color >> 8) & 0xFF, blue = color & 0xFF;
+    uint32_t best = 0;
+    uint32_t bestDistance = UINT32_MAX;
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t i = entry(k);
+        uint32_t distance = Square(red - (palette[i].red >> 8));
+        if (distance >= bestDistance)
+            continue;
+        distance += Square(green - (palette[i].green >> 8));
+        if (distance >= bestDistance)
+            continue;
+        distance += Square(blue - (palette[i].blue >> 8));
+        if (distance >= bestDistance)
+            continue;
+        best = i;
+        bestDistance = distance;
+        if (distance == 0)
+            break;
+    }
+    return best;
+}
+
+// The answers of the nearest-colour search for one palette (at most 256 entries), remembered by
+// colour in a direct-mapped table: pictures repeat their colours, and a remembered answer is the
+// search's own answer. A colour not remembered is searched only among the candidates of its cell of
+// the colour cube (16 levels a side): the entries whose nearest point of the cell is no farther
+// than the nearest of the entries' farthest points. Every entry that can be nearest to a colour of
+// the cell, ties included, is a candidate, and candidates keep index order, so the answer is the
+// full search's. A cell's candidates are found when a colour first falls in it.
 class ClosestCache {
 public:
     static constexpr uint32_t kSlots = 4096;
@@ -148,20 +181,62 @@ public:
         Slot& slot = m_slots[(rgb ^ (rgb >> 12)) & (kSlots - 1)];
         if (slot.color != rgb) {
             slot.color = rgb;
-            slot.index = ZRImagePaletteClosest(rgb, m_palette, m_count);
+            slot.index = Search(rgb);
         }
         return slot.index;
     }
 
 private:
     static constexpr uint32_t kEmpty = 0xFFFFFFFF;  // no 24-bit colour has it
+    static constexpr uint32_t kCellShift = 4;
+    static constexpr uint32_t kCells = 1u << (3 * (8 - kCellShift));
+
     struct Slot {
         uint32_t color;
         uint32_t index;
     };
+
+    uint32_t Search(uint32_t rgb)
+    {
+        const uint32_t cell = ((rgb >> 16) & 0xFF) >> kCellShift << (2 * (8 - kCellShift)) |
+                              ((rgb >> 8) & 0xFF) >> kCellShift << (8 - kCellShift) | (rgb & 0xFF) >> kCellShift;
+        if (m_cellSizes[cell] == 0)
+            FindCandidates(cell);
+        const uint8_t* candidates = m_candidates[cell];
+        return ClosestOf(rgb, m_palette, m_cellSizes[cell] - 1u, [candidates](uint32_t k) { return candidates[k]; });
+    }
+
+    void FindCandidates(uint32_t cell)
+    {
+        constexpr uint32_t kSide = 1u << kCellShift, kCellsPerAxis = 1u << (8 - kCellShift);
+        const int32_t low[3] = {int32_t(cell / (kCellsPerAxis * kCellsPerAxis) * kSide),
+                                int32_t(cell / kCellsPerAxis % kCellsPerAxis * kSide),
+                                int32_t(cell % kCellsPerAxis * kSide)};
+        uint32_t nearest[256];
+        uint32_t bound = UINT32_MAX;
+        for (uint32_t i = 0; i < m_count; ++i) {
+            const int32_t channel[3] = {m_palette[i].red >> 8, m_palette[i].green >> 8, m_palette[i].blue >> 8};
+            uint32_t near = 0, far = 0;
+            for (int c = 0; c < 3; ++c) {
+                const int32_t lo = low[c], hi = low[c] + int32_t(kSide) - 1, p = channel[c];
+                near += p < lo ? Square(lo - p) : p > hi ? Square(p - hi) : 0;
+                far += std::max(Square(lo - p), Square(hi - p));
+            }
+            nearest[i] = near;
+            bound = std::min(bound, far);
+        }
+        uint32_t size = 0;
+        for (uint32_t i = 0; i < m_count; ++i)
+            if (nearest[i] <= bound)
+                m_candidates[cell][size++] = uint8_t(i);
+        m_cellSizes[cell] = uint16_t(size + 1);
+    }
+
     const ZRImagePaletteEntry* m_palette;
     uint32_t m_count;
     Slot m_slots[kSlots];
+    uint16_t m_cellSizes[kCells];  // candidates + 1; 0 until found (the record starts zeroed)
+    uint8_t m_candidates[kCells][256];
 };
 
 }  // namespace
@@ -178,25 +253,7 @@ uint32_t ZRImageWebPalette(ZRImagePaletteEntry* palette)
 
 uint32_t ZRImagePaletteClosest(uint32_t color, const ZRImagePaletteEntry* palette, uint32_t count)
 {
-    const int32_t red = (color >> 16) & 0xFF, green = (color >> 8) & 0xFF, blue = color & 0xFF;
-    uint32_t best = 0;
-    uint32_t bestDistance = UINT32_MAX;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t distance = Square(red - (palette[i].red >> 8));
-        if (distance >= bestDistance)
-            continue;
-        distance += Square(green - (palette[i].green >> 8));
-        if (distance >= bestDistance)
-            continue;
-        distance += Square(blue - (palette[i].blue >> 8));
-        if (distance >= bestDistance)
-            continue;
-        best = i;
-        bestDistance = distance;
-        if (distance == 0)
-            break;
-    }
-    return best;
+    return ClosestOf(color, palette, count, [](uint32_t k) { return k; });
 }
 
 bool ZRImageBitmapMedianCut(const ZRImageBitmap* bitmap, uint32_t n, ZRImagePaletteEntry* palette)

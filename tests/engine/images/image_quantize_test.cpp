@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "image_test_support.h"
 
 using namespace image_test;
@@ -28,6 +31,47 @@ TEST(ImageQuantize, ClosestPrefersTheLowerIndexOnTies)
         EXPECT_EQ(ZRImagePaletteClosest(c.color, palette, 4), c.index);
     }
     EXPECT_EQ(ZRImagePaletteClosest(0xFFFFFFFF, palette, 0), 0u);
+}
+
+// Mapping a picture onto a palette answers, for every pixel, what the plain search over the whole
+// palette answers: palettes of one entry, near duplicates and exact duplicates (ties), entries on
+// cell borders, the web palette and a full one of 256, over colours spread through the cube.
+TEST(ImageQuantize, MappingAgreesWithTheFullSearch)
+{
+    std::mt19937 random(7);
+    const auto channel = [&random] { return uint16_t((random() & 0xFF) * 257); };
+    std::vector<std::vector<ZRImagePaletteEntry>> palettes;
+    palettes.push_back({{100 * 257, 100 * 257, 100 * 257}});
+    palettes.push_back({{0, 0, 0},
+                        {0, 0, 0},
+                        {15 * 257, 16 * 257, 31 * 257},
+                        {16 * 257, 15 * 257, 32 * 257},
+                        {255 * 257, 255 * 257, 255 * 257},
+                        {15 * 257, 16 * 257, 31 * 257}});
+    std::vector<ZRImagePaletteEntry> web(216);
+    ZRImageWebPalette(web.data());
+    palettes.push_back(web);
+    for (uint32_t size : {7u, 256u}) {
+        std::vector<ZRImagePaletteEntry> palette;
+        for (uint32_t i = 0; i < size; ++i)
+            palette.push_back(i % 5 == 4 ? palette[i / 2] : ZRImagePaletteEntry{channel(), channel(), channel()});
+        palettes.push_back(palette);
+    }
+    std::vector<uint32_t> pixels(64 * 64);
+    for (uint32_t& pixel : pixels)
+        pixel = 0xFF000000 | (random() & 0xFFFFFF);
+    Bitmap bitmap = MakeBitmap(64, 64, pixels);
+    for (const auto& palette : palettes) {
+        SCOPED_TRACE(testing::Message() << palette.size() << " entries");
+        ZRImageIndexedBitmap* indexed;
+        ASSERT_TRUE(ZRImageBitmapQuantizeToPalette(bitmap.get(), palette.data(), uint32_t(palette.size()), false, false,
+                                                   &indexed));
+        uint32_t differ = 0;
+        for (uint32_t i = 0; i < pixels.size(); ++i)
+            differ += indexed->data[i] != ZRImagePaletteClosest(pixels[i], palette.data(), uint32_t(palette.size()));
+        EXPECT_EQ(differ, 0u);
+        ZRImageIndexedBitmapFree(indexed);
+    }
 }
 
 TEST(ImageQuantize, StandardPaletteKeepsASlotForTransparency)
