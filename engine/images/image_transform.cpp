@@ -1,6 +1,6 @@
 // Scaling, flipping and rotating bitmaps. Red and blue (and alpha and green) are blended in one
 // 32-bit multiply each and divided by 255 with rounding; the spline filter resamples every row, then
-// every column, one channel at a time.
+// every column, the four channels of a line side by side.
 #include "images/image_transform.h"
 
 #include <algorithm>
@@ -68,6 +68,12 @@ void ScaleBilinear(const ZRImageBitmap* source, ZRImageBitmap* target)
     }
 }
 
+// The spline works on the four channels of a line side by side (red, green, blue and alpha of a
+// sample next to each other): each channel's arithmetic is what it would be alone, but the four
+// recurrences of the tridiagonal solve and of the running integrals overlap instead of each
+// waiting on its own last step.
+constexpr uint32_t kLanes = 4;
+
 // The inverted pivots of the spline's tridiagonal system for n samples (the Thomas algorithm's
 // eliminations depend on n alone, so every line of that length shares them).
 void SplinePivots(uint32_t n, double* inverse)
@@ -77,20 +83,24 @@ void SplinePivots(uint32_t n, double* inverse)
         inverse[i] = 1 / ((i == n - 1 ? 2.0 : 4.0) - inverse[i - 1]);
 }
 
-// The derivatives of the cubic spline through n samples: 2 D0 + D1 = 3 (s1 - s0),
+// The derivatives of the cubic spline through n samples of each lane: 2 D0 + D1 = 3 (s1 - s0),
 // D(i-1) + 4 D(i) + D(i+1) = 3 (s(i+1) - s(i-1)), D(n-2) + 2 D(n-1) = 3 (s(n-1) - s(n-2)).
 void SplineDerivatives(const double* s, uint32_t n, const double* inverse, double* d)
 {
-    d[0] = 3 * (s[1] - s[0]) * inverse[0];
+    for (uint32_t c = 0; c < kLanes; ++c)
+        d[c] = 3 * (s[kLanes + c] - s[c]) * inverse[0];
     for (uint32_t i = 1; i < n; ++i) {
-        const double rhs = i == n - 1 ? 3 * (s[n - 1] - s[n - 2]) : 3 * (s[i + 1] - s[i - 1]);
-        d[i] = (rhs - d[i - 1]) * inverse[i];
+        const double* ahead = s + (i == n - 1 ? n - 1 : i + 1) * kLanes;
+        const double* behind = s + (i == n - 1 ? n - 2 : i - 1) * kLanes;
+        for (uint32_t c = 0; c < kLanes; ++c)
+            d[i * kLanes + c] = (3 * (ahead[c] - behind[c]) - d[(i - 1) * kLanes + c]) * inverse[i];
     }
     for (uint32_t i = n - 1; i-- > 0;)
-        d[i] -= inverse[i] * d[i + 1];
+        for (uint32_t c = 0; c < kLanes; ++c)
+            d[i * kLanes + c] -= inverse[i] * d[(i + 1) * kLanes + c];
 }
 
-// The spline at position p (0 to n - 1) and its integral from 0 to p.
+// The spline of every lane at position p (0 to n - 1) and its integral from 0 to p.
 struct Spline {
     const double* s;
     const double* d;
@@ -112,80 +122,95 @@ struct Spline {
         *i = k;
         *t = p - k;
     }
-    void Coefficients(uint32_t i, double* a, double* b, double* c, double* e) const
+    void Coefficients(uint32_t i, uint32_t c, double* a, double* b, double* cc, double* e) const
     {
-        *a = s[i];
-        *b = d[i];
-        *c = 3 * (s[i + 1] - s[i]) - 2 * d[i] - d[i + 1];
-        *e = 2 * (s[i] - s[i + 1]) + d[i] + d[i + 1];
+        const double s0 = s[i * kLanes + c], s1 = s[(i + 1) * kLanes + c];
+        const double d0 = d[i * kLanes + c], d1 = d[(i + 1) * kLanes + c];
+        *a = s0;
+        *b = d0;
+        *cc = 3 * (s1 - s0) - 2 * d0 - d1;
+        *e = 2 * (s0 - s1) + d0 + d1;
     }
-    double At(double p) const
+    void At(double p, double* out) const
     {
         uint32_t i;
-        double t, a, b, c, e;
+        double t, a, b, cc, e;
         Segment(p, &i, &t);
-        Coefficients(i, &a, &b, &c, &e);
-        return a + t * (b + t * (c + t * e));
+        for (uint32_t c = 0; c < kLanes; ++c) {
+            Coefficients(i, c, &a, &b, &cc, &e);
+            out[c] = a + t * (b + t * (cc + t * e));
+        }
     }
-    double SegmentIntegral(uint32_t i, double t) const
+    double SegmentIntegral(uint32_t i, uint32_t c, double t) const
     {
-        double a, b, c, e;
-        Coefficients(i, &a, &b, &c, &e);
-        return t * (a + t * (b / 2 + t * (c / 3 + t * e / 4)));
+        double a, b, cc, e;
+        Coefficients(i, c, &a, &b, &cc, &e);
+        return t * (a + t * (b / 2 + t * (cc / 3 + t * e / 4)));
     }
-    // prefix[i] holds the integral over the first i segments.
-    double IntegralTo(double p, const double* prefix) const
+    // prefix holds, per lane, the integral over the first i segments at prefix[i * kLanes].
+    void IntegralTo(double p, const double* prefix, double* out) const
     {
         uint32_t i;
         double t;
         Segment(p, &i, &t);
-        return prefix[i] + SegmentIntegral(i, t);
+        for (uint32_t c = 0; c < kLanes; ++c)
+            out[c] = prefix[i * kLanes + c] + SegmentIntegral(i, c, t);
     }
 };
 
-// Resamples n samples into m outputs; inverse holds SplinePivots of n, d and work n doubles each.
+// Resamples n samples of each lane into m outputs; inverse holds SplinePivots of n, d and work
+// n samples of every lane each.
 void ResampleLine(const double* s, uint32_t n, double* out, uint32_t m, const double* inverse, double* d,
                   double* work)
 {
     if (n == m) {
-        std::memcpy(out, s, n * sizeof(double));
+        std::memcpy(out, s, size_t(n) * kLanes * sizeof(double));
         return;
     }
     if (n == 1) {
-        std::fill(out, out + m, s[0]);
+        for (uint32_t k = 0; k < m; ++k)
+            std::memcpy(out + k * kLanes, s, kLanes * sizeof(double));
         return;
     }
     if (m == 1) {
-        double sum = 0;
-        for (uint32_t i = 0; i < n; ++i)
-            sum += s[i];
-        out[0] = sum / n;
+        for (uint32_t c = 0; c < kLanes; ++c) {
+            double sum = 0;
+            for (uint32_t i = 0; i < n; ++i)
+                sum += s[i * kLanes + c];
+            out[c] = sum / n;
+        }
         return;
     }
     if (n == 2) {
         for (uint32_t k = 0; k < m; ++k)
-            out[k] = s[0] + k * (s[1] - s[0]) / (m - 1);
+            for (uint32_t c = 0; c < kLanes; ++c)
+                out[k * kLanes + c] = s[c] + k * (s[kLanes + c] - s[c]) / (m - 1);
         return;
     }
     SplineDerivatives(s, n, inverse, d);
     const Spline spline = {s, d, n};
     if (n < m) {
         for (uint32_t k = 0; k < m; ++k)
-            out[k] = spline.At(double(k) * (n - 1) / m);
+            spline.At(double(k) * (n - 1) / m, out + k * kLanes);
         return;
     }
     // Running integrals: each span starts where the last ended; work holds the integrals of whole
     // segments.
     double* prefix = work;
-    prefix[0] = 0;
+    for (uint32_t c = 0; c < kLanes; ++c)
+        prefix[c] = 0;
     for (uint32_t i = 1; i < n; ++i)
-        prefix[i] = prefix[i - 1] + spline.SegmentIntegral(i - 1, 1);
+        for (uint32_t c = 0; c < kLanes; ++c)
+            prefix[i * kLanes + c] = prefix[(i - 1) * kLanes + c] + spline.SegmentIntegral(i - 1, c, 1);
     const double span = double(n - 1) / m;
-    double previous = 0;
+    double previous[kLanes] = {};
     for (uint32_t k = 0; k < m; ++k) {
-        const double next = spline.IntegralTo((k + 1) * span, prefix);
-        out[k] = (next - previous) / span;
-        previous = next;
+        double next[kLanes];
+        spline.IntegralTo((k + 1) * span, prefix, next);
+        for (uint32_t c = 0; c < kLanes; ++c) {
+            out[k * kLanes + c] = (next[c] - previous[c]) / span;
+            previous[c] = next[c];
+        }
     }
 }
 
@@ -194,46 +219,50 @@ inline uint32_t ToChannel(double v)
     return uint32_t(std::clamp(v, 0.0, 1.0) * 255 + 0.5);
 }
 
+constexpr int kLaneShifts[kLanes] = {16, 8, 0, 24};  // red, green, blue, alpha
+
+// A pixel's four channels into its lanes as fractions of 255, and back.
+inline void ToLanes(uint32_t pixel, double* lanes)
+{
+    for (uint32_t c = 0; c < kLanes; ++c)
+        lanes[c] = ((pixel >> kLaneShifts[c]) & 0xFF) / 255.0;
+}
+
+inline uint32_t FromLanes(const double* lanes)
+{
+    uint32_t pixel = 0;
+    for (uint32_t c = 0; c < kLanes; ++c)
+        pixel |= ToChannel(lanes[c]) << kLaneShifts[c];
+    return pixel;
+}
+
 bool ScaleSpline(const ZRImageBitmap* source, ZRImageBitmap* target)
 {
     const uint32_t sw = source->width, sh = source->height, tw = target->width, th = target->height;
-    const uint32_t longest = std::max({sw, sh, tw, th});
+    const uint64_t longest = std::max({sw, sh, tw, th});
     ZRImageScratch<double> line, out, d, work, rowPivots, columnPivots;
     ZRImageScratch<uint32_t> middle;  // tw x sh pixels after the rows are done
-    ZRImageScratch<uint32_t> columnIn, columnOut;
-    if (!line.Allocate(longest) || !out.Allocate(longest) || !d.Allocate(longest) || !work.Allocate(longest) ||
-        !middle.Allocate(uint64_t(tw) * sh) || !columnIn.Allocate(sh) || !columnOut.Allocate(th) ||
-        !rowPivots.Allocate(sw) || !columnPivots.Allocate(sh))
+    if (!line.Allocate(longest * kLanes) || !out.Allocate(longest * kLanes) || !d.Allocate(longest * kLanes) ||
+        !work.Allocate(longest * kLanes) || !middle.Allocate(uint64_t(tw) * sh) || !rowPivots.Allocate(sw) ||
+        !columnPivots.Allocate(sh))
         return false;
     SplinePivots(sw, rowPivots.Get());
     SplinePivots(sh, columnPivots.Get());
-    static constexpr int kShifts[4] = {16, 8, 0, 24};  // red, green, blue, alpha
     for (uint32_t y = 0; y < sh; ++y) {
         const uint32_t* in = ZRImageBitmapRow(source, y);
         uint32_t* mid = middle.Get() + size_t(y) * tw;
-        std::fill(mid, mid + tw, 0u);
-        for (int shift : kShifts) {
-            for (uint32_t x = 0; x < sw; ++x)
-                line[x] = ((in[x] >> shift) & 0xFF) / 255.0;
-            ResampleLine(line.Get(), sw, out.Get(), tw, rowPivots.Get(), d.Get(), work.Get());
-            for (uint32_t x = 0; x < tw; ++x)
-                mid[x] |= ToChannel(out[x]) << shift;
-        }
+        for (uint32_t x = 0; x < sw; ++x)
+            ToLanes(in[x], line.Get() + size_t(x) * kLanes);
+        ResampleLine(line.Get(), sw, out.Get(), tw, rowPivots.Get(), d.Get(), work.Get());
+        for (uint32_t x = 0; x < tw; ++x)
+            mid[x] = FromLanes(out.Get() + size_t(x) * kLanes);
     }
-    // Each column is gathered once and scattered once; the channels work on the gathered copy.
     for (uint32_t x = 0; x < tw; ++x) {
         for (uint32_t y = 0; y < sh; ++y)
-            columnIn[y] = middle[size_t(y) * tw + x];
-        std::fill(columnOut.Get(), columnOut.Get() + th, 0u);
-        for (int shift : kShifts) {
-            for (uint32_t y = 0; y < sh; ++y)
-                line[y] = ((columnIn[y] >> shift) & 0xFF) / 255.0;
-            ResampleLine(line.Get(), sh, out.Get(), th, columnPivots.Get(), d.Get(), work.Get());
-            for (uint32_t y = 0; y < th; ++y)
-                columnOut[y] |= ToChannel(out[y]) << shift;
-        }
+            ToLanes(middle[size_t(y) * tw + x], line.Get() + size_t(y) * kLanes);
+        ResampleLine(line.Get(), sh, out.Get(), th, columnPivots.Get(), d.Get(), work.Get());
         for (uint32_t y = 0; y < th; ++y)
-            ZRImageBitmapRow(target, y)[x] = columnOut[y];
+            ZRImageBitmapRow(target, y)[x] = FromLanes(out.Get() + size_t(y) * kLanes);
     }
     return true;
 }
