@@ -278,6 +278,9 @@ bool ZRImageBitmapToIndexedExact(const ZRImageBitmap* bitmap, ZRImageIndexedBitm
     if (!ZRImageIndexedBitmapCreate(bitmap->width, bitmap->height, &indexed))
         return false;
     ColorHash hash;
+    // Pictures that fit a palette come in runs of one colour, whose pixels after the first need no
+    // look-up. No opaque pixel equals the starting word.
+    uint32_t runPixel = 0, runIndex = 0;
     for (uint32_t y = 0; y < bitmap->height; ++y) {
         const uint32_t* row = ZRImageBitmapRow(bitmap, y);
         uint8_t* out = indexed->data + size_t(y) * indexed->stride;
@@ -296,8 +299,14 @@ bool ZRImageBitmapToIndexedExact(const ZRImageBitmap* bitmap, ZRImageIndexedBitm
                 ZRImageIndexedBitmapFree(indexed);
                 return false;
             }
+            if (pixel == runPixel) {
+                out[x] = uint8_t(runIndex);
+                continue;
+            }
+            runPixel = pixel;
             if (const ColorNode* node = hash.Find(pixel)) {
-                out[x] = uint8_t(node->index);
+                runIndex = node->index;
+                out[x] = uint8_t(runIndex);
                 continue;
             }
             if (indexed->paletteCount == 256) {
@@ -312,6 +321,7 @@ bool ZRImageBitmapToIndexedExact(const ZRImageBitmap* bitmap, ZRImageIndexedBitm
             indexed->palette[index] = {uint16_t(((pixel >> 16) & 0xFF) * 257), uint16_t(((pixel >> 8) & 0xFF) * 257),
                                        uint16_t((pixel & 0xFF) * 257)};
             indexed->paletteCount = index + 1;
+            runIndex = index;
             out[x] = uint8_t(index);
         }
     }

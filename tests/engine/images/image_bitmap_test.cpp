@@ -147,6 +147,18 @@ TEST(ImageBitmap, ExactConversionHoldsAtMost256Entries)
     }
 }
 
+TEST(ImageBitmap, ExactConversionIndexesRunsAndReturns)
+{
+    const uint32_t a = 0xFF102030, b = 0xFF405060, c = 0xFF708090, t = 0x00102030;
+    Bitmap bitmap = MakeBitmap(5, 2, {a, a, t, a, b, b, a, c, c, t});
+    ZRImageIndexedBitmap* indexed = nullptr;
+    ASSERT_TRUE(ZRImageBitmapToIndexedExact(bitmap.get(), &indexed));
+    Indexed owned(indexed);
+    EXPECT_EQ(std::vector<uint8_t>(indexed->data, indexed->data + 10),
+              (std::vector<uint8_t>{0, 0, 1, 0, 2, 2, 0, 3, 3, 1}));
+    EXPECT_EQ(indexed->paletteCount, 4u);
+}
+
 TEST(ImageBitmap, ExactConversionRefusesPartialAlpha)
 {
     Bitmap bitmap = MakeBitmap(2, 1, {0xFF000000, 0x80FFFFFF});
