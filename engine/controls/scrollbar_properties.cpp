@@ -166,6 +166,7 @@ void ZRScrollbar::SetThumbSizeProperty(double size)
         SetValue(m_thumbPosition, ZREngineName<"scrollbarDrag">());
         m_pageIncrement = m_thumbSize;
         m_lineIncrement = m_thumbSize / 16;
+        SignIncrements();
     }
     Changed();
 }
@@ -182,9 +183,16 @@ bool ZRScrollbar::GetThumbPositionProperty(double* out) const
 
 void ZRScrollbar::SetIncrementProperty(bool page, double value)
 {
-    const double signedValue = m_endValue > m_startValue ? std::fabs(value) : -std::fabs(value);
-    (page ? m_pageIncrement : m_lineIncrement) = signedValue;
+    (page ? m_pageIncrement : m_lineIncrement) = value;
+    SignIncrements();
     Changed();
+}
+
+void ZRScrollbar::SignIncrements()
+{
+    const bool increasing = m_endValue > m_startValue;
+    m_lineIncrement = increasing ? std::fabs(m_lineIncrement) : -std::fabs(m_lineIncrement);
+    m_pageIncrement = increasing ? std::fabs(m_pageIncrement) : -std::fabs(m_pageIncrement);
 }
 
 bool ZRScrollbar::GetNumberFormatProperty(ZRStringRef* out) const
@@ -216,6 +224,7 @@ bool ZRScrollbar::SetRangeEndProperty(bool end, ZRStringRef text)
 {
     if (ZRStringIsEmpty(text)) {
         ResetRange();
+        SignIncrements();
         Changed();
         return true;
     }
@@ -229,6 +238,7 @@ bool ZRScrollbar::SetRangeEndProperty(bool end, ZRStringRef text)
         SetFlag(true, kZRScrollbarFlagCustomRange);
         (end ? m_endText : m_startText).Reset(ZRRetain(text));
     }
+    SignIncrements();
     SetValue(m_thumbPosition, ZREngineName<"scrollbarDrag">());
     Changed();
     return true;

@@ -137,6 +137,9 @@ public:
 private:
     // The tool the scrollbar answers to: browse when it is embedded in a group or field.
     uint32_t Tool();
+    // Gives both increments the sign of the range's direction, so that the end arrow, the trough
+    // after the thumb and the keys towards the end step towards the end value.
+    void SignIncrements();
     // One step of a held arrow or trough press.
     void Step();
 
