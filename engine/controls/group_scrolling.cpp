@@ -236,6 +236,9 @@ uint32_t ZRGroup::Open()
         m_focusedControl.Clear();
         m_lastFocusedControl.Clear();
         m_keyTarget.Clear();
+        // A record keeps the content bounds only when they are locked; without them a group read
+        // from a file could not scroll, and its scrollbars would show nonsense.
+        ComputeBounds();
         LayoutScrollbars();
     }
     return count;
