@@ -16,6 +16,7 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "objects/number_format.h"
+#include "objects/object_record.h"
 #include "storage/io_handle.h"
 #include "storage/object_stream.h"
 
@@ -234,7 +235,8 @@ ZRIOStatus ZRGradientFillSave(const ZRGradientFill& gradient, ZRObjectOutputStre
     if (status == kZRIOStatusNormal)
         status = stream.WriteUInt8(uint8_t(gradient.stops.size()));
     for (ZRPoint point : {gradient.from, gradient.to, gradient.via})
-        for (int16_t value : {point.x, point.y})
+        for (int16_t value :
+             {ZRRecordOffsetApply(point.x, ZRrecordoffset.x), ZRRecordOffsetApply(point.y, ZRrecordoffset.y)})
             if (status == kZRIOStatusNormal)
                 status = stream.WriteUInt16(uint16_t(value));
     for (const ZRGradientStop& stop : gradient.stops) {

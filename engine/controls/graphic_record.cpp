@@ -9,6 +9,7 @@
 
 #include "controls/graphic.h"
 #include "foundation/string.h"
+#include "objects/object_record.h"
 #include "storage/io_handle.h"
 #include "storage/io_primitives.h"
 #include "storage/object_stream.h"
@@ -24,11 +25,16 @@ constexpr uint32_t kExtendedMiter = 1;
 constexpr uint32_t kExtendedFill = 2;
 constexpr uint32_t kExtendedStroke = 4;
 constexpr uint32_t kExtendedMargins = 8;
+constexpr int16_t kGapMarker = -32768;
 
-ZRIOStatus WritePoints(const std::vector<ZRPoint>& points, ZRIOHandle* handle)
+// Card points move with the record offset, gap markers and the markers' relative points do not.
+ZRIOStatus WritePoints(const std::vector<ZRPoint>& points, ZRIOHandle* handle, bool onCard)
 {
     ZRIOStatus status = ZRIOWriteInt16(int16_t(uint16_t(points.size())), handle);
-    for (const ZRPoint& point : points) {
+    for (ZRPoint point : points) {
+        if (onCard && point.x != kGapMarker)
+            point =
+                ZRPoint{ZRRecordOffsetApply(point.x, ZRrecordoffset.x), ZRRecordOffsetApply(point.y, ZRrecordoffset.y)};
         if (status == kZRIOStatusNormal)
             status = ZRIOWriteInt16(point.x, handle);
         if (status == kZRIOStatusNormal)
@@ -99,13 +105,13 @@ ZRIOStatus ZRGraphic::Save(ZRIOHandle* handle, uint32_t part, bool forceExtended
     case kZRGraphicStylePolygon:
         int16(m_markerLineSize);
         if (status == kZRIOStatusNormal)
-            status = WritePoints(m_markerPoints, handle);
+            status = WritePoints(m_markerPoints, handle, false);
         [[fallthrough]];
     case kZRGraphicStyleCurve:
     case kZRGraphicStyleLine:
         int16(m_arrowSize);
         if (status == kZRIOStatusNormal)
-            status = WritePoints(m_points, handle);
+            status = WritePoints(m_points, handle, true);
         break;
     case kZRGraphicStyleOval:
         int16(m_startAngle);

@@ -1,7 +1,8 @@
 // A group's record in stack files: tag 5, the common record, the label, margins
 // and locked bounds its flags announce, its custom property sets, the records
 // of its own scrollbars (vertical first) and of its members bottom first, then
-// tag 6. Nesting is bounded both ways: a file nesting deeper than
+// tag 6. A scrolled group writes its members and bounds where they lie unscrolled.
+// Nesting is bounded both ways: a file nesting deeper than
 // kZRGroupNestingLimit is refused, and a group nested deeper is not written, so
 // that what is saved reads back.
 #include <new>
@@ -9,6 +10,7 @@
 #include "controls/group.h"
 #include "controls/scrollbar.h"
 #include "foundation/string.h"
+#include "objects/object_record.h"
 #include "storage/io_handle.h"
 #include "storage/io_primitives.h"
 #include "storage/object_stream.h"
@@ -34,6 +36,22 @@ public:
     Nesting(const Nesting&) = delete;
     Nesting& operator=(const Nesting&) = delete;
     bool TooDeep() const { return g_depth > kZRGroupNestingLimit; }
+};
+
+// While a group writes its bounds and what it holds, they are moved back by its scroll offsets.
+class Unscrolled {
+public:
+    Unscrolled(int32_t dx, int32_t dy) : m_saved(ZRrecordoffset)
+    {
+        ZRrecordoffset.x += dx;
+        ZRrecordoffset.y += dy;
+    }
+    ~Unscrolled() { ZRrecordoffset = m_saved; }
+    Unscrolled(const Unscrolled&) = delete;
+    Unscrolled& operator=(const Unscrolled&) = delete;
+
+private:
+    ZRRecordOffset m_saved;
 };
 
 bool IsUnicodeText(const ZRObject& object)
@@ -74,10 +92,11 @@ ZRIOStatus ZRGroup::Save(ZRIOHandle* handle, uint32_t part, bool forceExtended, 
                                             : ZRIOWriteLegacyString(m_label.Get(), handle, IsUnicodeText(*this), 2);
     if (status == kZRIOStatusNormal && GetFlag(kFlagMarginsSet))
         status = SaveMargins(handle);
+    const Unscrolled unscrolled(m_hScroll, m_vScroll);
     if (status == kZRIOStatusNormal && GetFlag(kFlagBoundsLocked)) {
-        status = ZRIOWriteInt16(m_boundsRect.x, handle);
+        status = ZRIOWriteInt16(ZRRecordOffsetApply(m_boundsRect.x, ZRrecordoffset.x), handle);
         if (status == kZRIOStatusNormal)
-            status = ZRIOWriteInt16(m_boundsRect.y, handle);
+            status = ZRIOWriteInt16(ZRRecordOffsetApply(m_boundsRect.y, ZRrecordoffset.y), handle);
         if (status == kZRIOStatusNormal)
             status = ZRIOWriteUInt16(m_boundsRect.width, handle);
         if (status == kZRIOStatusNormal)

@@ -2,6 +2,7 @@
 // version (2700, 5500 and 7000 are the thresholds), the extended block that older readers skip,
 // and the lowest version able to hold an object. What a record claims (lengths, counts, font
 // indices) is checked against the bytes left before anything is read or made for it.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -29,6 +30,12 @@
 #include "foundation/memory.h"
 
 bool ZRloadingbehaviors = false;
+ZRRecordOffset ZRrecordoffset;
+
+int16_t ZRRecordOffsetApply(int16_t value, int32_t offset)
+{
+    return int16_t(std::clamp<int64_t>(int64_t(value) + offset, INT16_MIN, INT16_MAX));
+}
 
 namespace {
 
@@ -298,9 +305,9 @@ ZRIOStatus ZRObject::Save(ZRIOHandle* handle, uint32_t part, bool forceExtended,
     for (size_t i = 0; status == kZRIOStatusNormal && i < (extra & kExtraPatternCount); ++i)
         status = ZRIOWriteUInt32(m_patterns[i].imageId, handle);
     if (status == kZRIOStatusNormal)
-        status = ZRIOWriteInt16(m_rect.x, handle);
+        status = ZRIOWriteInt16(ZRRecordOffsetApply(m_rect.x, ZRrecordoffset.x), handle);
     if (status == kZRIOStatusNormal)
-        status = ZRIOWriteInt16(m_rect.y, handle);
+        status = ZRIOWriteInt16(ZRRecordOffsetApply(m_rect.y, ZRrecordoffset.y), handle);
     if (status == kZRIOStatusNormal)
         status = ZRIOWriteUInt16(m_rect.width, handle);
     if (status == kZRIOStatusNormal)
