@@ -11,11 +11,13 @@
 
 #include "exec/exec_context.h"
 #include "exec/parameter.h"
+#include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "objects/number_format.h"
 #include "objects/object_visitor.h"
 #include "runtime/engine_names.h"
+#include "runtime/font.h"
 #include "runtime/globals.h"
 #include "syntax/property_code.h"
 
@@ -134,12 +136,29 @@ void ZRScrollbar::ComputeBarSize()
 {
     const ZRRectangle& rect = GetRect();
     const bool horizontal = IsHorizontal();
-    // The value text's share needs the font's measures: without a font layer the bar keeps the
-    // whole width, and a Motif horizontal bar gives up the object's own text height.
-    if (GetFlag(kZRScrollbarFlagShowValue) && horizontal && ZRlookandfeel == kLookMotif)
-        m_barSize = Size16(int32_t(rect.height) - GetTextHeight());
-    else
+    if (!GetFlag(kZRScrollbarFlagShowValue) || (horizontal && ZRlookandfeel != kLookMotif)) {
         m_barSize = horizontal ? rect.height : rect.width;
+        return;
+    }
+    if (horizontal) {
+        // The value text takes a line above the bar.
+        m_barSize = Size16(int32_t(rect.height) - GetEffectiveTextHeight());
+        return;
+    }
+    // The value text takes room beside the bar for the widest number the range is likely to show.
+    const int32_t whole = rect.width != 0 ? rect.width : 1;
+    size_t digits = m_leadingWidth > 1 ? m_leadingWidth : 1;
+    digits = std::max<size_t>(digits, ZRStringGetLength(m_startText.Get()));
+    digits = std::max<size_t>(digits, ZRStringIsEmpty(m_endText.Get()) ? 5 : ZRStringGetLength(m_endText.Get()));
+    int32_t text = 0;
+    ZRFont* font = nullptr;
+    ZRAutoRef<ZRStringRef> zero;
+    if (CopyFont(&font) && ZRStringCreateWithCString("0", zero.Out()))
+        text = int32_t(std::min<int64_t>(int64_t(digits) * ZRFontMeasureText(font, zero.Get()), whole));
+    else
+        ZRErrorReset();  // without the font the bar keeps the whole width
+    ZRFontRelease(font);
+    m_barSize = Size16(whole - text - (whole - text) * text / whole);
 }
 
 ZRRectangle ZRScrollbar::GetBarRect() const

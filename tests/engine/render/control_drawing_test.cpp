@@ -104,6 +104,79 @@ TEST_F(ControlDrawing, ArrowGlyphsSitOnePixelUpAndLeftUnlessPressed)
     }
 }
 
+// A scale showing its value writes it in its foreground colour where the bar leaves room: above a
+// horizontal bar under "Motif", beside a vertical bar in every look; without it nothing is written.
+TEST_F(ControlDrawing, ScalesShowTheirValueBesideTheBar)
+{
+    struct Case {
+        uint16_t look;
+        ZRRectangle rect;
+        bool showValue;
+    };
+    static constexpr Case kCases[] = {
+        {2, {0, 0, 120, 40}, true},  {2, {0, 0, 60, 150}, true},  {5, {0, 0, 60, 150}, true},
+        {2, {0, 0, 120, 40}, false}, {5, {0, 0, 60, 150}, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.look << " " << c.rect.width << " " << c.showValue);
+        LookAndFeel look(c.look);
+        ZRScrollbar scale;
+        scale.SetStyleProperty(kZRScrollbarStyleScale);
+        ZRAutoRef<ZRStringRef> end;
+        ASSERT_TRUE(ZRStringCreateWithCString("100", end.Out()));
+        ASSERT_TRUE(scale.SetRangeEndProperty(true, end.Get()));
+        scale.SetShowValueProperty(c.showValue);
+        scale.SetValue(50, nullptr);
+        scale.SetColor(0, kRed, nullptr);
+        scale.SetRect(c.rect);
+        Canvas canvas(c.rect.width, c.rect.height);
+        scale.Draw(*canvas, c.rect, true, false);
+        const ZRRectangle bar = scale.GetBarRect();
+        uint32_t written = 0, onBar = 0;
+        for (int32_t y = 0; y < c.rect.height; ++y)
+            for (int32_t x = 0; x < c.rect.width; ++x)
+                if (canvas.At(x, y) == 0xFF0000 && canvas.Set(x, y)) {
+                    ++written;
+                    onBar += x >= bar.x && x < bar.x + bar.width && y >= bar.y && y < bar.y + bar.height ? 1 : 0;
+                }
+        EXPECT_EQ(written > 0, c.showValue);
+        EXPECT_EQ(onBar, 0u);
+        EXPECT_EQ(bar.width < c.rect.width || bar.height < c.rect.height, c.showValue);
+    }
+}
+
+// A horizontal scale without its value has tick marks below its thumb: one for every page less a
+// line of the range between the two ends, 3 pixels long, and the ends 4 long, in black.
+TEST_F(ControlDrawing, HorizontalScalesHaveTicksBelowTheirThumb)
+{
+    LookAndFeel look(5);
+    ZRScrollbar scale;
+    scale.SetStyleProperty(kZRScrollbarStyleScale);
+    ZRAutoRef<ZRStringRef> end;
+    ASSERT_TRUE(ZRStringCreateWithCString("100", end.Out()));
+    ASSERT_TRUE(scale.SetRangeEndProperty(true, end.Get()));
+    scale.SetIncrementProperty(true, 30);
+    scale.SetIncrementProperty(false, 5);
+    scale.SetRect(ZRRectangle{0, 0, 120, 40});
+    Canvas canvas(120, 40);
+    scale.Draw(*canvas, ZRRectangle{0, 0, 120, 40}, true, false);
+    // 100 / (30 - 5) + 1 = 5 parts; the thumb is 11 wide, so h = 5 and the ticks lie 5 + 110 x i / 5
+    // from the left, the ends at 5 and 115.
+    const ZRRectangle thumb = scale.GetThumbRect(0);
+    const int32_t top = thumb.y + thumb.height + 2;
+    auto tick = [&](int32_t x, int32_t y) { return canvas.Set(x, y) && canvas.At(x, y) == 0; };
+    std::string ticks, ends;
+    for (int32_t x = 0; x < 120; ++x) {
+        if (tick(x, top + 2))
+            ticks += std::to_string(x) + " ";
+        if (tick(x, top + 3))
+            ends += std::to_string(x) + " ";
+    }
+    EXPECT_EQ(ticks, "5 27 49 71 93 115 ");
+    EXPECT_EQ(ends, "5 115 ");
+    EXPECT_FALSE(tick(27, top - 1));
+}
+
 TEST_F(ControlDrawing, FocusBordersFollowTheLookAndTheSetting)
 {
     struct Case {
