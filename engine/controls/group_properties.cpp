@@ -5,6 +5,7 @@
 
 #include "controls/button.h"
 #include "controls/group.h"
+#include "controls/scrollbar.h"
 #include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -456,6 +457,25 @@ void ZRGroup::SetBorderWidthProperty(ZRExecContext& context, uint32_t partId, ui
     ZRControl::SetBorderWidthProperty(context, partId, width);
     if (ComputeBounds())
         RedrawIfOpen();
+}
+
+void ZRGroup::SetDisabledProperty(ZRExecContext& context, uint32_t partId, bool on)
+{
+    if (on == GetFlag(kZRObjectFlagDisabled))
+        return;
+    ZRControl::SetDisabledProperty(context, partId, on);
+    ZRRingForEach(GetControls(), [&](ZRControl* member) {
+        member->SetDisabledProperty(context, partId, on);
+        member->MarkPropertyChanged(on ? kZRPropertyDisabled : kZRPropertyEnabled);
+        return true;
+    });
+    for (ZRScrollbar* bar : {m_hScrollbar, m_vScrollbar}) {
+        if (bar == nullptr)
+            continue;
+        for (uint32_t flag : {kZRObjectFlagThreeD, kZRObjectFlagOpaque, kZRObjectFlagDisabled})
+            bar->SetFlag(GetFlag(flag), flag);
+    }
+    RedrawIfOpen();
 }
 
 void ZRGroup::FitLabelStrip()

@@ -117,6 +117,9 @@ public:
     void SetTextSizeProperty(ZRExecContext& context, uint32_t partId, const uint32_t* size) override;
     void SetTextStyleProperty(ZRExecContext& context, uint32_t partId, ZRTextStyle style) override;
     void SetTextHeightProperty(ZRExecContext& context, uint32_t partId, const uint32_t* height) override;
+    // Disabling or enabling a group does the same to every member, nested ones too, and to its
+    // scrollbars, so that they look it as well as act it.
+    void SetDisabledProperty(ZRExecContext& context, uint32_t partId, bool on) override;
     // Refused (error 347 recorded) for a group without a parent or running a handler, for one with
     // cantDelete when that is enforced, and for one holding a member that refuses.
     bool CanDelete() override;
