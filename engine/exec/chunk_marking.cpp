@@ -19,6 +19,7 @@
 #include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/locale.h"
+#include "foundation/native_charset.h"
 #include "foundation/stream.h"
 #include "foundation/string.h"
 #include "foundation/string_index.h"
@@ -36,6 +37,7 @@ constexpr ZRScriptErrorCode kErrorChunkStart = 71;
 constexpr ZRScriptErrorCode kErrorChunkEnd = 70;
 constexpr char16_t kLineFeed = 0x000A;
 constexpr char16_t kParagraphSeparator = 0x2029;
+constexpr ZRCharChunkType kCharUnitCharacter = 2;
 
 // Drops the pending foundation error and leaves the context in error.
 bool Failed(ZRExecContext& ctxt)
@@ -761,15 +763,27 @@ uint32_t KnownCount(const void* context, const ZRRange*)
     return *static_cast<const uint32_t*>(context);
 }
 
-// A target's byte term over text. Text becomes bytes one code point to a byte, so the bytes
-// selected are found again as code points and the range stays one of the text: the store then
-// splices text, and characters that have no byte of their own are not lost.
+// Whether every unit of the range has a native form: then text becomes bytes one unit to a byte;
+// otherwise its native form has one byte a character.
+bool IsNativeRange(ZRStringRef string, ZRRange range)
+{
+    if (ZRStringIsNative(string))
+        return true;
+    const char16_t* units = ZRStringGetCharPtr(string) + range.offset;
+    uint8_t byte;
+    return std::all_of(units, units + range.length,
+                       [&](char16_t unit) { return ZRUnicodeCharMapToNative(unit, &byte); });
+}
+
+// A target's byte term over text. The bytes selected are found again in the text as the units or
+// the characters they come from, and the range stays one of the text: the store then splices
+// text, and characters that have no byte of their own are not lost.
 bool MarkBytesOfText(ZRExecContext& ctxt, const ZRChunkTerm& term, ZRMarkedText& text)
 {
     ZRStringRef string = static_cast<ZRStringRef>(text.text);
     ZRRange points{text.start, text.GetLength()};
-    const bool paired = !ZRStringIsBasic(string);
-    if (paired && !ZRStringUnmapIndices(string, 1, points, &points))
+    const bool mapped = !IsNativeRange(string, points);
+    if (mapped && !ZRStringUnmapIndices(string, kCharUnitCharacter, points, &points))
         return Failed(ctxt);
     uint32_t f, n;
     if (IsNumbered(term)) {
@@ -782,7 +796,7 @@ bool MarkBytesOfText(ZRExecContext& ctxt, const ZRChunkTerm& term, ZRMarkedText&
     }
     f = std::min(f, points.length);
     ZRRange selected{points.offset + f, std::min(n, points.length - f)};
-    if (paired && !ZRStringMapIndices(string, 1, selected, &selected))
+    if (mapped && !ZRStringMapIndices(string, kCharUnitCharacter, selected, &selected))
         return Failed(ctxt);
     text.start = selected.offset;
     text.finish = selected.offset + selected.length;
