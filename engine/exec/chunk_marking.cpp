@@ -152,12 +152,13 @@ bool FindDelimiter(const ByteSearch& search, ZRStringRef string, uint32_t p, uin
     return ZRStringFind(string, ZRRange{p, limit - p}, delimiter, options, found);
 }
 
-// Where the last search for line or item delimiters stopped: `passed` delimiters of the text lie
-// in [rangeStart, at). A script reading "line i" with a growing i goes on from there instead of
-// passing every earlier delimiter again; lines and items keep one each, so "item 2 of line i"
-// goes on with both. Neither string is held: each is compared by address and watched, and the
-// watch ends with any change of its text, so a string freed and another made at the same
-// address, or a text changed in place, never meets a mark it does not own.
+// Where the last search for line or item delimiters, or the last scan of words, stopped: `passed`
+// delimiters (words) of the text lie in [rangeStart, at). A script reading "line i" or "word i"
+// with a growing i goes on from there instead of passing every earlier one again; each kind keeps
+// one, so "item 2 of line i" goes on with both. Words are scanned with the line delimiter, which
+// a mark of words keeps as its delimiter. Neither string is held: each is compared by address and
+// watched, and the watch ends with any change of its text, so a string freed and another made at
+// the same address, or a text changed in place, never meets a mark it does not own.
 struct DelimiterMark {
     ZRStringRef text = nullptr;  // compared, never followed
     ZRStringRef delimiter = nullptr;
@@ -166,7 +167,8 @@ struct DelimiterMark {
     uint32_t passed = 0, at = 0;
 };
 
-DelimiterMark s_delimiterMarks[2];  // lines, items
+enum : size_t { kLineMark, kItemMark, kWordMark };
+DelimiterMark s_delimiterMarks[3];
 
 // Starts the watch of a string a mark uses. The marks share the string's one watch: one that
 // changed since it was last watched is watched anew here, which would hide that change from the
@@ -181,17 +183,23 @@ void WatchFor(const DelimiterMark& mark, ZRStringRef string)
     ZRStringWatch(string);
 }
 
+// Whether a search for first chunks of [e, limit) may go on from the mark.
+bool CanResume(const DelimiterMark& mark, ZRStringRef string, ZRStringRef delimiter, ZRStringOptions options,
+               uint32_t e, uint32_t limit, uint32_t first)
+{
+    return first != 0 && mark.text == string && mark.delimiter == delimiter && mark.options == options &&
+           mark.rangeStart == e && mark.limit == limit && mark.passed <= first &&
+           ZRStringIsUnchangedSinceWatch(string) && ZRStringIsUnchangedSinceWatch(delimiter);
+}
+
 // Passes up to first delimiters of [e, limit) from e, or from the mark when it was left by the
 // same search of the same unchanged text; answers the number passed and where the last one ends.
 uint32_t PassDelimiters(uint32_t kind, const ByteSearch& search, ZRStringRef string, uint32_t e, uint32_t limit,
                         ZRStringRef delimiter, ZRStringOptions options, uint32_t first, uint32_t* at)
 {
-    DelimiterMark& mark = s_delimiterMarks[kind == kZRChunkTermItem ? 1 : 0];
+    DelimiterMark& mark = s_delimiterMarks[kind == kZRChunkTermItem ? kItemMark : kLineMark];
     uint32_t i = 0, p = e;
-    const bool resumed = first != 0 && mark.text == string && mark.delimiter == delimiter &&
-                         mark.options == options && mark.rangeStart == e && mark.limit == limit &&
-                         mark.passed <= first && ZRStringIsUnchangedSinceWatch(string) &&
-                         ZRStringIsUnchangedSinceWatch(delimiter);
+    const bool resumed = CanResume(mark, string, delimiter, options, e, limit, first);
     if (resumed) {
         i = mark.passed;
         p = mark.at;
@@ -206,6 +214,30 @@ uint32_t PassDelimiters(uint32_t kind, const ByteSearch& search, ZRStringRef str
     }
     *at = p;
     return i;
+}
+
+// Where the word after the first words of [e, limit) begins (or limit, or beyond it when the last
+// word scanned ends there), from e or from the mark of the same scan of the same unchanged text.
+uint32_t PassWords(ZRStringRef string, uint32_t e, uint32_t limit, ZRStringRef lineDelimiter, ZRStringOptions options,
+                   uint32_t first)
+{
+    DelimiterMark& mark = s_delimiterMarks[kWordMark];
+    uint32_t i = 0, p;
+    const bool resumed = CanResume(mark, string, lineDelimiter, options, e, limit, first);
+    if (resumed) {
+        i = mark.passed;
+        p = mark.at;
+    } else {
+        p = SkipSpaceForward(string, e, limit);
+    }
+    for (; i < first && p < limit; ++i)
+        ZRStringScanWord(string, lineDelimiter, options, true, &p);
+    if (resumed ? i > mark.passed : i != 0) {
+        mark = DelimiterMark{string, lineDelimiter, options, e, limit, i, p};
+        WatchFor(mark, string);
+        WatchFor(mark, lineDelimiter);
+    }
+    return p;
 }
 
 // The region of count chunks after first delimiters in range: the text up to the delimiter that
@@ -497,9 +529,7 @@ bool ZRGetChunkExtents(ZRExecContext& ctxt, ZRStringRef string, ZRRange range, u
     case kZRChunkTermWord: {
         ZRStringRef lineDelimiter = ctxt.GetLineDelimiter();
         const ZRStringOptions options = ctxt.GetStringOptions();
-        uint32_t p = SkipSpaceForward(string, e, limit);
-        for (uint32_t i = 0; i < first && p < limit; ++i)
-            ZRStringScanWord(string, lineDelimiter, options, true, &p);
+        uint32_t p = PassWords(string, e, limit, lineDelimiter, options, first);
         s = std::min(p, limit);
         for (uint32_t j = 0; j < count && p < limit; ++j)
             ZRStringScanWord(string, lineDelimiter, options, j + 1 < count, &p);

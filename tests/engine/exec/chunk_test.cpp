@@ -602,8 +602,8 @@ TEST_F(ChunkTest, WholeChunkTargetsTakeTheirDelimiter)
 
 TEST_F(ChunkTest, SteppingThroughLinesSeesEveryChange)
 {
-    // A line read goes on from where the last one stopped while its text is unchanged; each change
-    // below moves the lines under that position, and the next read must find them anew.
+    // A line or word read goes on from where the last one stopped while its text is unchanged; each
+    // change below moves the lines under that position, and the next read must find them anew.
     m_ctxt.SetLineDelimiter(ZRSTR("\n"));
     const std::string text = "l1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\n";
     struct Case {
@@ -626,19 +626,22 @@ TEST_F(ChunkTest, SteppingThroughLinesSeesEveryChange)
          [](ZRStringRef s) { return ZRStringRemove(s, ZRRange{0, 3}) && ZRStringAppend(s, ZRSTR("l9\n")); }},
         {"widen", [](ZRStringRef s) { return ZRStringInsertChars(s, 2, u"\u03b1", 1) && ZRStringRemove(s, ZRRange{3, 1}); }},
     };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.change);
-        ZRAutoRef<ZRStringRef> changing;
-        ASSERT_TRUE(ZRStringMutableCopy(Native(text).Get(), changing.Out()));
-        EXPECT_EQ(MarkRange(m_ctxt, changing.Get(), kZRChunkTermLine, 5, 5, false, false).text, "l5");
-        ASSERT_TRUE(c.apply(changing.Get()));
-        ZRAutoRef<ZRStringRef> fresh;
-        ASSERT_TRUE(ZRStringCopySubstring(changing.Get(), ZRRange{0, ZRStringGetLength(changing.Get())}, fresh.Out()));
-        for (int32_t line : {5, 6}) {
-            const Mark got = MarkRange(m_ctxt, changing.Get(), kZRChunkTermLine, line, line, false, false);
-            const Mark want = MarkRange(m_ctxt, fresh.Get(), kZRChunkTermLine, line, line, false, false);
-            EXPECT_EQ(got.text, want.text) << "line " << line;
-            EXPECT_EQ(got.start, want.start) << "line " << line;
+    for (const uint32_t kind : {kZRChunkTermLine, kZRChunkTermWord}) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.change);
+            ZRAutoRef<ZRStringRef> changing;
+            ASSERT_TRUE(ZRStringMutableCopy(Native(text).Get(), changing.Out()));
+            EXPECT_EQ(MarkRange(m_ctxt, changing.Get(), kind, 5, 5, false, false).text, "l5");
+            ASSERT_TRUE(c.apply(changing.Get()));
+            ZRAutoRef<ZRStringRef> fresh;
+            ASSERT_TRUE(
+                ZRStringCopySubstring(changing.Get(), ZRRange{0, ZRStringGetLength(changing.Get())}, fresh.Out()));
+            for (int32_t index : {5, 6}) {
+                const Mark got = MarkRange(m_ctxt, changing.Get(), kind, index, index, false, false);
+                const Mark want = MarkRange(m_ctxt, fresh.Get(), kind, index, index, false, false);
+                EXPECT_EQ(got.text, want.text) << "kind " << kind << ", chunk " << index;
+                EXPECT_EQ(got.start, want.start) << "kind " << kind << ", chunk " << index;
+            }
         }
     }
     // Items keep a position of their own in the same text: an item read after a change must not
@@ -648,6 +651,14 @@ TEST_F(ChunkTest, SteppingThroughLinesSeesEveryChange)
     EXPECT_EQ(MarkRange(m_ctxt, both.Get(), kZRChunkTermLine, 3, 3, false, false).text, "c,d");
     ASSERT_TRUE(ZRStringReplace(both.Get(), ZRRange{0, 1}, ZRSTR("\n")));
     EXPECT_EQ(MarkRange(m_ctxt, both.Get(), kZRChunkTermItem, 2, 2, false, false).text, "d\ne\nf\n");
+    EXPECT_EQ(MarkRange(m_ctxt, both.Get(), kZRChunkTermLine, 4, 4, false, false).text, "c,d");
+    // So must a word read, and a word read after a line read of the same text.
+    EXPECT_EQ(MarkRange(m_ctxt, both.Get(), kZRChunkTermWord, 2, 2, false, false).text, "c,d");
+    ASSERT_TRUE(ZRStringReplace(both.Get(), ZRRange{0, 1}, ZRSTR("x\ny")));
+    EXPECT_EQ(MarkRange(m_ctxt, both.Get(), kZRChunkTermLine, 3, 3, false, false).text, "b");
+    EXPECT_EQ(MarkRange(m_ctxt, both.Get(), kZRChunkTermWord, 3, 3, false, false).text, "b");
+    ASSERT_TRUE(ZRStringReplace(both.Get(), ZRRange{0, 1}, ZRSTR("v w")));
+    EXPECT_EQ(MarkRange(m_ctxt, both.Get(), kZRChunkTermWord, 4, 4, false, false).text, "b");
     EXPECT_EQ(MarkRange(m_ctxt, both.Get(), kZRChunkTermLine, 4, 4, false, false).text, "c,d");
     // A text freed after a read and another of the same length made in its place (most likely in
     // the same record) share nothing.
