@@ -476,6 +476,38 @@ bool OrdinalNeedsCount(uint32_t ordinal)
 
 }  // namespace
 
+bool ZRChunkMarksWatch(ZRStringRef string)
+{
+    return ZRStringIsUnchangedSinceWatch(string);
+}
+
+void ZRChunkMarksFollowReplace(ZRStringRef before, ZRStringRef now, ZRRange range, uint32_t replacement)
+{
+    bool kept = false;
+    const uint64_t end = uint64_t(range.offset) + range.length;
+    for (DelimiterMark& mark : s_delimiterMarks) {
+        // A mark of now that is not one of before's is of an earlier text at the same address.
+        if (mark.text != before || mark.delimiter == before || mark.delimiter == now) {
+            if (mark.text == now || mark.delimiter == before || mark.delimiter == now)
+                mark = DelimiterMark{};
+            continue;
+        }
+        // A mark stays when the text it passed is unchanged, with the character after it (which
+        // tells where a word's trailing space or a whole-character match ends) and that
+        // character's second unit. Its limit moves with a change inside the range it searched.
+        if (uint64_t(mark.at) + 2 > range.offset || (range.offset <= mark.limit && end > mark.limit)) {
+            mark = DelimiterMark{};
+            continue;
+        }
+        if (range.offset <= mark.limit)
+            mark.limit = uint32_t(mark.limit - range.length + replacement);
+        mark.text = now;
+        kept = true;
+    }
+    if (kept)
+        ZRStringWatch(now);
+}
+
 void ZRMarkedText::Reset(ZRValueRef value)
 {
     ZRValueRelease(text);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "exec/chunk.h"
+#include "exec/chunk_marking.h"
 #include "exec/exec_context.h"
 #include "exec/result.h"
 #include "exec/url_contents.h"
@@ -199,6 +200,52 @@ bool ZRVariableChunkRead(ZRExecContext& ctxt, ZRChunk& chunk, ZRVariableChunkTar
     return true;
 }
 
+namespace {
+
+// The marked text of a target when it is the variable's whole text as it stands, and what chunk
+// searches found in it is still known: a put that changes that text in place can keep it. Not
+// when announcing the change may run script, which could change the text again.
+ZRStringRef FollowableText(const ZRVariableChunkTarget& target)
+{
+    ZRValueRef marked = target.text.text;
+    if (target.container.GetPath().m_count != 0 || target.container.GetVariable()->IsAnnounced() || marked == nullptr ||
+        ZRValueGetTypeCode(marked) != kZRValueTypeCodeString || !ZRChunkMarksWatch(static_cast<ZRStringRef>(marked)))
+        return nullptr;
+    ZRValueRef held = target.container.GetVariable()->GetValueRef();
+    if (held == marked)
+        return static_cast<ZRStringRef>(marked);
+    if (held == nullptr || ZRValueGetTypeCode(held) != kZRValueTypeCodeString ||
+        !ZRStringIsMutable(static_cast<ZRStringRef>(held)))
+        return nullptr;
+    // A mutable text reads as the immutable text it shares, which is what was marked.
+    ZRStringRef shared;
+    if (!ZRStringCopy(static_cast<ZRStringRef>(held), &shared)) {
+        ZRErrorReset();
+        return nullptr;
+    }
+    ZRValueRelease(shared);
+    return shared == marked ? static_cast<ZRStringRef>(marked) : nullptr;
+}
+
+// After the put: the next chunk search of the variable's text marks the immutable text that the
+// changed text shares, so that is what the kept searches now belong to.
+void FollowReplace(ZRVariable* variable, ZRStringRef before, ZRRange range, uint32_t kept)
+{
+    ZRValueRef held = variable->GetValueRef();
+    if (held == nullptr || ZRValueGetTypeCode(held) != kZRValueTypeCodeString ||
+        !ZRStringIsMutable(static_cast<ZRStringRef>(held)) || ZRStringGetLength(static_cast<ZRStringRef>(held)) == 0)
+        return;
+    ZRStringRef now;
+    if (!ZRStringCopy(static_cast<ZRStringRef>(held), &now)) {
+        ZRErrorReset();
+        return;
+    }
+    ZRValueRelease(now);  // the variable's text holds it
+    ZRChunkMarksFollowReplace(before, now, range, ZRStringGetLength(now) - kept);
+}
+
+}  // namespace
+
 bool ZRVariableChunkPut(ZRExecContext& ctxt, ZRVariableChunkTarget& target, ZRValueRef value,
                         ZRChunkPreposition preposition)
 {
@@ -233,8 +280,15 @@ bool ZRVariableChunkPut(ZRExecContext& ctxt, ZRVariableChunkTarget& target, ZRVa
         marked.text = nullptr;
         return target.container.Set(ctxt, filled.Get(), kZRPutInto);
     }
+    ZRVariable* variable = target.container.GetVariable();
+    ZRStringRef before = FollowableText(target);
+    const uint32_t kept = before != nullptr ? ZRStringGetLength(before) - range.length : 0;
     marked.Release();
-    return target.container.GetVariable()->ReplaceRange(ctxt, value, range, target.container.GetPath());
+    if (!variable->ReplaceRange(ctxt, value, range, target.container.GetPath()))
+        return false;
+    if (before != nullptr)
+        FollowReplace(variable, before, range, kept);
+    return true;
 }
 
 bool ZRChunk::EvalObjectChunk(ZRExecContext& ctxt, bool wholeChunk, bool fill, ZRObjectChunkTarget& out)

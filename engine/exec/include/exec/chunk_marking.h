@@ -55,6 +55,13 @@ bool ZRMarkChunkByOrdinal(ZRExecContext& ctxt, uint32_t kind, uint32_t ordinal, 
 bool ZRMarkBytesByRange(ZRExecContext& ctxt, int32_t first, int32_t last, ZRMarkedText& text);
 bool ZRMarkBytesByOrdinal(ZRExecContext& ctxt, uint32_t ordinal, ZRMarkedText& text);
 
+// The text before was changed into the text now by replacing range with replacement units: the
+// places where the last line, item and word searches of before stopped stay for the same searches
+// of now when they lie before the change. Only for a before unchanged since the marks last watched
+// it (ZRChunkMarksWatch, asked before the change).
+void ZRChunkMarksFollowReplace(ZRStringRef before, ZRStringRef now, ZRRange range, uint32_t replacement);
+bool ZRChunkMarksWatch(ZRStringRef string);
+
 // The number of chunks of the kind inside range of the string.
 bool ZRCountChunksInRange(ZRExecContext& ctxt, uint32_t kind, ZRStringRef string, ZRRange range, uint32_t* out);
 

@@ -167,6 +167,8 @@ public:
     bool EnsureMutableString(ZRExecContext& ctxt);
     bool EnsureMutableData(ZRExecContext& ctxt);
 
+    // Whether a change may be announced, which can run script.
+    bool IsAnnounced() const { return m_isEnvironmentVariable || m_isMessageVariable || !ZRwatchedvariables.empty(); }
     // Announces a change: a "$" variable (but "$1" ... and "$#") sets the environment; "msg" is
     // shown; with notifyWatchers the first matching watched-variable entry is told.
     void Changed(ZRExecContext& ctxt, bool notifyWatchers)
