@@ -14,6 +14,7 @@ namespace {
 constexpr uint32_t kVersionUnicode = 7000;
 constexpr double kRateUnit = 2147483647.0;
 constexpr double kRateLimit = 10.0;
+constexpr double kRateRoundingSlack = 1e-3;
 
 ZRIOStatus WriteText(ZRStringRef text, ZRIOHandle* handle, uint32_t version)
 {
@@ -29,12 +30,17 @@ ZRIOStatus ReadText(ZRAutoRef<ZRStringRef>& text, ZRIOHandle* handle, uint32_t v
     return status;
 }
 
+// The stored value is truncated, but a rate read from a file comes back as the stored value
+// scaled twice, which can land a hair below it; truncating that would lose one unit on every save,
+// so a value that close to a whole number is taken as that number.
 int32_t StoredRate(double rate)
 {
     if (rate != rate)
         return 0;
     rate = rate > kRateLimit ? kRateLimit : rate < -kRateLimit ? -kRateLimit : rate;
-    return int32_t(rate / kRateLimit * kRateUnit);
+    const double scaled = rate / kRateLimit * kRateUnit;
+    const double nearest = std::nearbyint(scaled);
+    return int32_t(std::fabs(scaled - nearest) < kRateRoundingSlack ? nearest : scaled);
 }
 
 }  // namespace

@@ -113,6 +113,9 @@ TEST_F(PlayerTest, RecordsKeepTheSettings)
         {"normal speed", 1.0, 214748364, 214748364 * 10.0 / 2147483647},
         {"stopped", 0, 0, 0},
         {"backwards", -2.5, -536870911, -536870911 * 10.0 / 2147483647},
+        // Read back, these scale to a hair below the stored value, which must not lose a unit.
+        {"a tenth", 0.1, 21474836, 21474836 * 10.0 / 2147483647},
+        {"backwards by a tenth", -0.1, -21474836, -21474836 * 10.0 / 2147483647},
         {"ten", 10, 2147483647, 10},
         {"beyond ten", 25, 2147483647, 10},
         {"beyond minus ten", -1e9, -2147483647, -10},
