@@ -100,8 +100,21 @@ ZRField* SelectingField()
 
 void CopyObjects(ZRExecContext& ctxt, const ZRObjectTarget* objects, uint32_t count, bool cut)
 {
-    if (StoreObjects(ctxt, objects, count) && cut)
-        ZRInterfaceExecDeleteObjects(ctxt, objects, count);
+    // Objects of a locked password-protected stack stay out of the copy and in their place, as
+    // they do when the selection or a container is the way they go; the result says why.
+    std::vector<ZRObjectTarget> open;
+    open.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        ZRObject* object = objects[i].GetObject();
+        if (object != nullptr && !ZRObjectContentAccessible(object))
+            ctxt.SetResultToCString("can't cut object (stack is password protected)");
+        else
+            open.push_back(objects[i]);
+    }
+    if (open.empty() && count != 0)
+        return;
+    if (StoreObjects(ctxt, open.data(), uint32_t(open.size())) && cut)
+        ZRInterfaceExecDeleteObjects(ctxt, open.data(), uint32_t(open.size()));
 }
 
 void CopySelection(ZRExecContext& ctxt, bool cut)
