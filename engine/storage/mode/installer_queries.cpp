@@ -11,6 +11,7 @@
 #include "foundation/string.h"
 #include "foundation/system_file.h"
 #include "foundation/value.h"
+#include "platform/file_system.h"
 #include "platform/process_list.h"
 #include "system/registry.h"
 
@@ -76,6 +77,24 @@ bool AddTask(void* context, int32_t pid, const char* imagePath)
     return true;
 }
 
+// The system names a mapped library by its path with every link followed, so a module asked for
+// through a link (a library under /lib where /lib links to /usr/lib) is looked for by that path;
+// a path that does not resolve is taken as given. False only when memory runs out.
+bool ResolvedPath(ZRStringRef path, ZRStringRef* out)
+{
+    char* native;
+    if (!ZRSFilePathCopyNativeBytes(path, &native)) {
+        ZRErrorReset();
+        return ZRStringCopy(path, out);
+    }
+    char buffer[4096];
+    const bool canonical = ZRPlatformPathCanonical(native, buffer, sizeof buffer);
+    ZRMemoryDeallocate(native);
+    if (!canonical)
+        return ZRStringCopy(path, out);
+    return ZRSFilePathCreateFromNativeBytes(buffer, strlen(buffer), out);
+}
+
 // The first units of text, never ending inside a surrogate pair; empty for none.
 bool CutToUnits(ZRStringRef text, uint32_t units, ZRStringRef* out)
 {
@@ -95,10 +114,10 @@ bool CutToUnits(ZRStringRef text, uint32_t units, ZRStringRef* out)
 
 bool ZRListTasksWithModule(ZRStringRef modulePath, ZRStringRef* out)
 {
-    ZRAutoRef<ZRStringRef> lines;
-    if (!ZRStringCreateMutable(0, lines.Out()))
+    ZRAutoRef<ZRStringRef> resolved, lines;
+    if (!ResolvedPath(modulePath, resolved.Out()) || !ZRStringCreateMutable(0, lines.Out()))
         return false;
-    TaskSearch search{modulePath, lines.Get()};
+    TaskSearch search{resolved.Get(), lines.Get()};
     ZRPlatformEnumerateTasks(AddTask, &search);
     if (search.failed)
         return false;

@@ -1,6 +1,6 @@
 // The installer's system queries against real processes: a child that maps a library is listed
-// for it, a file a child holds open cannot be deleted until the child is gone, and registry key
-// paths are judged by their root.
+// for it, also when the library is named through a link, a file a child holds open cannot be
+// deleted until the child is gone, and registry key paths are judged by their root.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -89,11 +89,16 @@ TEST(InstallerQueries, AChildThatMappedALibraryIsListedForIt)
     ScratchFolder folder;
     std::string library = folder / "libpayloadprobe.so";
     std::filesystem::copy_file("/usr/lib/x86_64-linux-gnu/libz.so.1", library);
+    // The library named through a link to it, and through a linked folder.
+    std::string link = folder / "link.so";
+    std::filesystem::create_symlink(library, link);
+    std::filesystem::create_directory_symlink(folder.Path(), folder / "linked");
+    std::string throughFolder = folder / "linked/libpayloadprobe.so";
     EXPECT_EQ(Tasks(library), "");
     Child child("LD_PRELOAD=" + ShellQuote(library) + " exec sleep 30");
     ASSERT_TRUE(child.Started());
     ASSERT_TRUE(Eventually([&] { return Tasks(library) != ""; }));
-    for (const std::string& asked : {library, Upper(library)}) {
+    for (const std::string& asked : {library, Upper(library), link, throughFolder}) {
         SCOPED_TRACE(asked);
         std::string tasks = Tasks(asked);
         // The program has no description here, so the line ends with the comma.
