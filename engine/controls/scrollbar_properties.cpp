@@ -53,6 +53,9 @@ void GetThumbPosition(Context context, Target target, double& out)
 
 void SetThumbPosition(Context, Target target, double value)
 {
+    // As with every other setter, the values are saved with the scrollbar from now on. Marked
+    // first: the "scrollbarDrag" handler may delete the scrollbar.
+    Of(target)->SetFlag(true, kZRScrollbarFlagSaveValues);
     Of(target)->SetValue(value, ZREngineName<"scrollbarDrag">());
 }
 
