@@ -290,6 +290,8 @@ bool ZRButton::CopyMenuLineChunk(ZRStringRef* out)
 
 ZRExecStatus ZRButton::SendMenuPick(ZRStringRef text, ZRStringRef previous)
 {
+    if (m_pickHandler != nullptr && m_pickHandler(m_pickHandlerData, this, text, previous))
+        return kZRExecStatusNormal;
     const ZRValueRef values[] = {text, previous};
     ZRParameter* parameters = nullptr;
     if (!ZRParameterListCreateWithValues(std::span(values, previous != nullptr ? 2 : 1), &parameters)) {

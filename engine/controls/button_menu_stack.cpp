@@ -702,8 +702,6 @@ void ZRButton::DeliverMenuPick(ZRStringRef text)
         }
         return;
     }
-    if (m_pickHandler != nullptr && m_pickHandler(m_pickHandlerData, this, text, nullptr))
-        return;
     const ZRExecStatus status = SendMenuPick(text, nullptr);
     if (self.IsValid() && (status == kZRExecStatusPass || status == kZRExecStatusNotHandled))
         SendNumberMessage(ZREngineName<"mouseUp">(), m_menuMouseButton);
@@ -1039,8 +1037,7 @@ bool ZRButton::TrackMenuAccelerator(uint32_t key)
     }
     if (disabled)
         return true;
-    if (m_pickHandler == nullptr || !m_pickHandler(m_pickHandlerData, this, path.Get(), nullptr))
-        SendMenuPick(path.Get(), nullptr);
+    SendMenuPick(path.Get(), nullptr);
     return true;
 }
 

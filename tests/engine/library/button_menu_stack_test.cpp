@@ -69,9 +69,10 @@ std::vector<ZRButton*> Items(ZRStack* menu)
 // A button that writes down the picks it is told of instead of sending "menuPick".
 struct Picks {
     std::string log;
-    static bool Take(void* data, ZRButton*, ZRStringRef text, ZRStringRef)
+    // Logs "text;", or "text<previous;" when the pick names the item it replaces.
+    static bool Take(void* data, ZRButton*, ZRStringRef text, ZRStringRef previous)
     {
-        static_cast<Picks*>(data)->log += Text(text) + ";";
+        static_cast<Picks*>(data)->log += Text(text) + (previous != nullptr ? "<" + Text(previous) : "") + ";";
         return true;
     }
 };
@@ -639,7 +640,7 @@ TEST_F(ButtonMenuStacks, AComboboxEditsItsLabelInAnEntryFieldThatComesAndGoesWit
     EXPECT_EQ(FieldText(entry), "Teal");
     ASSERT_TRUE(combo->SetMenuHistory(3));
     EXPECT_EQ(FieldText(combo->GetEntryField()), "Blue");
-    EXPECT_EQ(m_picks.log, "");  // "menuPick" goes to the script, not the handler
+    EXPECT_EQ(m_picks.log, "Blue<Red;");  // the handler takes a script's choice too, with the line it replaces
 
     // Another mode or style takes the field away, keeping what it held as the label.
     key.Reset(Chars("!"));
@@ -764,7 +765,7 @@ TEST_F(ButtonMenuStacks, ListMenuKeysMoveTheHiliteScrollAndChoose)
     EXPECT_EQ(fruits->GetHilitedLines(), std::vector<uint32_t>{2});
     option->KeyDown(empty.Get(), kKeyDown);
     option->KeyDown(ret.Get(), kKeyReturn);
-    EXPECT_EQ(m_picks.log, "L8;Cherry;");
+    EXPECT_EQ(m_picks.log, "L8;Banana<Apple;Cherry;");
     EXPECT_EQ(Text(option->GetLabel()), "Cherry");
 }
 

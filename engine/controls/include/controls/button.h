@@ -223,7 +223,8 @@ public:
     // references; false with an error pending.
     bool CopyMenuChunk(ZRStringRef* out);
     bool CopyMenuLineChunk(ZRStringRef* out);
-    // "menuPick" with the text and, when there is one, the previous text.
+    // Hands the pick to the pick handler, else sends "menuPick" with the text and, when there is
+    // one, the previous text. A consumed pick answers normal.
     ZRExecStatus SendMenuPick(ZRStringRef text, ZRStringRef previous);
     // The stack is going: when it is the button's menu, the button forgets it.
     virtual void ForgetMenuStack(ZRStack* stack);
