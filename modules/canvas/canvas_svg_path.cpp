@@ -300,8 +300,10 @@ bool ZRCanvasPathParseSVG(ZRStringRef text, ZRGPathRef path)
 {
     uint32_t length = 0;
     const char* chars = ZRStringGetNativeCharPtrAndLength(text, &length);
+    if (chars == nullptr)
+        return false;
     try {
-        std::string native(chars != nullptr ? chars : "", chars != nullptr ? length : 0);
+        std::string native(chars, length);
         native.resize(std::strlen(native.c_str()));
         Builder builder{path};
         return Reader(native).Read(&builder);

@@ -2,6 +2,8 @@
 // out-of-memory pending, writes no result and leaves the inout value as it was.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "canvas/canvas.h"
 #include "canvas/canvas_effect.h"
 #include "canvas/canvas_paint.h"
@@ -10,6 +12,7 @@
 #include "foundation/array.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
+#include "foundation/string.h"
 #include "graphics/context.h"
 #include "support/allocation_faults.h"
 
@@ -22,6 +25,18 @@ TEST(CanvasAllocationFaults, MakersFailCleanly)
     ExpectCleanAllocationFailures(
         [&] {
             ZRCanvasPathMakeWithInstructionsAsString(data.Get(), path.Out());
+            return bool(path);
+        },
+        [&] { EXPECT_FALSE(path); });
+    // Text held as UTF-16 is narrowed for the reader, which allocates too.
+    static constexpr char16_t kWide[] = u"M 1 2 L 3 4 Z";
+    ExpectCleanAllocationFailures(
+        [&] {
+            ZRAutoRef<ZRStringRef> wide;
+            path.Reset();
+            if (!ZRStringCreateUnicodeWithChars(kWide, uint32_t(std::size(kWide) - 1), wide.Out()))
+                return false;
+            ZRCanvasPathMakeWithInstructionsAsString(wide.Get(), path.Out());
             return bool(path);
         },
         [&] { EXPECT_FALSE(path); });
