@@ -196,9 +196,10 @@ public:
         uint32_t command = 0;
         while (m_at < m_text.size()) {
             SkipSpaces();
-            if (m_at == m_text.size())
+            // Only the empty text is the empty path: blanks alone still lack the move.
+            if (m_at == m_text.size() && !first)
                 break;
-            const Letter* letter = LetterAt();
+            const Letter* letter = m_at < m_text.size() ? LetterAt() : nullptr;
             if (letter != nullptr)
                 ++m_at;
             if (first) {

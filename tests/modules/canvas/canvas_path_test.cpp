@@ -97,6 +97,7 @@ TEST(CanvasPath, SvgDataThatDoesNotReadSaysWhyAndWhere)
     const Case cases[] = {
         {"L 10 10", "Path must begin with moveto command", "2"},
         {"10 10", "Path must begin with moveto command", "1"},
+        {" \t\n", "Path must begin with moveto command", "4"},
         {" M", "Expected number value", "3"},
         {"M0 0 Z 5 5", "Path command character expected", "8"},
         {"M 1 x", "Expected number value", "5"},
