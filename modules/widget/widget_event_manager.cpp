@@ -1,7 +1,7 @@
 // The widget event manager: pointer routing with enter and leave, a press holding the pointer
 // until the last button is up, click counting, the wheel, and the lifecycle entries of widget
-// controls. Both widgets it tracks are held with a reference, so a handler that unplaces or drops
-// one cannot leave the manager pointing at a freed widget.
+// controls. The widgets it tracks and the event target are held with a reference, so a handler that
+// unplaces or drops one cannot leave the manager pointing at a freed widget.
 #include "widget/widget_event_manager.h"
 
 #include <cfloat>
@@ -22,6 +22,11 @@ ZRWidgetEventManager* s_manager = nullptr;
 ZRWidgetBase* Of(ZRValueRef value)
 {
     return ZRWidgetFromValue(value);
+}
+
+ZRAutoRef<ZRValueRef> Held(ZRValueRef value)
+{
+    return ZRAutoRef<ZRValueRef>(value != nullptr ? ZRValueRetain(value) : nullptr);
 }
 
 }  // namespace
@@ -60,10 +65,10 @@ ZRWidgetEventManager::~ZRWidgetEventManager()
         ZRValueRelease(m_mouseFocus);
 }
 
-ZRValueRef ZRWidgetEventManager::SetTarget(ZRValueRef target)
+ZRAutoRef<ZRValueRef> ZRWidgetEventManager::SetTarget(ZRValueRef target)
 {
-    ZRValueRef previous = m_target;
-    m_target = target;
+    ZRAutoRef<ZRValueRef> previous(m_target.Take());
+    m_target = Held(target);
     return previous;
 }
 
@@ -92,48 +97,43 @@ bool ZRWidgetEventManager::Belongs(ZRWidgetBase* widget, ZRWidget* control) cons
 
 bool ZRWidgetEventManager::Dispatch(ZRWidgetBase* widget, const char* event, ZRValueRef* arguments, uint32_t count)
 {
-    ZRValueRef saved = m_target;
-    m_target = widget->GetValue();
+    ZRAutoRef<ZRValueRef> saved = SetTarget(widget->GetValue());
     bool ok = true;
-    // Each widget of the chain stays alive while its handler runs.
+    // Each widget of the chain stays alive while its handler runs, and as the target of the next.
     ZRAutoRef<ZRValueRef> current(ZRValueRetain(widget->GetValue()));
     while (current.Get() != nullptr) {
         ZRWidgetBase* step = Of(current.Get());
-        if (m_target == current.Get())
-            m_target = nullptr;
+        if (m_target.Get() == current.Get())
+            m_target.Reset();
         bool passes = true;
         if (!step->SendEvent(event, arguments, count, &passes)) {
             ok = false;
             passes = true;
         }
-        if (m_target == nullptr)
-            m_target = current.Get();
         if (!passes)
             break;
-        m_target = current.Get();
+        m_target = Held(current.Get());
         ZRValueRef owner = step->GetOwner();
-        current = ZRAutoRef<ZRValueRef>(owner != nullptr ? ZRValueRetain(owner) : nullptr);
+        current = Held(owner);
     }
-    m_target = saved;
+    SetTarget(saved.Get());
     return ok;
 }
 
 void ZRWidgetEventManager::Notify(ZRWidgetBase* widget, const char* event)
 {
-    ZRValueRef saved = m_target;
-    m_target = nullptr;
+    ZRAutoRef<ZRValueRef> saved = SetTarget(nullptr);
     ZRAutoRef<ZRValueRef> current(ZRValueRetain(widget->GetValue()));
-    ZRValueRef previous = nullptr;
     while (current.Get() != nullptr) {
         ZRWidgetBase* step = Of(current.Get());
-        m_target = previous;
         bool passes;
         step->SendEvent(event, nullptr, 0, &passes);
-        previous = current.Get();
+        // The owner hears it from this widget.
+        m_target = std::move(current);
         ZRValueRef owner = step->GetOwner();
-        current = ZRAutoRef<ZRValueRef>(owner != nullptr ? ZRValueRetain(owner) : nullptr);
+        current = Held(owner);
     }
-    m_target = saved;
+    SetTarget(saved.Get());
 }
 
 // The mouse control is the card's business, as for every control: it sends the control's script

@@ -364,9 +364,9 @@ void ZRWidgetPostToOwner(ZRStringRef message, ZRProperListRef arguments)
         return;
     }
     ZRAutoRef<ZRValueRef> keep(ZRValueRetain(owner->GetValue()));
-    ZRValueRef previous = ZRWidgetEventManagerGet().SetTarget(current->GetValue());
+    ZRAutoRef<ZRValueRef> previous = ZRWidgetEventManagerGet().SetTarget(current->GetValue());
     owner->CallHandlerWithList(name.Get(), arguments);
-    ZRWidgetEventManagerGet().SetTarget(previous);
+    ZRWidgetEventManagerGet().SetTarget(previous.Get());
 }
 
 // --- Properties of widgets ---

@@ -56,6 +56,8 @@ import handler EvalANewWidget from com.quorvane.widget
 import handler ExecPlaceWidget from com.quorvane.widget
 import handler SetRectangleOfWidget from com.quorvane.widget
 import handler GetClickCount from com.quorvane.widget
+import handler ExecUnplaceWidget from com.quorvane.widget
+import handler EvalTheTarget from com.quorvane.widget
 variable mCount as number
 variable mClicks as number
 variable mHistory as string
@@ -196,6 +198,35 @@ handler OnGeometryChanged() returns nothing public
 end handler
 )";
 
+// An owner that, hearing its child's press, lets the child go before it asks which widget the press
+// came from.
+const std::string kDropper = std::string("module test.dropper kind 3\n") + kCommon + R"(
+variable mChild as optional any
+variable mTarget as optional any
+property target get mTarget public
+handler OnCreate() returns nothing public
+  assignconst t1, "test.child"
+  invoke EvalANewWidget, t0, t1, t2
+  store t2, mChild
+  assignconst t3, 10
+  assignconst t4, 30
+  list t5, t3, t3, t4, t4
+  invoke CanvasRectangleMakeWithList, t0, t5, t6
+  invoke SetRectangleOfWidget, t0, t6, t2
+  invoke ExecPlaceWidget, t0, t2
+  return
+end handler
+handler OnMouseDown() returns nothing public
+  fetch t1, mChild
+  invoke ExecUnplaceWidget, t0, t1
+  assignconst t1, null
+  store t1, mChild
+  invoke EvalTheTarget, t0, t2
+  store t2, mTarget
+  return
+end handler
+)";
+
 ZRAutoRef<ZRDataRef> Container(const std::string& text)
 {
     ZRScriptAssembler assembler(false);
@@ -221,7 +252,7 @@ protected:
         StackFileTest::SetUp();
         ASSERT_TRUE(ZRExtensionsInitialize());
         ZRExecContext ctxt(nullptr, nullptr, nullptr);
-        for (const std::string* text : {&kChild, &kOwner, &kProbe, &kPair}) {
+        for (const std::string* text : {&kChild, &kOwner, &kProbe, &kPair, &kDropper}) {
             ZRExtensionLoadFromData(ctxt, Container(*text).Get(), nullptr);
             ASSERT_FALSE(ZRErrorIsPending());
         }
@@ -512,6 +543,28 @@ TEST_F(WidgetTest, APressEndsOnTheWidgetThatTookIt)
     widget.MouseUp(1, false);
     EXPECT_EQ(Property(a.Get(), "history"), " enter down leave up click enter down leave up click enter down cancel "
                                             "leave enter down cancel down up click");
+}
+
+// The widget a press came from stays alive while its owners hear of it, even when an owner lets it
+// go on the way.
+TEST_F(WidgetTest, TheTargetOutlivesItsUnplacing)
+{
+    ZRWidgetEventManagerDestroy();
+    ZRWidget widget;
+    widget.SetRect(ZRRectangle{100, 100, 80, 80});
+    ASSERT_TRUE(widget.Bind(ZRNAME("test.dropper"), nullptr));
+    ZRValueRef root = widget.GetRootWidget();
+    ZRtool = 1;                  // browse
+    widget.MouseMove(120, 120);  // on the child
+    widget.MouseDown(1);
+    widget.MouseUp(1, false);
+    EXPECT_TRUE(ZRWidgetFromValue(root)->GetChildren().empty());
+    ZRAutoRef<ZRValueRef> target;
+    ASSERT_TRUE(ZRScriptGetPropertyOfInstance(ZRWidgetFromValue(root)->GetInstance(), ZRNAME("target"), target.Out()));
+    ZRWidgetBase* child = ZRWidgetFromValue(target.Get());
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->GetOwner(), nullptr);
+    widget.MouseLeave();
 }
 
 // A root widget's frame and disabled state are its control's: setting them changes the control

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/auto_ref.h"
 #include "foundation/types.h"
 #include "graphics/geometry.h"
 #include "objects/object_handle.h"
@@ -55,9 +56,10 @@ public:
     uint32_t GetClickButton() const { return m_clickButton; }
     uint32_t GetClickCount() const { return m_clickCount; }
     // The event target (borrowed), or null.
-    ZRValueRef GetTarget() const { return m_target; }
-    // Sets the target; answers the previous one.
-    ZRValueRef SetTarget(ZRValueRef target);
+    ZRValueRef GetTarget() const { return m_target.Get(); }
+    // Sets the target, which the manager holds while it is the target, so that a widget let go
+    // during the event stays readable; hands the caller the previous one.
+    ZRAutoRef<ZRValueRef> SetTarget(ZRValueRef target);
 
 private:
     // Passes the event from the widget up its owners while each passes it on.
@@ -83,7 +85,7 @@ private:
     uint32_t m_buttons = 0;
     ZRValueRef m_mouseOver = nullptr;    // retained
     ZRValueRef m_mouseFocus = nullptr;   // retained
-    ZRValueRef m_target = nullptr;       // not retained
+    ZRAutoRef<ZRValueRef> m_target;
     std::vector<ZRObjectHandle> m_open;  // the open widget controls
     uint32_t m_doubleClickInterval;
     uint16_t m_doubleClickDelta;
