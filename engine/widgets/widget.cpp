@@ -14,6 +14,7 @@
 #include "library/drag_and_drop.h"
 #include "modules/script_instance.h"
 #include "objects/object_visitor.h"
+#include "objects/undo_list.h"
 #include "render/context.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
@@ -80,11 +81,17 @@ ZRControl* ZRWidget::Clone() const
         ZRErrorThrowOutOfMemory();
         return nullptr;
     }
+    // As every control's copy: callers that make a new object clear the ids, and an undo that
+    // puts a deleted widget back keeps its id.
+    copy->SetId(GetId());
     if (m_kind == nullptr)
         return copy;
-    // The state comes from the module alone: a saved state of an unbound source stays behind.
+    // The state comes from the module alone: a saved state of an unbound source stays behind,
+    // unless the source is a deleted widget that an undo puts back through this copy.
     ZRAutoRef<ZRValueRef> state(ZRValueRetain(kZRNull));
-    if (ZRWidgetBase* root = ZRWidgetFromValue(m_root)) {
+    if (m_puttingBack && m_savedState != nullptr) {
+        state.Reset(ZRValueRetain(m_savedState));
+    } else if (ZRWidgetBase* root = ZRWidgetFromValue(m_root)) {
         ZRValueRef argument = ZRValueRetain(kZRNull);
         if (root->CallHandler("OnSave", &argument, 1, nullptr))
             state = ZRAutoRef<ZRValueRef>(argument);
@@ -220,6 +227,13 @@ bool ZRWidget::Delete(bool enforceCantDelete)
         return false;
     ReleaseRoot();
     return true;
+}
+
+void ZRWidget::Undo(ZRUndoRecord* record)
+{
+    m_puttingBack = record->kind == ZRUndoKind::kDeletedControl && record->kept == this;
+    ZRControl::Undo(record);
+    m_puttingBack = false;
 }
 
 void ZRWidget::Relayout()

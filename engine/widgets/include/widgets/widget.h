@@ -88,6 +88,9 @@ public:
     // "internal" carries the widget whose timer fell due.
     void Timer(ZRNameRef message, const ZRMessageParameters* parameters) override;
     bool Delete(bool enforceCantDelete) override;
+    // Putting back a widget deleted for undo binds the copy put back with the state the module
+    // gave at the deletion.
+    void Undo(ZRUndoRecord* record) override;
     void Relayout() override;
     void LayerToolChanged() override;
     void LayerOrderChanged() override;
@@ -108,6 +111,8 @@ private:
     ZRNameRef m_kind = nullptr;
     ZRValueRef m_savedState = nullptr;
     ZRValueRef m_root = nullptr;
+    // Set while an undo puts this deleted widget back: its copy takes the saved state.
+    bool m_puttingBack = false;
 };
 
 // "create widget": a new widget of the kind on the owner (a card or group; null: the default
