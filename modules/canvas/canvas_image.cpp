@@ -1,9 +1,8 @@
 // Canvas images: values wrapping one engine image representation. Decoding, caching, density
 // variants and resampling are the representation's; this file adds the argument rules and the
-// errors. Files are found through the representation's own lookup: the object module code acts
-// on is the engine bridge's, and until the bridge exists relative paths are tried against the
-// current folder alone. Resource files need the running module's extension folder, which no
-// builtin module has, so they are never found.
+// errors. Files are found through the representation's own lookup, a relative path beside the
+// stack of the object module code acts on (the engine bridge's current target); resource files in
+// the resource folder of the running module's extension.
 #include "canvas/canvas_image.h"
 
 #include "canvas_private.h"
@@ -13,8 +12,14 @@
 #include "foundation/memory.h"
 #include "foundation/number.h"
 #include "foundation/proper_list.h"
+#include "foundation/string.h"
 #include "images/image_bitmap.h"
 #include "images/image_rep.h"
+#include "modules/engine_bridge.h"
+#include "modules/script_module.h"
+#include "objects/object_handle.h"
+#include "objects/path.h"
+#include "widgets/extension.h"
 
 void ZRCanvasImageRepRetain(ZRImageRep* rep)
 {
@@ -74,6 +79,21 @@ void MakeWithPixels(int32_t width, int32_t height, ZRDataRef pixels, int32_t for
     Wrap(made, rep, kZRCanvasImageRepPixelsErrorTypeInfo, out);
 }
 
+// The folder and the relative path joined by one "/" (the relative path's own leading ones
+// dropped), with "." and ".." segments resolved; either part alone when the other is empty.
+bool JoinPath(ZRStringRef folder, ZRStringRef relative, ZRStringRef* out)
+{
+    if (ZRStringIsEmpty(folder) || ZRStringIsEmpty(relative))
+        return ZRPathNormalize(ZRStringIsEmpty(folder) ? relative : folder, out);
+    uint32_t skip = 0, length = ZRStringGetLength(relative);
+    while (skip < length && ZRStringGetCharAtIndex(relative, skip) == u'/')
+        ++skip;
+    const char* format = ZRStringEndsWithCString(folder, "/", kZRStringOptionExact) ? "%@%@" : "%@/%@";
+    ZRAutoRef<ZRStringRef> rest, joined;
+    return ZRStringCopySubstring(relative, ZRRange{skip, length - skip}, rest.Out()) &&
+           ZRStringFormat(joined.Out(), format, folder, rest.Get()) && ZRPathNormalize(joined.Get(), out);
+}
+
 ZRImageRep* RepOf(ZRCanvasImageRef image)
 {
     return ZRCanvasImageGetImageRep(image);
@@ -85,14 +105,23 @@ extern "C" {
 
 void ZRCanvasImageMakeWithPath(ZRStringRef path, ZRCanvasImageRef* out)
 {
+    // Without an object to act on, the bridge's error stands.
+    const ZRObjectHandle target(ZREngineCurrentTarget());
+    if (!target.IsValid())
+        return;
     ZRImageRep* rep = nullptr;
-    bool made = ZRImageRepCreateWithFile(path, nullptr, &rep);
+    bool made = ZRImageRepCreateWithFile(path, target.Get(), &rep);
     Wrap(made, rep, kZRCanvasImageRepReferencedErrorTypeInfo, out);
 }
 
-void ZRCanvasImageMakeWithResourceFile(ZRStringRef, ZRCanvasImageRef*)
+void ZRCanvasImageMakeWithResourceFile(ZRStringRef path, ZRCanvasImageRef* out)
 {
-    ZRCanvasThrow(kZRCanvasImageRepReferencedErrorTypeInfo);
+    ZRScriptModuleRef module = ZRScriptGetCurrentModule();
+    ZRAutoRef<ZRStringRef> folder, joined;
+    ZRImageRep* rep = nullptr;
+    bool made = module != nullptr && ZRExtensionGetResourcePath(module, folder.Out()) &&
+                JoinPath(folder.Get(), path, joined.Out()) && ZRImageRepGetForPath(joined.Get(), &rep);
+    Wrap(made, rep, kZRCanvasImageRepReferencedErrorTypeInfo, out);
 }
 
 void ZRCanvasImageMakeWithData(ZRDataRef data, ZRCanvasImageRef* out)

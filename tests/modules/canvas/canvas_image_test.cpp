@@ -14,6 +14,7 @@
 #include "canvas_fixture.h"
 #include "foundation/array.h"
 #include "foundation/data.h"
+#include "foundation/error.h"
 
 namespace {
 
@@ -91,9 +92,12 @@ TEST(CanvasImage, MakersReportTheirOwnErrors)
         ZRTypeInfoRef* error;
     };
     const Case cases[] = {
-        {"missing file", [](ZRCanvasImageRef* out) { ZRCanvasImageMakeWithPath(Text("/no/such.png").Get(), out); },
-         &kZRCanvasImageRepReferencedErrorTypeInfo},
-        {"resource", [](ZRCanvasImageRef* out) { ZRCanvasImageMakeWithResourceFile(Text("a.png").Get(), out); },
+        // A path belongs to the stack of the object module code acts on, and there is none here.
+        {"file with no object to act on",
+         [](ZRCanvasImageRef* out) { ZRCanvasImageMakeWithPath(Text("/no/such.png").Get(), out); },
+         &kZRGenericErrorTypeInfo},
+        {"resource with no module running",
+         [](ZRCanvasImageRef* out) { ZRCanvasImageMakeWithResourceFile(Text("a.png").Get(), out); },
          &kZRCanvasImageRepReferencedErrorTypeInfo},
         {"one size",
          [&](ZRCanvasImageRef* out) {
