@@ -479,9 +479,13 @@ void ZRWidgetEventManager::WidgetUnplaced(ZRWidgetBase* child)
         if (host != nullptr && host->IsInRunMode())
             Dispatch(child, "OnMouseCancel");
     }
+    // The pointer is now over whatever the child covered: the child hears its leave and that
+    // widget its enter. Where the pointer is not taken again (outside the browse tool), the owner
+    // simply stands in.
     ZRWidgetBase* over = Of(m_mouseOver);
-    if (over != nullptr && over->IsInside(child)) {
-        // The pointer is now over whatever the child covered.
+    if (over != nullptr && over->IsInside(child) && child->GetHost() != nullptr)
+        MouseMove(child->GetHost(), m_mouse.x, m_mouse.y);
+    over = Of(m_mouseOver);
+    if (over != nullptr && over->IsInside(child))
         SetMouseOver(child->GetOwnerWidget());
-    }
 }

@@ -531,9 +531,11 @@ bool ZRWidgetBase::UnplaceChild(ZRValueRef childValue)
     it = std::find(m_children.begin(), m_children.end(), childValue);
     if (it == m_children.end())
         return true;
+    // Out of the list first, so that the pointer finds what the child covered; the owner stays
+    // set until the manager has let go, so that its leave still goes up the chain.
+    m_children.erase(it);
     ZRWidgetEventManagerGet().WidgetUnplaced(child);
     child->RedrawAll();
-    m_children.erase(it);
     child->m_owner = nullptr;
     ZRValueRelease(childValue);
     return true;

@@ -514,10 +514,14 @@ TEST_F(WidgetTest, APressEndsOnTheWidgetThatTookIt)
     EXPECT_EQ(Property(a.Get(), "history"), " enter down leave up click enter down leave up click");
     EXPECT_EQ(Property(b.Get(), "history"), " enter leave enter");
 
+    // Unplaced under the pointer, B hears its press cancelled and its leave; the owner under the
+    // pointer now hears the leave pass up from B and its own enter.
+    const std::string ownerBefore = Property(root->GetValue(), "history");
     widget.MouseDown(1);
     ASSERT_TRUE(root->UnplaceChild(b.Get()));
     widget.MouseUp(1, false);
-    EXPECT_EQ(Property(b.Get(), "history"), " enter leave enter down cancel");
+    EXPECT_EQ(Property(b.Get(), "history"), " enter leave enter down cancel leave");
+    EXPECT_EQ(Property(root->GetValue(), "history"), ownerBefore + " leave enter");
     EXPECT_FALSE(widget.GetState(kZRControlStatePressed));
 
     widget.MouseMove(120, 120);
