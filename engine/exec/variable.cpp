@@ -37,7 +37,9 @@ bool IsDigit(char16_t c)
 // Whether a mutable value may be changed in place: only its holder keeps it.
 bool OwnedMutable(ZRStringRef string)
 {
-    return ZRStringIsMutable(string) && ZRValueGetRetainCount(string) == 1;
+    // The count is read in place, first: every append asks, and most texts that are held elsewhere
+    // are not looked at further.
+    return string->m_refCount == 1 && ZRStringIsMutable(string);
 }
 
 bool OwnedMutable(ZRDataRef data)

@@ -251,11 +251,17 @@ void ZRRepeatStatement::FailWithVariable(ZRExecContext& ctxt)
         return;
     }
 
+    // A plain local or fixed variable is the same one on every pass: its slot is not looked up
+    // again. Any other reference resolves each pass.
+    ZRVariable* const counterVariable = m_variable->PeekPlainVariable();
     ZRExecStatus done = kZRExecStatusNormal;
     for (;;) {
         // The variable is read again each pass: the body may change it.
         ZRExecValue current;
-        m_variable->Eval(ctxt, current);
+        if (counterVariable != nullptr)
+            counterVariable->CopyExecValue(current);
+        else
+            m_variable->Eval(ctxt, current);
         double value = 0.0;
         if (ctxt.HasError()) {
             FailWithVariable(ctxt);
@@ -277,7 +283,9 @@ void ZRRepeatStatement::FailWithVariable(ZRExecContext& ctxt)
             break;
         }
         ZRExecValueSetDouble(counter, value + step);
-        if (!m_variable->SetExecValue(ctxt, counter, kZRPutInto)) {
+        const bool stored = counterVariable != nullptr ? counterVariable->SetExecValue(ctxt, counter, kZRPutInto)
+                                                       : m_variable->SetExecValue(ctxt, counter, kZRPutInto);
+        if (!stored) {
             FailWithVariable(ctxt);
             return;
         }

@@ -128,6 +128,15 @@ public:
     {
         return m_followsBehavior ? BehaviorVariable(ctxt) : GetVariable();
     }
+    // The variable a reference without keys, parameter or behavior reaches when that variable is
+    // made already, else null. A local's variable stays the slot's until its call returns, and a
+    // fixed one for good, so a caller may hold it across statements of the same call.
+    ZRVariable* PeekPlainVariable() const
+    {
+        if (m_shape == kShapeLocal)
+            return m_owner->PeekRunningLocal(m_index);
+        return m_shape == kShapeFixed ? m_variable : nullptr;
+    }
     // The handler whose slot the reference names (null for a fixed variable or container), the
     // slot's index and whether it is a formal parameter.
     ZRScriptHandler* GetOwner() const { return m_owner; }

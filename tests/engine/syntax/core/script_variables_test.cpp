@@ -249,4 +249,36 @@ TEST(ScriptVariables, PutsIntoWholeVariables)
     }
 }
 
+// A "repeat with" reads its counter after every pass, whatever the body did to it: another
+// handler's store into a global counter, text put into it, a recursive call of the same handler
+// with a counter of its own, a local the body declares through "do".
+TEST(ScriptVariables, LoopCountersAreReadAfterEveryPass)
+{
+    struct Case {
+        const char* script;
+        const char* expected;  // what the last probe saw
+    };
+    const Case cases[] = {
+        {"on test\n global gI\n repeat with gI = 1 to 10\n  bump\n end repeat\n probe gI\nend test\n"
+         "on bump\n global gI\n put gI + 3 into gI\nend bump",
+         "12"},
+        {"on test\n repeat with i = 1 to 9\n  put (i + 4) & empty into i\n end repeat\n probe i\nend test", "10"},
+        {"on test\n probe walk(2)\nend test\nfunction walk n\n put empty into s\n repeat with i = 1 to 2\n"
+         "  if n > 0 then put walk(n - 1) after s\n  put i after s\n end repeat\n return s\nend walk",
+         "12112211211222"},
+        {"on test\n repeat with i = 1 to 3\n  do \"local z\" & i\n  put i * 2 into i\n end repeat\n probe i\n"
+         "end test",
+         "6"},
+        {"on test\n repeat with i = 10 down to 1\n  put i - 4 into i\n end repeat\n probe i\nend test", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ScriptHarness harness;
+        ASSERT_TRUE(harness.SetScript(c.script)) << testing::PrintToString(harness.ParseErrors());
+        EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal) << testing::PrintToString(harness.ExecErrors());
+        ASSERT_FALSE(harness.Probes().empty());
+        EXPECT_EQ(harness.Probe().parameters, std::vector<std::string>{c.expected});
+    }
+}
+
 }  // namespace
