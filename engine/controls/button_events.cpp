@@ -115,7 +115,7 @@ void ZRButton::Close()
             ZRundos.Clear();
             DeleteComboEntry();
         }
-        m_currentIcon.Clear();
+        ReleaseIcon();
         SetState(false, kStateDefaultRing);
         if (ZRCard* card = CardOf(this))
             card->ClearObjectReferences(this);

@@ -1,9 +1,11 @@
 // The image a button shows for its state. Each of six states may name an image by id; a state
 // without one shows the plain icon. The image is found through the button's behaviours, owners and
 // stack, then every stack, and is held by a handle, so an image that goes away is simply no
-// longer shown.
+// longer shown. The image shown is held open with the button among its referrers, so that its
+// changes and its animation frames redraw the button.
 #include "controls/button.h"
 
+#include "controls/image.h"
 #include "objects/rectangle.h"
 #include "runtime/globals.h"
 
@@ -30,11 +32,24 @@ void ZRButton::UpdateIcon()
     if (ZRObject* shown = m_currentIcon.Get()) {
         if (shown->GetId() == id)
             return;
-        m_currentIcon.Clear();
+        ReleaseIcon();
     }
-    if (id != 0)
-        if (ZRObject* image = ResolveImageById(id))
-            m_currentIcon.Assign(image);
+    if (id == 0)
+        return;
+    if (ZRObject* found = ResolveImageById(id)) {
+        m_currentIcon.Assign(found);
+        // Held open while shown, the image tells the button when its picture changes.
+        if (auto* image = dynamic_cast<ZRImage*>(found))
+            image->OpenForReferrer(this, false);
+    }
+}
+
+void ZRButton::ReleaseIcon()
+{
+    ZRObject* shown = m_currentIcon.Get();
+    m_currentIcon.Clear();
+    if (auto* image = dynamic_cast<ZRImage*>(shown))
+        image->ReleaseReferrer(this);
 }
 
 void ZRButton::SetIconId(uint32_t state, uint32_t id)
@@ -52,7 +67,7 @@ void ZRButton::SetIconId(uint32_t state, uint32_t id)
         if (any) {
             UpdateIcon();
         } else {
-            m_currentIcon.Clear();
+            ReleaseIcon();
             m_hasIcons = false;
         }
     } else if (id == 0 && m_iconIds == std::array<uint32_t, 6>{}) {

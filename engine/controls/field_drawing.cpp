@@ -263,6 +263,16 @@ bool ZRField::ImageChanged(ZRObject* image, bool deleted)
     return shown;
 }
 
+void ZRField::HoldRunImages(bool hold)
+{
+    // The card whose text the field opened for: while the field closes, another may be current.
+    ZRCardData* data = FindCardData(m_shownCardId);
+    if (data == nullptr)
+        return;
+    for (const auto& paragraph : data->GetParagraphs(this))
+        paragraph->HoldImages(this, hold);
+}
+
 void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
 {
     ZRParagraphList* paragraphs = GetParagraphs(0);

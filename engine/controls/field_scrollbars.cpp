@@ -170,9 +170,13 @@ uint32_t ZRField::Open()
     const uint32_t shown = GetTextCardId(0);
     if (count > 1 && shown == m_shownCardId)
         return count;
-    if (count > 1)
+    if (count > 1) {
         SaveScroll();
+        HoldRunImages(false);
+    }
     m_shownCardId = shown;
+    // Images the text showed when it was last laid out animate again; new ones as it lays out.
+    HoldRunImages(true);
     m_hScroll = m_vScroll = 0;
     if (GetFlag(kZRFieldFlagVScrollbar))
         for (const auto& [id, offset] : m_savedScrolls)
@@ -190,6 +194,8 @@ void ZRField::Close()
     ZRFieldReleaseCursorHold(this);
     // A link held down when the field goes (a card change in "mouseDown") would stay pressed.
     ReleaseLink();
+    if (GetOpenCount() == 1)
+        HoldRunImages(false);
     ZRControl::Close();
     if (GetOpenCount() == 0)
         SaveScroll();

@@ -2,7 +2,9 @@
 // it is opened; the first opening adopts the rep's size and arms the animation of several frames,
 // which then steps on "internal" messages scheduled after each frame's duration. Objects that show
 // the image register as referrers and hear of its changes; a hidden image keeps stepping only while
-// some referrer shows it.
+// some referrer shows it. A referrer that opened the image (a button's icon, a field's run) holds
+// one open level until it lets go or is dropped; a run opens it so that it animates even where the
+// control is hidden or its card is closed.
 #include <new>
 
 #include "controls/image.h"
@@ -12,10 +14,13 @@
 #include "runtime/ui_context.h"
 
 bool ZRbufferhiddenimages = false;
+bool ZRimageanimateopen = false;
 
 struct ZRImage::Referrer {
     ZRObjectHandle object;
     Referrer* next;
+    // The referrer opened the image: the level is closed when the node goes.
+    bool holdsOpen;
 };
 
 namespace {
@@ -34,9 +39,11 @@ uint32_t ZRImage::Open()
         // Now that the image knows its stack, a relative file name resolves against its folder.
         if (m_kind == kZRImageContentFile)
             RemakeRep();
-        if (Buffers(this))
-            OpenImage();
     }
+    // Opened to be shown elsewhere, the image animates even where the control is not visible; the
+    // last close closes it again.
+    if ((count == 1 && Buffers(this)) || (ZRimageanimateopen && m_openImages == 0))
+        OpenImage();
     return count;
 }
 
@@ -214,9 +221,11 @@ void ZRImage::AddReferrer(ZRObject* object)
         return;
     Referrer** link = &m_referrers;
     Referrer* found = nullptr;
+    uint32_t levels = 0;
     while (*link != nullptr) {
         Referrer* node = *link;
         if (!node->object.IsValid()) {
+            levels += node->holdsOpen ? 1 : 0;
             *link = node->next;
             delete node;
             continue;
@@ -230,18 +239,54 @@ void ZRImage::AddReferrer(ZRObject* object)
         }
         link = &node->next;
     }
-    if (found == nullptr) {
-        found = new (std::nothrow) Referrer{ZRObjectHandle(object), nullptr};
-        if (found == nullptr)
-            return;
+    // Closed before the object is listed again: closing may end an edit, which tells the referrers.
+    CloseLevels(levels);
+    if (found == nullptr)
+        found = new (std::nothrow) Referrer{ZRObjectHandle(object), nullptr, false};
+    if (found != nullptr) {
+        found->next = m_referrers;
+        m_referrers = found;
     }
-    found->next = m_referrers;
-    m_referrers = found;
+}
+
+void ZRImage::OpenForReferrer(ZRObject* object, bool animate)
+{
+    if (object == nullptr)
+        return;
+    for (const Referrer* node = m_referrers; node != nullptr; node = node->next)
+        if (node->holdsOpen && node->object.Refers(object)) {
+            AddReferrer(object);
+            return;
+        }
+    const bool saved = ZRimageanimateopen;
+    ZRimageanimateopen = animate;
+    Open();
+    ZRimageanimateopen = saved;
+    AddReferrer(object);
+    if (m_referrers != nullptr && m_referrers->object.Refers(object))
+        m_referrers->holdsOpen = true;
+    else
+        Close();
+}
+
+void ZRImage::ReleaseReferrer(ZRObject* object)
+{
+    for (Referrer** link = &m_referrers; *link != nullptr; link = &(*link)->next) {
+        Referrer* node = *link;
+        if (!node->object.Refers(object))
+            continue;
+        const bool held = node->holdsOpen;
+        *link = node->next;
+        delete node;
+        CloseLevels(held ? 1 : 0);
+        return;
+    }
 }
 
 void ZRImage::NotifyReferrers(bool final)
 {
     Referrer** link = &m_referrers;
+    uint32_t levels = 0;
     while (*link != nullptr) {
         Referrer* node = *link;
         ZRObject* object = node->object.Get();
@@ -250,9 +295,20 @@ void ZRImage::NotifyReferrers(bool final)
             link = &node->next;
             continue;
         }
+        levels += node->holdsOpen ? 1 : 0;
         *link = node->next;
         delete node;
     }
+    // An image that goes keeps none of its levels.
+    if (!final)
+        CloseLevels(levels);
+}
+
+void ZRImage::CloseLevels(uint32_t levels)
+{
+    // Closed once the list is whole again: closing may end an edit, which tells the referrers.
+    for (; levels > 0; --levels)
+        Close();
 }
 
 uint32_t ZRImage::GetReferrerCount() const

@@ -321,14 +321,16 @@ private:
                 name = kZREmptyName;
             if (!ZRFontCreate(name, ZRFontStyleToFlags(style), size, &m_places[i].font))
                 return false;
-            // The field hears of changes to an image it shows, to lay out and draw again.
+            // The field hears of changes to an image it shows, to lay out and draw again, and holds
+            // it open so that it animates even where the control is hidden; opening first, the
+            // image has its size before it is measured.
             if (ZRImage* image = ResolveRunImage(m_owner, block.GetImageSource())) {
+                image->OpenForReferrer(m_owner, true);
                 m_places[i].showsImage = true;
                 ++m_layout.imageRuns;
                 m_places[i].image = ZRObjectHandle(image);
                 m_places[i].imageWidth = image->GetRect().width;
                 m_places[i].imageHeight = image->GetRect().height;
-                image->AddReferrer(m_owner);
             }
         }
         return true;
@@ -729,6 +731,20 @@ bool ZRParagraph::ShowsImage(const ZRObject* image, bool* outResized) const
         *outResized = *outResized || rect.width != place.imageWidth || rect.height != place.imageHeight;
     }
     return shown;
+}
+
+void ZRParagraph::HoldImages(ZRObject* owner, bool hold) const
+{
+    if (m_layout == nullptr)
+        return;
+    // The owner hears of no change while it takes or lets go of an image, so the places stay.
+    for (const Place& place : m_layout->places)
+        if (auto* image = dynamic_cast<ZRImage*>(place.image.Get())) {
+            if (hold)
+                image->OpenForReferrer(owner, true);
+            else
+                image->ReleaseReferrer(owner);
+        }
 }
 
 void ZRParagraph::ForgetLayout()

@@ -210,6 +210,45 @@ TEST_F(ImageBehaviour, ReferrersAreHeldOnceAndDroppedWhenTheyLoseInterest)
     EXPECT_EQ(keeps.finals, 1);
 }
 
+TEST_F(ImageBehaviour, AReferrerThatOpensTheImageHoldsOneLevelUntilItLetsGoOrIsDropped)
+{
+    ZRDataRef gif = AnimatedGIF(3);
+    ZRImage image;
+    ASSERT_TRUE(image.SetText(gif));
+    ZRValueRelease(gif);
+    image.SetFlag(false, kZRObjectFlagVisible);
+    Watcher run, icon, gone;
+    // A run opens the image to animate it although the control is hidden; opening again for the
+    // same object only keeps it at the front.
+    image.OpenForReferrer(&run, true);
+    image.OpenForReferrer(&run, true);
+    EXPECT_EQ(image.GetOpenCount(), 1u);
+    EXPECT_EQ(image.GetImageOpenCount(), 1u);
+    EXPECT_TRUE(image.IsAnimationPending());
+    // An icon opens it as a plain open: a hidden image that is not buffered is not armed again.
+    image.OpenForReferrer(&icon, false);
+    EXPECT_EQ(image.GetOpenCount(), 2u);
+    EXPECT_EQ(image.GetImageOpenCount(), 1u);
+    image.ReleaseReferrer(&icon);
+    EXPECT_EQ(image.GetOpenCount(), 1u);
+    EXPECT_EQ(image.GetReferrerCount(), 1u);
+    // A referrer that loses interest is dropped at the next change, and its level closes with it.
+    run.keep = false;
+    image.SetCurrentFrame(2);
+    EXPECT_EQ(image.GetReferrerCount(), 0u);
+    EXPECT_EQ(image.GetOpenCount(), 0u);
+    EXPECT_EQ(image.GetImageOpenCount(), 0u);
+    // So does the level of one that went away, once the list is walked again.
+    auto* going = new Watcher();
+    image.OpenForReferrer(going, true);
+    EXPECT_EQ(image.GetOpenCount(), 1u);
+    delete going;
+    image.AddReferrer(&gone);
+    EXPECT_EQ(image.GetOpenCount(), 0u);
+    EXPECT_EQ(image.GetImageOpenCount(), 0u);
+    EXPECT_EQ(image.GetReferrerCount(), 1u);
+}
+
 TEST_F(ImageBehaviour, CropKeepsWhatLiesInsideTheNewRectangle)
 {
     struct Case {

@@ -306,6 +306,8 @@ public:
     void SetIconId(uint32_t state, uint32_t id);
     // Shows the image of the button's state: the state's own icon, else the plain icon.
     void UpdateIcon();
+    // Lets go of the image shown, closing the level the button held open.
+    void ReleaseIcon();
     // The image shown (null for none).
     ZRObject* GetCurrentIcon() const { return m_currentIcon.Get(); }
     bool ImageChanged(ZRObject* image, bool deleted) override;

@@ -394,6 +394,8 @@ private:
     ZRCardData* FindCardData(uint32_t id);
     // Keeps the vertical offset for the card on display (fields with a vertical scrollbar).
     void SaveScroll();
+    // Opens the images the runs of the shown text show, or lets go of them.
+    void HoldRunImages(bool hold);
     // A whole new text for the card (by id, as GetTextCardId) shows from the top when it is on
     // display.
     void ScrollToTopIfShown(uint32_t cardId);

@@ -25,6 +25,9 @@ using ZRGPaintRef = struct ZRGPaintRecord*;
 
 // "bufferhiddenimages": images are opened and decoded even while hidden.
 extern bool ZRbufferhiddenimages;
+// While set, opening an image arms its animation even where the control is not visible (a field
+// run opens the image it shows so).
+extern bool ZRimageanimateopen;
 
 // Bits of the image's flag word (all of them are written with the object's flags).
 constexpr uint32_t kZRImageFlagDontDither = 0x4000;
@@ -208,6 +211,12 @@ public:
 
     // --- Objects that show the image (a button's icon), told of its changes
     void AddReferrer(ZRObject* object);
+    // Opens the image for an object that shows it (animated even where the control is hidden when
+    // asked) and adds the object as a referrer holding that open level; an object that holds one
+    // already only moves to the front. The level is closed when the object lets go or is dropped.
+    void OpenForReferrer(ZRObject* object, bool animate);
+    // Drops the object from the referrers, closing the level it held open.
+    void ReleaseReferrer(ZRObject* object);
     // Every referrer that still exists hears of the change; one that answers false, or every one
     // when final, is dropped.
     void NotifyReferrers(bool final);
@@ -385,6 +394,7 @@ private:
     bool m_backwards = false;
     struct Referrer;
     Referrer* m_referrers = nullptr;
+    void CloseLevels(uint32_t levels);
     // The palette and the set-aside colours of the record being written or read.
     struct RecordState;
     RecordState* m_recordState = nullptr;

@@ -295,6 +295,9 @@ public:
     // Whether a run of the last layout shows the image control; *outResized tells whether the image
     // is no longer the size it was laid out with.
     bool ShowsImage(const ZRObject* image, bool* outResized) const;
+    // Opens the images the runs of the last layout show for the owner, or lets go of them, so that
+    // they animate while the owner shows them.
+    void HoldImages(ZRObject* owner, bool hold) const;
     // Drops the layout: the next Layout makes it again.
     void ForgetLayout();
     // Draws the line's runs in their fonts, colours and decorations, the line's text starting at x
