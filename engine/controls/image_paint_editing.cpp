@@ -107,6 +107,15 @@ void ZRImage::EndPaintAction()
     }
 }
 
+bool ZRImage::RotateSelection(int32_t degrees)
+{
+    if (ZRMutableImageRep* rep = GetEditingRep(); rep != nullptr && rep->HasSelection()) {
+        rep->RotateSelection(degrees);
+        return true;
+    }
+    return RotatePixels(degrees);
+}
+
 void ZRImage::StartSelectionOutline(uint32_t delay)
 {
     if (ZRscreen == nullptr)

@@ -61,7 +61,13 @@ void ZRInterfaceExecRotateImage(ZRExecContext& ctxt, ZRImage* image, int32_t deg
         angle += 360;
     if (angle == 0)
         return;
-    Finish(ctxt, image->RotatePixels(angle));
+    Finish(ctxt, image->RotateSelection(angle));
+}
+
+void ZRInterfaceExecRotateSelection(ZRExecContext& ctxt, int32_t degrees)
+{
+    if (ZRImage* image = ZRImage::GetPaintSelectionImage())
+        ZRInterfaceExecRotateImage(ctxt, image, degrees);
 }
 
 void ZRInterfaceExecPrepareImage(ZRExecContext&, ZRImage* image)

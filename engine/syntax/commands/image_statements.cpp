@@ -144,9 +144,12 @@ void ZRRotateStatement::Exec(ZRExecContext& ctxt)
     if (m_image != nullptr && (image = ResolveImage(ctxt, m_image, kErrorRotateImage, kErrorRotateImage)) == nullptr)
         return;
     int32_t degrees;
-    if (!ctxt.EvalExprAsInt(m_angle, kErrorRotateAngle, &degrees) || image == nullptr)
+    if (!ctxt.EvalExprAsInt(m_angle, kErrorRotateAngle, &degrees))
         return;
-    ZRInterfaceExecRotateImage(ctxt, image, degrees);
+    if (image != nullptr)
+        ZRInterfaceExecRotateImage(ctxt, image, degrees);
+    else
+        ZRInterfaceExecRotateSelection(ctxt, degrees);
 }
 
 // --- prepare

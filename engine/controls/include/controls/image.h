@@ -233,6 +233,10 @@ public:
     // Rotates the stored pixels by degrees (1 to 359) about their centre, the rectangle growing to
     // hold them; false when they cannot be had or stored.
     bool RotatePixels(int32_t degrees);
+    // Rotates by degrees (1 to 359) the selection of the pixels being painted, lifting it and
+    // turning it about its centre within the picture; without one, the whole picture as
+    // RotatePixels does.
+    bool RotateSelection(int32_t degrees);
     // Keeps what lies inside rect (card coordinates): the rectangle becomes rect, pixels outside
     // the old rectangle are transparent. A drawing only changes its rectangle.
     bool Crop(const ZRRectangle& rect);

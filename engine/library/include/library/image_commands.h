@@ -15,9 +15,11 @@ class ZRImage;
 void ZRInterfaceExecCrop(ZRExecContext& ctxt, ZRImage* image, const ZRRectangle& rect);
 // Flips the image's pixels (a file's image: how it is shown) horizontally or vertically.
 void ZRInterfaceExecFlipImage(ZRExecContext& ctxt, ZRImage* image, bool horizontal);
-// Rotates the image's pixels by the degrees reduced to 0 to 359 (0 does nothing); 514 when it
-// shows a file.
+// Rotates the image's pixels by the degrees reduced to 0 to 359 (0 does nothing): the selection
+// of its painted pixels when it has one, else the whole picture; 514 when it shows a file.
 void ZRInterfaceExecRotateImage(ZRExecContext& ctxt, ZRImage* image, int32_t degrees);
+// Rotates the selection of the image being painted, as above; nothing without one.
+void ZRInterfaceExecRotateSelection(ZRExecContext& ctxt, int32_t degrees);
 // Decodes the image's first frame into the image cache now.
 void ZRInterfaceExecPrepareImage(ZRExecContext& ctxt, ZRImage* image);
 // Reads the header of the image file at the path (resolved against the current folder).
