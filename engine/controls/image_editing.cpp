@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "controls/image.h"
+#include "controls/image_paint.h"
 #include "foundation/error.h"
 #include "graphics/context.h"
 #include "graphics/geometry.h"
@@ -112,6 +113,32 @@ bool ZRImage::FlipPixels(bool horizontal)
     return ok;
 }
 
+namespace {
+
+// An image that keeps its location keeps its size too: the turned picture is centred in it and cut
+// where it does not fit, the rest transparent. False with out-of-memory pending.
+bool KeepSize(ZRImageBitmap** turned, uint32_t width, uint32_t height)
+{
+    ZRImageBitmap* kept;
+    if (!ZRImageBitmapCreateCleared(width, height, &kept)) {
+        ZRImageBitmapFree(*turned);
+        *turned = nullptr;
+        return false;
+    }
+    kept->hasMask = true;
+    if (ZRImageBitmap* fitted = ZRPaintFitTurned(*turned, width, height)) {
+        ZRImageBitmapCopyArea(fitted, kept, 0, 0, int32_t(width - fitted->width) / 2,
+                              int32_t(height - fitted->height) / 2, int32_t(fitted->width), int32_t(fitted->height));
+        ZRImageBitmapFree(fitted);
+    }
+    ZRImageBitmapCheckTransparency(kept);
+    ZRImageBitmapFree(*turned);
+    *turned = kept;
+    return true;
+}
+
+}  // namespace
+
 bool ZRImage::RotatePixels(int32_t degrees)
 {
     FlushEditing();
@@ -120,6 +147,8 @@ bool ZRImage::RotatePixels(int32_t degrees)
         return false;
     ZRImageBitmap* turned = nullptr;
     bool ok = ZRImageBitmapRotate(bitmap, degrees, m_resizeQuality != 0, 0, &turned);
+    if (ok && GetFlag(kZRObjectFlagLockLocation))
+        ok = KeepSize(&turned, bitmap->width, bitmap->height);
     ZRImageBitmapFree(bitmap);
     if (ok) {
         ok = SetBitmap(turned, false);

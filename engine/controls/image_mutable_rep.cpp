@@ -613,6 +613,48 @@ void ZRMutableImageRep::StopOutline()
         image->StopSelectionOutline();
 }
 
+ZRImageBitmap* ZRPaintFitTurned(const ZRImageBitmap* turned, uint32_t width, uint32_t height)
+{
+    uint32_t left = 0, top = 0, right = turned->width, bottom = turned->height;
+    if (turned->hasMask) {
+        auto columnEmpty = [&](uint32_t x) {
+            for (uint32_t y = top; y < bottom; ++y)
+                if ((ZRImageBitmapRow(turned, y)[x] >> 24) != 0)
+                    return false;
+            return true;
+        };
+        auto rowEmpty = [&](uint32_t y) {
+            const uint32_t* row = ZRImageBitmapRow(turned, y);
+            for (uint32_t x = left; x < right; ++x)
+                if ((row[x] >> 24) != 0)
+                    return false;
+            return true;
+        };
+        while (top < bottom && rowEmpty(top))
+            ++top;
+        while (bottom > top && rowEmpty(bottom - 1))
+            --bottom;
+        if (top == bottom)
+            return nullptr;
+        while (left < right && columnEmpty(left))
+            ++left;
+        while (right > left && columnEmpty(right - 1))
+            --right;
+    }
+    const uint32_t fitWidth = std::min(right - left, width), fitHeight = std::min(bottom - top, height);
+    ZRImageBitmap* placed;
+    if (!ZRImageBitmapCreateCleared(fitWidth, fitHeight, &placed)) {
+        ZRErrorReset();
+        return nullptr;
+    }
+    // Centred on the box, cropped when larger.
+    const int32_t cropX = int32_t(right - left - fitWidth) / 2, cropY = int32_t(bottom - top - fitHeight) / 2;
+    ZRImageBitmapCopyArea(turned, placed, int32_t(left) + cropX, int32_t(top) + cropY, 0, 0, int32_t(fitWidth),
+                          int32_t(fitHeight));
+    ZRImageBitmapCheckTransparency(placed);
+    return placed;
+}
+
 void ZRDrawMarchingOutline(ZRContext& context, const ZRRectangle& rect, uint8_t phase)
 {
     static constexpr uint8_t kDashes[] = {4, 4};
@@ -770,49 +812,11 @@ void ZRMutableImageRep::RotateSelection(int32_t degrees)
     turned->hasMask = true;
     ZRImageBitmapUnpremultiply(turned);
     ZRImageBitmapCheckTransparency(turned);
-    // Trim the transparent margins the turn added.
-    uint32_t left = 0, top = 0, right = turned->width, bottom = turned->height;
-    if (turned->hasMask) {
-        auto columnEmpty = [&](uint32_t x) {
-            for (uint32_t y = top; y < bottom; ++y)
-                if ((ZRImageBitmapRow(turned, y)[x] >> 24) != 0)
-                    return false;
-            return true;
-        };
-        auto rowEmpty = [&](uint32_t y) {
-            const uint32_t* row = ZRImageBitmapRow(turned, y);
-            for (uint32_t x = left; x < right; ++x)
-                if ((row[x] >> 24) != 0)
-                    return false;
-            return true;
-        };
-        while (top < bottom && rowEmpty(top))
-            ++top;
-        while (bottom > top && rowEmpty(bottom - 1))
-            --bottom;
-        if (top == bottom) {
-            ZRImageBitmapFree(turned);
-            return;
-        }
-        while (left < right && columnEmpty(left))
-            ++left;
-        while (right > left && columnEmpty(right - 1))
-            --right;
-    }
-    const uint32_t width = std::min(right - left, m_bitmap->width);
-    const uint32_t height = std::min(bottom - top, m_bitmap->height);
-    ZRImageBitmap* placed;
-    if (!ZRImageBitmapCreateCleared(width, height, &placed)) {
-        ZRErrorReset();
-        ZRImageBitmapFree(turned);
-        return;
-    }
-    // Centred on the target, cropped when larger than the bitmap.
-    const int32_t cropX = int32_t(right - left - width) / 2, cropY = int32_t(bottom - top - height) / 2;
-    ZRImageBitmapCopyArea(turned, placed, int32_t(left) + cropX, int32_t(top) + cropY, 0, 0, int32_t(width),
-                          int32_t(height));
+    ZRImageBitmap* placed = ZRPaintFitTurned(turned, m_bitmap->width, m_bitmap->height);
     ZRImageBitmapFree(turned);
-    ZRImageBitmapCheckTransparency(placed);
+    if (placed == nullptr)
+        return;
+    const uint32_t width = placed->width, height = placed->height;
     ZRRectangle rect{int16_t(old.x + (int32_t(old.width) - int32_t(width)) / 2),
                      int16_t(old.y + (int32_t(old.height) - int32_t(height)) / 2), uint16_t(width), uint16_t(height)};
     rect = ZRRectangleMoveInside(rect, 0, 0, m_bitmap->width, m_bitmap->height);

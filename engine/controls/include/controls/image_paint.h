@@ -70,6 +70,11 @@ constexpr uint32_t kZRPaintMostPoints = 3500;
 // True for the tools that paint on images (the press begins editing).
 bool ZRPaintIsPaintTool(uint32_t tool);
 
+// Turned pixels fitted to a box of at most width x height: the transparent margins the turn added
+// are trimmed and what is left is cut to the box about its centre. Null (nothing pending) when
+// nothing shows or memory runs out; the caller frees the bitmap.
+ZRImageBitmap* ZRPaintFitTurned(const ZRImageBitmap* turned, uint32_t width, uint32_t height);
+
 // A dashed rectangle drawn just inside rect in the screen's black and white, its dashes moved
 // along by phase (0 to 7) pixels.
 void ZRDrawMarchingOutline(ZRContext& context, const ZRRectangle& rect, uint8_t phase);
