@@ -124,18 +124,6 @@ void ZRImageBitmapCheckTransparency(ZRImageBitmap* bitmap)
     }
 }
 
-uint32_t ZRImagePixelPremultiply(uint32_t pixel)
-{
-    const uint32_t alpha = pixel >> 24;
-    if (alpha == 0)
-        return 0;
-    if (alpha == 255)
-        return pixel;
-    const uint32_t redBlue = ZRImagePixelDivide255Pair((pixel & 0x00FF00FF) * alpha);
-    const uint32_t green = ZRImagePixelDivide255Pair(((pixel >> 8) & 0xFF) * alpha) << 8;
-    return (pixel & 0xFF000000) | redBlue | green;
-}
-
 bool ZRImageIndexedBitmapCreate(uint32_t width, uint32_t height, ZRImageIndexedBitmap** outBitmap)
 {
     if (uint64_t(width) * height > kZRImageMaxPixels)

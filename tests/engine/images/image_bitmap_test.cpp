@@ -76,12 +76,14 @@ TEST(ImageBitmap, PremultiplyRoundsAndDropsTransparentColour)
         SCOPED_TRACE(testing::Message() << std::hex << c.pixel);
         EXPECT_EQ(ZRImagePixelPremultiply(c.pixel), c.expected);
     }
-    // Against the exact rounded x * a / 255 for every channel value and alpha.
-    for (uint32_t a = 1; a < 255; ++a)
+    // Against the exact rounded x * a / 255 for every channel value and alpha, 0 and 255 included,
+    // with the three channels different so that none leaks into another.
+    const auto scaled = [](uint32_t v, uint32_t a) { return (v * a + 127) / 255; };
+    for (uint32_t a = 0; a < 256; ++a)
         for (uint32_t v = 0; v < 256; ++v) {
-            const uint32_t p = ZRImagePixelPremultiply(a << 24 | v << 16 | v << 8 | v);
-            const uint32_t want = (v * a + 127) / 255;
-            ASSERT_EQ(p, a << 24 | want << 16 | want << 8 | want) << a << " " << v;
+            const uint32_t g = 255 - v, b = v ^ 0x5A;
+            const uint32_t p = ZRImagePixelPremultiply(a << 24 | v << 16 | g << 8 | b);
+            ASSERT_EQ(p, a << 24 | scaled(v, a) << 16 | scaled(g, a) << 8 | scaled(b, a)) << a << " " << v;
         }
 }
 

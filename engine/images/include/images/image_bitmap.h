@@ -83,8 +83,15 @@ inline uint32_t ZRImagePixelDivide255Pair(uint32_t t)
     t += 0x00800080;
     return ((t + ((t >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
 }
-// The pixel's colour channels multiplied by its alpha; alpha 0 gives 0.
-uint32_t ZRImagePixelPremultiply(uint32_t pixel);
+// The pixel's colour channels multiplied by its alpha; alpha 0 gives 0. The rounded product leaves
+// alpha 255 unchanged and makes alpha 0 give 0, so no pixel needs a branch and loops vectorise.
+inline uint32_t ZRImagePixelPremultiply(uint32_t pixel)
+{
+    const uint32_t alpha = pixel >> 24;
+    const uint32_t redBlue = ZRImagePixelDivide255Pair((pixel & 0x00FF00FF) * alpha);
+    const uint32_t green = ZRImagePixelDivide255Pair(((pixel >> 8) & 0xFF) * alpha) << 8;
+    return (pixel & 0xFF000000) | redBlue | green;
+}
 
 // --- Indexed bitmaps
 
