@@ -321,11 +321,15 @@ private:
                 name = kZREmptyName;
             if (!ZRFontCreate(name, ZRFontStyleToFlags(style), size, &m_places[i].font))
                 return false;
-            // The field hears of changes to an image it shows, to lay out and draw again, and holds
-            // it open so that it animates even where the control is hidden; opening first, the
-            // image has its size before it is measured.
+            // The field hears of changes to an image it shows, to lay out and draw again; an open
+            // field holds it open so that it animates even where the control is hidden (opened
+            // first, the image has its size before it is measured). A closed field is measured
+            // only: it takes its images when it opens.
             if (ZRImage* image = ResolveRunImage(m_owner, block.GetImageSource())) {
-                image->OpenForReferrer(m_owner, true);
+                if (m_owner->GetOpenCount() > 0)
+                    image->OpenForReferrer(m_owner, true);
+                else
+                    image->AddReferrer(m_owner);
                 m_places[i].showsImage = true;
                 ++m_layout.imageRuns;
                 m_places[i].image = ZRObjectHandle(image);
