@@ -560,6 +560,18 @@ void ZRImage::SetAngle(int32_t degrees)
     NotifyReferrers(false);
 }
 
+void ZRImage::SetInkProperty(ZRExecContext& context, uint32_t partId, uint32_t ink)
+{
+    ZRControl::SetInkProperty(context, partId, ink);
+    NotifyReferrers(false);
+}
+
+void ZRImage::SetBlendLevelProperty(ZRExecContext& context, uint32_t partId, uint32_t level)
+{
+    ZRControl::SetBlendLevelProperty(context, partId, level);
+    NotifyReferrers(false);
+}
+
 void ZRImage::SetCenterRect(const ZRRectangle* rect)
 {
     if (rect == nullptr)

@@ -10,8 +10,10 @@
 #include "controls/image.h"
 #include "controls/image_cursor.h"
 #include "controls/image_pattern_cache.h"
+#include "exec/exec_context.h"
 #include "foundation/data.h"
 #include "foundation/value.h"
+#include "graphics/surface_combiners.h"
 #include "graphics/image.h"
 #include "images/image_bitmap.h"
 #include "images/image_codecs.h"
@@ -204,6 +206,14 @@ TEST_F(ImageBehaviour, ReferrersAreHeldOnceAndDroppedWhenTheyLoseInterest)
     heard = keeps.heard;
     const ZRRectangle center{1, 1, 1, 1};
     image->SetCenterRect(&center);
+    EXPECT_EQ(keeps.heard, heard + 1);
+    // The ink and the blend level show wherever the image is drawn.
+    ZRExecContext context;
+    heard = keeps.heard;
+    image->SetBlendLevelProperty(context, 0, 40);
+    EXPECT_EQ(keeps.heard, heard + 1);
+    heard = keeps.heard;
+    image->SetInkProperty(context, 0, kZRInkNotSrcCopy);
     EXPECT_EQ(keeps.heard, heard + 1);
     delete image;
     EXPECT_GT(keeps.heard, heardBefore);

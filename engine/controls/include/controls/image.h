@@ -78,6 +78,9 @@ public:
     // A hidden image stops animating unless hidden images are buffered; showing it again schedules
     // the next frame.
     void SetVisibleProperty(ZRExecContext& context, uint32_t partId, bool on) override;
+    // The ink and blend level show wherever the image is drawn: its referrers hear of them.
+    void SetInkProperty(ZRExecContext& context, uint32_t partId, uint32_t ink) override;
+    void SetBlendLevelProperty(ZRExecContext& context, uint32_t partId, uint32_t level) override;
 
     // Tag 14, the common record, then the stored data (or the file name), the hot spot and the
     // angle; the extended block leads with the resize quality and a header for the centre rectangle.
