@@ -207,9 +207,14 @@ void ZRImage::SetVisibleProperty(ZRExecContext& context, uint32_t partId, bool o
     const bool wasVisible = IsVisible(true);
     ZRControl::SetVisibleProperty(context, partId, on);
     const bool visible = IsVisible(true);
-    if (!Buffers(this) && !visible && m_rep != nullptr)
+    const bool animated = m_rep != nullptr && m_rep->GetFrameCount() > 1;
+    if (!Buffers(this) && !visible && m_rep != nullptr) {
         CloseImage();
-    if (visible && !wasVisible && m_rep != nullptr && m_rep->GetFrameCount() > 1)
+        // A field's run or a button that shows the image goes on showing its frames.
+        if (animated && m_repeatsLeft != 0 && GetReferrerCount() != 0)
+            ScheduleFrame();
+    }
+    if (visible && !wasVisible && animated)
         ScheduleFrame();
 }
 

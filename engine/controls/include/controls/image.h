@@ -75,8 +75,8 @@ public:
     void Close() override;
     // "internal" steps the animation; other messages go to the base.
     void Timer(ZRNameRef message, const ZRMessageParameters* parameters) override;
-    // A hidden image stops animating unless hidden images are buffered; showing it again schedules
-    // the next frame.
+    // A hidden image stops animating unless hidden images are buffered or a referrer (a field's
+    // run, a button's icon) shows it; showing it again schedules the next frame.
     void SetVisibleProperty(ZRExecContext& context, uint32_t partId, bool on) override;
     // The ink and blend level show wherever the image is drawn: its referrers hear of them.
     void SetInkProperty(ZRExecContext& context, uint32_t partId, uint32_t ink) override;
