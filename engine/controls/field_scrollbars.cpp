@@ -40,10 +40,10 @@ void ZRField::SetScrollbarWidth(uint16_t width)
     if (width == m_scrollbarWidth)
         return;
     m_scrollbarWidth = width;
-    if (GetOpenCount() > 0) {
-        LayoutScrollbars();
+    // Closed too: the width is kept in the stack file only as the scrollbars' own size.
+    LayoutScrollbars();
+    if (GetOpenCount() > 0)
         Redraw();
-    }
 }
 
 void ZRField::ReadScrollbars()
