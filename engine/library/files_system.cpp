@@ -119,6 +119,9 @@ void ZRFilesExecDeleteFile(ZRExecContext& ctxt, ZRStringRef path)
         deleted = ZRSystemDeleteFile(path);
     } else if (ZRSystemFileExists(path, false)) {
         deleted = ZRSystemDeleteFolder(path);
+    } else {
+        // Nothing by that name: the system's own refusal says so in the system error.
+        deleted = ZRSystemDeleteFile(path);
     }
     if (deleted)
         ZRExecContextClearResult(&ctxt);

@@ -10,6 +10,7 @@
 #include "memory_io_handle.h"
 #include "platform/file_handle.h"
 #include "runtime/globals.h"
+#include "system/system.h"
 
 ZRIOHandle* ZRstdin;
 
@@ -67,6 +68,9 @@ ZRIOHandle* ZRFileOpen(ZRStringRef path, uint32_t kind, bool map, bool device, u
         handle = OpenMapped(native);
     if (handle == nullptr)
         handle = ZRPlatformFileHandleOpen(native, ZRPlatformFileOpenKind(kind));
+    // Scripts read why in the system error, as for every other file operation.
+    if (handle == nullptr)
+        ZRSystemNoteHostError();
     ZRMemoryDeallocate(native);
     if (handle == nullptr)
         return nullptr;

@@ -450,6 +450,11 @@ int32_t ZRSystemGetErrno()
     return s_errno;
 }
 
+void ZRSystemNoteHostError()
+{
+    s_errno = errno;
+}
+
 bool ZRSystemResolvePath(ZRStringRef path, ZRStringRef* out)
 {
     ZRAutoRef<ZRStringRef> absolute;

@@ -256,13 +256,20 @@ ZRIOHandle* ZRPlatformFileHandleOpen(const char* path, ZRPlatformFileOpenKind ki
         return nullptr;
     if (kind == kZRPlatformFileOpenRead)
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Why a refused file is refused, left in errno: the engine reports it as the system error.
     struct stat info;
-    bool refused = ::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) ||
-                   (KindWrites(kind) && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0);
+    int reason = 0;
+    if (::fstat(fd, &info) != 0)
+        reason = errno;
+    else if (S_ISDIR(info.st_mode))
+        reason = EISDIR;
+    else if (KindWrites(kind) && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0)
+        reason = EACCES;
     // Truncate only after the checks, so that a refused file keeps its bytes.
     bool truncates = kind == kZRPlatformFileOpenWrite || kind == kZRPlatformFileOpenReadWriteNew;
-    if (!refused && truncates && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0)
-        refused = true;
+    if (reason == 0 && truncates && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0)
+        reason = errno;
+    const bool refused = reason != 0;
     // Scripts' reads wait in steps of their own: a blocking read would hold the engine until a
     // writer came, or for ever when the engine is itself one of the writers.
     if (!refused && pipesTakeWhatWaits && S_ISFIFO(info.st_mode))
@@ -276,6 +283,7 @@ ZRIOHandle* ZRPlatformFileHandleOpen(const char* path, ZRPlatformFileOpenKind ki
     if (handle == nullptr) {
         ZRMemoryDeallocate(readAhead);
         ::close(fd);
+        errno = refused ? reason : ENOMEM;
     }
     return handle;
 }

@@ -20,7 +20,9 @@ enum ZRPlatformFileOpenKind : uint32_t {
     kZRPlatformFileOpenPipesTakeWhatWaits = 0x10,
 };
 
-// A handle over the opened file (new files get 0666 less the umask), or null. Folders are refused.
+// A handle over the opened file (new files get 0666 less the umask), or null with errno saying why.
+// Folders are refused (EISDIR), and so are files without write permission for the kinds that write
+// (EACCES).
 ZRIOHandle* ZRPlatformFileHandleOpen(const char* path, ZRPlatformFileOpenKind kind);
 
 // The line settings of a serial device: parity is 'N', 'E', 'O', 'M' (mark) or 'S' (space);

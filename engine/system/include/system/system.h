@@ -32,6 +32,8 @@ void ZRSystemFinalize();
 // The errno cell: the system error of the last failed operation.
 void ZRSystemSetErrno(int32_t code);
 int32_t ZRSystemGetErrno();
+// The errno cell takes the reason the host gave for the call that has just failed.
+void ZRSystemNoteHostError();
 
 // --- Paths. The resolved form of "" is the current folder; "/..." stays; anything else is the
 // current folder, "/" and the path; then "." and ".." segments are resolved as text.
