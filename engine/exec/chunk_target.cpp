@@ -174,8 +174,11 @@ bool ZRChunk::EvalVariableChunk(ZRExecContext& ctxt, bool wholeChunk, bool fill,
         out.text.Reset(text);
         value.Reset();
     }
+    ZRAutoRef<ZRValueRef> marked(ZRRetain(out.text.text));
     if (!MarkTextTerms(ctxt, fill, wholeChunk, out.text) || ctxt.HasError())
         return ctxt.ThrowError(kErrorMarking);
+    if (out.text.added > 0 && ZRValueGetTypeCode(marked.Get()) == kZRValueTypeCodeString)
+        out.unfilled.Reset(static_cast<ZRStringRef>(marked.Take()));
     return true;
 }
 
@@ -202,29 +205,58 @@ bool ZRVariableChunkRead(ZRExecContext& ctxt, ZRChunk& chunk, ZRVariableChunkTar
 
 namespace {
 
-// The marked text of a target when it is the variable's whole text as it stands, and what chunk
-// searches found in it is still known: a put that changes that text in place can keep it. Not
-// when announcing the change may run script, which could change the text again.
-ZRStringRef FollowableText(const ZRVariableChunkTarget& target)
+// The text a target marked (marked) when it is the variable's whole text as it stands, and what
+// chunk searches found in it is still known: a put that changes that text in place can keep it.
+// Not when announcing the change may run script, which could change the text again.
+bool IsVariableText(const ZRVariableChunkTarget& target, ZRValueRef marked)
 {
-    ZRValueRef marked = target.text.text;
-    if (target.container.GetPath().m_count != 0 || target.container.GetVariable()->IsAnnounced() || marked == nullptr ||
-        ZRValueGetTypeCode(marked) != kZRValueTypeCodeString || !ZRChunkMarksWatch(static_cast<ZRStringRef>(marked)))
-        return nullptr;
+    if (target.container.GetPath().m_count != 0 || marked == nullptr ||
+        ZRValueGetTypeCode(marked) != kZRValueTypeCodeString)
+        return false;
     ZRValueRef held = target.container.GetVariable()->GetValueRef();
     if (held == marked)
-        return static_cast<ZRStringRef>(marked);
+        return true;
     if (held == nullptr || ZRValueGetTypeCode(held) != kZRValueTypeCodeString ||
         !ZRStringIsMutable(static_cast<ZRStringRef>(held)))
-        return nullptr;
+        return false;
     // A mutable text reads as the immutable text it shares, which is what was marked.
     ZRStringRef shared;
     if (!ZRStringCopy(static_cast<ZRStringRef>(held), &shared)) {
         ZRErrorReset();
-        return nullptr;
+        return false;
     }
     ZRValueRelease(shared);
-    return shared == marked ? static_cast<ZRStringRef>(marked) : nullptr;
+    return shared == marked;
+}
+
+ZRStringRef FollowableText(const ZRVariableChunkTarget& target, ZRValueRef marked)
+{
+    if (target.container.GetVariable()->IsAnnounced() || !IsVariableText(target, marked) ||
+        !ZRChunkMarksWatch(static_cast<ZRStringRef>(marked)))
+        return nullptr;
+    return static_cast<ZRStringRef>(marked);
+}
+
+// The delimiters that filling added and the text after them, to go into the variable's own text
+// where the delimiters were missing (*at): the same text as the filled copy, made in place. False
+// when the put is not that insertion (the copy is then stored whole), or memory ran out.
+bool FilledInsertion(const ZRVariableChunkTarget& target, ZRRange range, ZRStringRef text, ZRStringRef* out,
+                     uint32_t* at)
+{
+    const ZRMarkedText& marked = target.text;
+    if (target.unfilled.Get() == nullptr || range.length != 0 || range.offset != marked.start ||
+        marked.start < marked.added || !IsVariableText(target, target.unfilled.Get()))
+        return false;
+    *at = marked.start - marked.added;
+    ZRAutoRef<ZRStringRef> insertion;
+    if (!ZRStringMutableCopySubstring(static_cast<ZRStringRef>(marked.text), ZRRange{*at, marked.added},
+                                      insertion.Out()) ||
+        !ZRStringAppend(insertion.Get(), text)) {
+        ZRErrorReset();
+        return false;
+    }
+    *out = insertion.Take();
+    return true;
 }
 
 // After the put: the next chunk search of the variable's text marks the immutable text that the
@@ -266,24 +298,35 @@ bool ZRVariableChunkPut(ZRExecContext& ctxt, ZRVariableChunkTarget& target, ZRVa
         bytes.Reset(data);
         value = data;
     }
+    ZRVariable* variable = target.container.GetVariable();
+    ZRAutoRef<ZRStringRef> insertion;
+    ZRValueRef marker = marked.text;
     if (marked.added > 0) {
-        // Filling made a text of the target's own: splice into it and store it whole.
         ZRAutoRef<ZRStringRef> text;
         if (!ctxt.ConvertToString(value, text.Out()))
             return false;
-        if (!ZRStringReplace(static_cast<ZRStringRef>(marked.text), range, text.Get())) {
-            ZRErrorReset();
-            ctxt.SetStatus(kZRExecStatusError);
-            return false;
+        uint32_t at;
+        if (FilledInsertion(target, range, text.Get(), insertion.Out(), &at)) {
+            range = ZRRange{at, 0};
+            value = insertion.Get();
+            marker = target.unfilled.Get();
+        } else {
+            // Filling made a text of the target's own: splice into it and store it whole.
+            if (!ZRStringReplace(static_cast<ZRStringRef>(marked.text), range, text.Get())) {
+                ZRErrorReset();
+                ctxt.SetStatus(kZRExecStatusError);
+                return false;
+            }
+            target.unfilled.Reset();
+            ZRAutoRef<ZRValueRef> filled(marked.text);
+            marked.text = nullptr;
+            return target.container.Set(ctxt, filled.Get(), kZRPutInto);
         }
-        ZRAutoRef<ZRValueRef> filled(marked.text);
-        marked.text = nullptr;
-        return target.container.Set(ctxt, filled.Get(), kZRPutInto);
     }
-    ZRVariable* variable = target.container.GetVariable();
-    ZRStringRef before = FollowableText(target);
+    ZRStringRef before = FollowableText(target, marker);
     const uint32_t kept = before != nullptr ? ZRStringGetLength(before) - range.length : 0;
     marked.Release();
+    target.unfilled.Reset();
     if (!variable->ReplaceRange(ctxt, value, range, target.container.GetPath()))
         return false;
     if (before != nullptr)

@@ -12,6 +12,7 @@
 
 #include "exec/chunk_marking.h"
 #include "exec/variable.h"
+#include "foundation/auto_ref.h"
 #include "foundation/types.h"
 #include "objects/object_target.h"
 #include "syntax/expression.h"
@@ -163,6 +164,9 @@ struct ZRVariableChunkTarget {
     ZRContainer container;
     ZRChunkTermCode kind = kZRChunkTermNone;  // innermost text kind; 0 for the whole variable
     ZRMarkedText text;
+    // When filling made text a copy of its own: the text it was made from, which a put lets go
+    // before it changes the variable's text in place.
+    ZRAutoRef<ZRStringRef> unfilled;
 };
 
 class ZRChunk : public ZRExpression {
