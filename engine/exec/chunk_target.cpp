@@ -278,6 +278,23 @@ void FollowReplace(ZRVariable* variable, ZRStringRef before, ZRRange range, uint
 
 }  // namespace
 
+bool ZRVariableChunkReplace(ZRExecContext& ctxt, ZRVariableChunkTarget& target, ZRValueRef value, ZRRange range)
+{
+    ZRVariable* variable = target.container.GetVariable();
+    ZRValueRef marker = target.unfilled.Get() != nullptr ? target.unfilled.Get() : target.text.text;
+    ZRStringRef before = FollowableText(target, marker);
+    const uint32_t kept = before != nullptr ? ZRStringGetLength(before) - range.length : 0;
+    target.text.Release();
+    target.unfilled.Reset();
+    const ZRKeyPath path = target.container.GetPath();
+    if (value != nullptr ? !variable->ReplaceRange(ctxt, value, range, path)
+                         : !variable->DeleteRange(ctxt, range, path))
+        return false;
+    if (before != nullptr)
+        FollowReplace(variable, before, range, kept);
+    return true;
+}
+
 bool ZRVariableChunkPut(ZRExecContext& ctxt, ZRVariableChunkTarget& target, ZRValueRef value,
                         ZRChunkPreposition preposition)
 {
@@ -298,9 +315,7 @@ bool ZRVariableChunkPut(ZRExecContext& ctxt, ZRVariableChunkTarget& target, ZRVa
         bytes.Reset(data);
         value = data;
     }
-    ZRVariable* variable = target.container.GetVariable();
     ZRAutoRef<ZRStringRef> insertion;
-    ZRValueRef marker = marked.text;
     if (marked.added > 0) {
         ZRAutoRef<ZRStringRef> text;
         if (!ctxt.ConvertToString(value, text.Out()))
@@ -309,7 +324,6 @@ bool ZRVariableChunkPut(ZRExecContext& ctxt, ZRVariableChunkTarget& target, ZRVa
         if (FilledInsertion(target, range, text.Get(), insertion.Out(), &at)) {
             range = ZRRange{at, 0};
             value = insertion.Get();
-            marker = target.unfilled.Get();
         } else {
             // Filling made a text of the target's own: splice into it and store it whole.
             if (!ZRStringReplace(static_cast<ZRStringRef>(marked.text), range, text.Get())) {
@@ -323,15 +337,7 @@ bool ZRVariableChunkPut(ZRExecContext& ctxt, ZRVariableChunkTarget& target, ZRVa
             return target.container.Set(ctxt, filled.Get(), kZRPutInto);
         }
     }
-    ZRStringRef before = FollowableText(target, marker);
-    const uint32_t kept = before != nullptr ? ZRStringGetLength(before) - range.length : 0;
-    marked.Release();
-    target.unfilled.Reset();
-    if (!variable->ReplaceRange(ctxt, value, range, target.container.GetPath()))
-        return false;
-    if (before != nullptr)
-        FollowReplace(variable, before, range, kept);
-    return true;
+    return ZRVariableChunkReplace(ctxt, target, value, range);
 }
 
 bool ZRChunk::EvalObjectChunk(ZRExecContext& ctxt, bool wholeChunk, bool fill, ZRObjectChunkTarget& out)

@@ -159,6 +159,14 @@ void ZRClearStatement::Exec(ZRExecContext& ctxt)
             return;
         }
     }
+    if (count == 1) {
+        ZRVariableChunkTarget marked;
+        if (!m_targets->EvalVariableChunk(ctxt, true, false, marked))
+            return;
+        const ZRRange range{marked.text.start, marked.text.GetLength()};
+        ZRVariableChunkReplace(ctxt, marked, nullptr, range);
+        return;
+    }
     // Each range is removed from the element it was marked in; the marked texts are let go first,
     // so that the variables change in place.
     std::vector<ZRVariableChunkTarget> marked(count);

@@ -341,8 +341,13 @@ constexpr uint8_t kZRChunkFlagTextTermsTaken = 1u << 1;  // text terms taken ove
 
 // Stores value (borrowed) into the variable target: "into" replaces the marked range, "after" and
 // "before" insert at its finish or start; a whole variable (kind 0) takes the put mode. A target
-// that was filled stores its filled text. The target's text is released first, so that the
-// variable's own text is changed in place.
+// that was filled inserts the missing delimiters with the value, or stores its filled text when
+// the variable no longer holds the text it was made from. The target's text is released first, so
+// that the variable's own text is changed in place.
+// Replaces range of the variable target's text by value (borrowed), or deletes it for a null value
+// (ZRVariable::DeleteRange), after releasing the target's text; what line, item and word searches
+// found in the text before range stays for the next ones.
+bool ZRVariableChunkReplace(ZRExecContext& ctxt, ZRVariableChunkTarget& target, ZRValueRef value, ZRRange range);
 bool ZRVariableChunkPut(ZRExecContext& ctxt, ZRVariableChunkTarget& target, ZRValueRef value,
                         ZRChunkPreposition preposition);
 // Marks a variable text chunk once and gives what it names in *out (a new value: bytes of data as
