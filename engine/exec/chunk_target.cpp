@@ -1,9 +1,11 @@
 // Chunks as targets: puts into a variable or a chunk of one, or into an object's text, and
 // counting the chunks or objects of what a chunk names. A variable target marks the variable's
 // own text; the put releases that reference before it splices, so a variable that owns a mutable
-// string is changed in place rather than copied. A URL target rewrites the URL's contents: a
-// text chunk of them is spliced into a copy, a whole URL takes the value (or the old contents
-// joined with it), and the result is stored back.
+// string is changed in place rather than copied, and what the line, item and word searches found
+// before the change stays for the next ones. A put past the end inserts the missing delimiters
+// in place too. A URL target rewrites the URL's contents: a text chunk of them is spliced into a
+// copy, a whole URL takes the value (or the old contents joined with it), and the result is
+// stored back.
 #include <memory>
 #include <utility>
 
@@ -205,9 +207,7 @@ bool ZRVariableChunkRead(ZRExecContext& ctxt, ZRChunk& chunk, ZRVariableChunkTar
 
 namespace {
 
-// The text a target marked (marked) when it is the variable's whole text as it stands, and what
-// chunk searches found in it is still known: a put that changes that text in place can keep it.
-// Not when announcing the change may run script, which could change the text again.
+// Whether the text a target marked (marked) is the variable's whole text as it stands.
 bool IsVariableText(const ZRVariableChunkTarget& target, ZRValueRef marked)
 {
     if (target.container.GetPath().m_count != 0 || marked == nullptr ||
@@ -229,6 +229,9 @@ bool IsVariableText(const ZRVariableChunkTarget& target, ZRValueRef marked)
     return shared == marked;
 }
 
+// The text a target marked when it is the variable's text and what chunk searches found in it is
+// still known: a change of that text in place can keep it. Not when announcing the change may run
+// script, which could change the text again.
 ZRStringRef FollowableText(const ZRVariableChunkTarget& target, ZRValueRef marked)
 {
     if (target.container.GetVariable()->IsAnnounced() || !IsVariableText(target, marked) ||
