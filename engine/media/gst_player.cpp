@@ -494,6 +494,9 @@ void GstPlayer::SetProperty(ZRPlatformPlayerProperty property, ZRPlatformPropert
     case kZRPlatformPlayerPropertyMarkers: {
         const auto& markers = *static_cast<const ZRPlatformPlayerMarkers*>(value);
         m_markers.assign(markers.times, markers.times + markers.count);
+        // The callbacks text keeps the order it was written in; the walk in Tick needs time order.
+        std::sort(m_markers.begin(), m_markers.end());
+        m_markers.erase(std::unique(m_markers.begin(), m_markers.end()), m_markers.end());
         m_lastMarker = -1;
         break;
     }

@@ -139,6 +139,18 @@ TEST_F(PlatformPlayerTest, PlayingTicksPassesMarkersAndFinishes)
     EXPECT_FALSE(m_player->IsPlaying());
 }
 
+// Callbacks written out of time order still come in time order, each one once.
+TEST_F(PlatformPlayerTest, MarkersGivenOutOfOrderAreReachedInTimeOrder)
+{
+    Open(Wave(0.6));
+    const uint64_t times[] = {3000000, 1000000, 3000000};
+    const ZRPlatformPlayerMarkers markers{times, 3};
+    m_player->SetProperty(kZRPlatformPlayerPropertyMarkers, kZRPlatformPropertyTypeMarkerArray, &markers);
+    ASSERT_TRUE(m_player->Start(1.0));
+    ASSERT_TRUE(PumpUntil([&] { return m_heard.finished > 0; }));
+    EXPECT_EQ(m_heard.markers, (std::vector<uint64_t>{1000000, 3000000}));
+}
+
 TEST_F(PlatformPlayerTest, StopKeepsThePositionAndSeekingMoves)
 {
     Open(Wave(2));
