@@ -192,7 +192,9 @@ void ZRMultimediaExecPlayVideoClip(ZRExecContext& ctxt, ZRStack* stack, bool byI
     if (!FindPlayer(ctxt, byId, name, &found))
         return;
     if (found != nullptr) {
-        PlayerCommand(ctxt, found, kZRPlayCommandPlay);
+        // A movie prepared already waits for its play.
+        if (!openOnly)
+            PlayerCommand(ctxt, found, kZRPlayCommandPlay);
         return;
     }
     stack = StackOrDefault(stack);

@@ -1,6 +1,8 @@
 // The play node: its words, and which body of the multimedia library it calls.
 #include "syntax/play_statement.h"
 
+#include <new>
+
 #include "exec/exec_context.h"
 #include "exec/result.h"
 #include "foundation/auto_ref.h"
@@ -8,6 +10,7 @@
 #include "library/multimedia.h"
 #include "objects/rectangle.h"
 #include "syntax/expression.h"
+#include "syntax/image_statements.h"
 #include "syntax/keyword_table.h"
 #include "syntax/script_point.h"
 
@@ -17,6 +20,7 @@ constexpr uint16_t kParseErrorName = 274;
 constexpr ZRScriptErrorCode kErrorName = 391;
 constexpr ZRScriptErrorCode kErrorPoint = 392;
 constexpr uint32_t kPropertyId = 221;
+constexpr uint32_t kChunkImage = 54;
 
 enum PlayWord : uint32_t {
     kWordAudioClip = 1,
@@ -69,11 +73,24 @@ ZRPlayStatement::~ZRPlayStatement()
     delete m_note;
     delete m_at;
     delete m_options;
+    delete m_prepareImage;
 }
 
 ZRParseStatus ZRPlayStatement::Parse(ZRScriptPoint& sp)
 {
     SetPosition(sp);
+    if (m_prepare) {
+        const bool image = ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeChunk, kChunkImage);
+        if (ZRErrorIsPending())
+            return kZRParseError;
+        if (image) {
+            ZRScriptPointBackup(sp);
+            m_prepareImage = new (std::nothrow) ZRPrepareImageStatement;
+            if (m_prepareImage == nullptr)
+                return ZRScriptPointFail(sp, kParseErrorName);
+            return m_prepareImage->Parse(sp);
+        }
+    }
     if (SkipWord(sp, kWordStep)) {
         m_videoClip = true;
         m_stepForward = SkipWord(sp, kWordForward);
@@ -121,6 +138,10 @@ ZRParseStatus ZRPlayStatement::Parse(ZRScriptPoint& sp)
 
 void ZRPlayStatement::Exec(ZRExecContext& ctxt)
 {
+    if (m_prepareImage != nullptr) {
+        m_prepareImage->Exec(ctxt);
+        return;
+    }
     ctxt.SetLineAndColumn(m_line, m_column);
     ZRExecContextClearResult(&ctxt);
     uint32_t command = kZRPlayCommandPlay;
@@ -155,7 +176,7 @@ void ZRPlayStatement::Exec(ZRExecContext& ctxt)
         ZRPoint* at = &point;
         if (!ctxt.EvalOptionalExprAsPoint(m_at, nullptr, kErrorPoint, &at))
             return;
-        ZRMultimediaExecPlayVideoClip(ctxt, nullptr, m_byId, name.Get(), m_looping, at, false);
+        ZRMultimediaExecPlayVideoClip(ctxt, nullptr, m_byId, name.Get(), m_looping, at, m_prepare);
         return;
     }
     ZRMultimediaExecPlayAudioClip(ctxt, nullptr, m_byId, name.Get(), m_looping);

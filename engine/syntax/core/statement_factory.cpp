@@ -112,8 +112,8 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRPlayStatement>();
     case 79:
         return New<ZRSubwindowStatement>(kZRStackModePopup);
-    case 81:  // ZRPlayStatement; only its image forms are built
-        return New<ZRPrepareImageStatement>();
+    case 81:
+        return New<ZRPlayStatement>(true);
     case 82:
         return New<ZRPrintStatement>();
     case 83:

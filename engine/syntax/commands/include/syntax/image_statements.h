@@ -41,8 +41,8 @@ public:
     ZRChunk* m_image = nullptr;
 };
 
-// prepare "image" "file" path | prepare image chunk. The other forms of "prepare" (clips and
-// players) are not built: they do not compile.
+// prepare "image" "file" path | prepare image chunk. The play node reads the other forms of
+// "prepare" (clips and players) and hands these two here.
 class ZRPrepareImageStatement : public ZRStatement {
 public:
     ~ZRPrepareImageStatement() override;

@@ -1,15 +1,19 @@
 // "play": sounds (audio clips and sound files), video clips and movie files, and players; the
 // words before the name choose the kind and the command ("step forward", "pause", "resume",
 // "stop"), "looping" repeats, "at" places a movie and "tempo" and notes are read and not used.
+// "prepare" is the same node: a video clip or movie file is opened in a hidden player without
+// playing, and its image forms go to the prepare-image node.
 #pragma once
 #include <cstdint>
 
 #include "syntax/statement.h"
 
 class ZRExpression;
+class ZRPrepareImageStatement;
 
 class ZRPlayStatement : public ZRStatement {
 public:
+    explicit ZRPlayStatement(bool prepare = false) : m_prepare(prepare) {}
     ~ZRPlayStatement() override;
     ZRParseStatus Parse(ZRScriptPoint& sp) override;
     void Exec(ZRExecContext& ctxt) override;
@@ -29,4 +33,6 @@ public:
     bool m_looping = false;
     bool m_stop = false;
     bool m_byId = false;
+    const bool m_prepare;
+    ZRPrepareImageStatement* m_prepareImage = nullptr;
 };
