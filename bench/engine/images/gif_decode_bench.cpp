@@ -8,8 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "images/image_loader.h"
-#include "storage/io_handle.h"
+#include "loader_bench.h"
 
 namespace {
 
@@ -66,17 +65,7 @@ int ReadFrom(GifFileType* gif, GifByteType* bytes, int count)
 void BM_DecodeGIF_Ours(benchmark::State& state)
 {
     const std::vector<uint8_t>& bytes = Animation();
-    for (auto _ : state) {
-        ZRIOHandle* stream = ZRIOHandleCreateMemoryReader(bytes.data(), bytes.size());
-        ZRImageLoader* loader;
-        ZRImageLoaderCreate(stream, &loader);
-        ZRImageFrame* frames = nullptr;
-        uint32_t count = 0;
-        benchmark::DoNotOptimize(loader->TakeFrames(&frames, &count));
-        ZRImageFrameArrayFree(frames, count);
-        ZRImageLoaderFree(loader);
-        ZRIOHandleRelease(&stream);
-    }
+    DecodeEveryRound(state, bytes);
     state.SetItemsProcessed(state.iterations() * kFrames * kCanvas * kCanvas);
 }
 

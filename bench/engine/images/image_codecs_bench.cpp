@@ -11,9 +11,8 @@
 #include "foundation/memory.h"
 #include "images/image_bitmap.h"
 #include "images/image_codecs.h"
-#include "images/image_loader.h"
 #include "runtime/globals.h"
-#include "storage/io_handle.h"
+#include "loader_bench.h"
 
 namespace {
 
@@ -66,17 +65,7 @@ const std::vector<uint8_t>& JPEGBytes()
 
 void Decode(benchmark::State& state, const std::vector<uint8_t>& bytes)
 {
-    for (auto _ : state) {
-        ZRIOHandle* stream = ZRIOHandleCreateMemoryReader(bytes.data(), bytes.size());
-        ZRImageLoader* loader;
-        ZRImageLoaderCreate(stream, &loader);
-        ZRImageFrame* frames = nullptr;
-        uint32_t count = 0;
-        benchmark::DoNotOptimize(loader->TakeFrames(&frames, &count));
-        ZRImageFrameArrayFree(frames, count);
-        ZRImageLoaderFree(loader);
-        ZRIOHandleRelease(&stream);
-    }
+    DecodeEveryRound(state, bytes);
     state.SetItemsProcessed(state.iterations() * kSide * kSide);
 }
 

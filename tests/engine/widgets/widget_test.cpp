@@ -104,14 +104,8 @@ end handler
 // A child without "OnMouseDown" or "OnClick": those pass to its owner.
 const std::string kChild = std::string("module test.child kind 3\n") + kCommon;
 
-// The owner places one child at (10, 10, 30, 30) as it is made.
-const std::string kOwner = std::string("module test.owner kind 3\n") + kCommon + R"(
-variable mChild as optional any
-property child get mChild public
-handler OnCreate() returns nothing public
-  assignconst t1, "create"
-  invoke Note, t0, t1
-  assignconst t1, "test.child"
+// Makes a "test.child" into mChild and places it at (10, 10, 30, 30).
+const std::string kPlaceChild = R"(  assignconst t1, "test.child"
   invoke EvalANewWidget, t0, t1, t2
   store t2, mChild
   assignconst t3, 10
@@ -120,7 +114,16 @@ handler OnCreate() returns nothing public
   invoke CanvasRectangleMakeWithList, t0, t5, t6
   invoke SetRectangleOfWidget, t0, t6, t2
   invoke ExecPlaceWidget, t0, t2
-  return
+)";
+
+// The owner places one child at (10, 10, 30, 30) as it is made.
+const std::string kOwner = std::string("module test.owner kind 3\n") + kCommon + R"(
+variable mChild as optional any
+property child get mChild public
+handler OnCreate() returns nothing public
+  assignconst t1, "create"
+  invoke Note, t0, t1
+)" + kPlaceChild + R"(  return
 end handler
 handler OnMouseDown() returns nothing public
   assignconst t1, "down"
@@ -136,7 +139,6 @@ handler OnClick() returns nothing public
   return
 end handler
 )";
-
 
 // A child that takes every pointer event itself.
 const std::string kProbe = std::string("module test.probe kind 3\n") + kCommon + R"(
@@ -205,16 +207,7 @@ variable mChild as optional any
 variable mTarget as optional any
 property target get mTarget public
 handler OnCreate() returns nothing public
-  assignconst t1, "test.child"
-  invoke EvalANewWidget, t0, t1, t2
-  store t2, mChild
-  assignconst t3, 10
-  assignconst t4, 30
-  list t5, t3, t3, t4, t4
-  invoke CanvasRectangleMakeWithList, t0, t5, t6
-  invoke SetRectangleOfWidget, t0, t6, t2
-  invoke ExecPlaceWidget, t0, t2
-  return
+)" + kPlaceChild + R"(  return
 end handler
 handler OnMouseDown() returns nothing public
   fetch t1, mChild

@@ -25,6 +25,25 @@ std::vector<std::string> Firsts(const std::vector<ScriptProbe>& probes)
     return firsts;
 }
 
+// A script whose "test" handler runs cleanly, with what its last probe saw.
+struct ProbeCase {
+    const char* script;
+    const char* expected;
+};
+
+template <size_t N>
+void ExpectLastProbes(const ProbeCase (&cases)[N])
+{
+    for (const ProbeCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        ScriptHarness harness;
+        ASSERT_TRUE(harness.SetScript(c.script)) << testing::PrintToString(harness.ParseErrors());
+        EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal) << testing::PrintToString(harness.ExecErrors());
+        ASSERT_FALSE(harness.Probes().empty());
+        EXPECT_EQ(harness.Probe().parameters, std::vector<std::string>{c.expected});
+    }
+}
+
 TEST(ScriptVariables, LoopAndCatchVariablesAreDeclared)
 {
     ScriptHarness harness;
@@ -207,24 +226,17 @@ TEST(ScriptVariables, ForEachWalksElementsKeysAndBytes)
 // into a plain local or global and one through keys, parameters or script locals must agree.
 TEST(ScriptVariables, PutsIntoWholeVariables)
 {
-    struct Case {
-        const char* script;
-        const char* expected;  // what the last probe saw
-    };
-    const Case cases[] = {
+    const ProbeCase cases[] = {
         {"on test\n put 0 into x\n repeat with i = 1 to 4\n  put x + i into x\n end repeat\n probe x\nend test", "10"},
         {"on test\n put empty into s\n repeat 3 times\n  put \"ab\" after s\n end repeat\n"
          " put \"<\" before s\n probe s\nend test",
          "<ababab"},
-        {"on test\n put 1 + 1 into x\n put \"a\" after x\n put 5 after x\n put 7 into x\n probe x & x\nend test",
-         "77"},
+        {"on test\n put 1 + 1 into x\n put \"a\" after x\n put 5 after x\n put 7 into x\n probe x & x\nend test", "77"},
         {"on test\n put x into y\n put 2 * 3 into x\n probe x & y\nend test", "6x"},
         {"on test\n put \"!\" after z\n put \"?\" after z\n probe z\nend test", "!?"},
-        {"on test\n global gT\n put 1 into gT\n put gT + gT into gT\n put \"x\" after gT\n probe gT\nend test",
-         "2x"},
+        {"on test\n global gT\n put 1 into gT\n put gT + gT into gT\n put \"x\" after gT\n probe gT\nend test", "2x"},
         {"local sT\non test\n put 3 into sT\n put sT * sT into sT\n put 1 after sT\n probe sT\nend test", "91"},
-        {"on test\n twice 4\nend test\non twice p\n put p + p into p\n put \"!\" after p\n probe p\nend twice",
-         "8!"},
+        {"on test\n twice 4\nend test\non twice p\n put p + p into p\n put \"!\" after p\n probe p\nend twice", "8!"},
         {"on test\n put 5 into v\n bump v\n bump v\n probe v\nend test\non bump @r\n put r + 1 into r\n"
          " put r after r\nend bump",
          "6767"},
@@ -239,14 +251,7 @@ TEST(ScriptVariables, PutsIntoWholeVariables)
         {"on test\n put 2 ^ 53 into x\n put x + 1 into x\n put x - 2 ^ 53 into x\n probe x\nend test", "0"},
         {"on test\n get 2\n put it * 5 into it\n put \"-\" after it\n probe it\nend test", "10-"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.script);
-        ScriptHarness harness;
-        ASSERT_TRUE(harness.SetScript(c.script)) << testing::PrintToString(harness.ParseErrors());
-        EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal) << testing::PrintToString(harness.ExecErrors());
-        ASSERT_FALSE(harness.Probes().empty());
-        EXPECT_EQ(harness.Probe().parameters, std::vector<std::string>{c.expected});
-    }
+    ExpectLastProbes(cases);
 }
 
 // A "repeat with" reads its counter after every pass, whatever the body did to it: another
@@ -254,11 +259,7 @@ TEST(ScriptVariables, PutsIntoWholeVariables)
 // with a counter of its own, a local the body declares through "do".
 TEST(ScriptVariables, LoopCountersAreReadAfterEveryPass)
 {
-    struct Case {
-        const char* script;
-        const char* expected;  // what the last probe saw
-    };
-    const Case cases[] = {
+    const ProbeCase cases[] = {
         {"on test\n global gI\n repeat with gI = 1 to 10\n  bump\n end repeat\n probe gI\nend test\n"
          "on bump\n global gI\n put gI + 3 into gI\nend bump",
          "12"},
@@ -271,14 +272,7 @@ TEST(ScriptVariables, LoopCountersAreReadAfterEveryPass)
          "6"},
         {"on test\n repeat with i = 10 down to 1\n  put i - 4 into i\n end repeat\n probe i\nend test", "1"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.script);
-        ScriptHarness harness;
-        ASSERT_TRUE(harness.SetScript(c.script)) << testing::PrintToString(harness.ParseErrors());
-        EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal) << testing::PrintToString(harness.ExecErrors());
-        ASSERT_FALSE(harness.Probes().empty());
-        EXPECT_EQ(harness.Probe().parameters, std::vector<std::string>{c.expected});
-    }
+    ExpectLastProbes(cases);
 }
 
 }  // namespace
