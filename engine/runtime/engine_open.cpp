@@ -249,10 +249,13 @@ bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
     ZRStackViewInstallConversions();
 
     // With a user interface and a display that can be reached, the X screen; otherwise the screen
-    // without windows.
+    // without windows, and a run without a display is one without a user interface: its errors go
+    // to standard error and its end does not wait for windows.
     ZRscreen = ZRnoui ? nullptr : ZRX11ScreenCreate();
-    if (ZRscreen == nullptr)
+    if (ZRscreen == nullptr) {
+        ZRnoui = true;
         ZRscreen = new (std::nothrow) ZRUIContext();
+    }
     if (ZRscreen == nullptr)
         return ZRErrorThrowOutOfMemory();
     if (!ZRscreen->Open())

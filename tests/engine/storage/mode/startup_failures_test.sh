@@ -73,5 +73,16 @@ if [[ $code -ne 0 || $out != started ]]; then
     failures=$((failures + 1))
 fi
 
+# Without a display a run has no user interface, as with "-ui": a main stack whose script does not
+# compile says so on standard error and fails.
+printf 'script "Broken"\non startUp\n  put 1 into\nend startUp\n' >"$work/broken.script"
+"$pack" --engine "$program" --output "$work/installer" --stack "$work/broken.script"
+(cd "$work" && env -u DISPLAY ./installer >"$work/out" 2>"$work/err.raw")
+code=$?
+if [[ $code -ne 1 ]] || ! grep -q 'Script parsing error at line 2, column 7 in stack "Broken"' "$work/err.raw"; then
+    echo "FAIL broken script without a display: exit $code, stderr: $(grep -v ASan "$work/err.raw")"
+    failures=$((failures + 1))
+fi
+
 [[ $failures -eq 0 ]] && echo "start-up failures checked"
 [[ $failures -eq 0 ]]
