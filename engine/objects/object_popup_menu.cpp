@@ -30,8 +30,6 @@ constexpr uint32_t kKeySpace = 32;
 constexpr uint32_t kKeyReturn = 0xFF0D;
 constexpr uint32_t kKeyEscape = 0xFF1B;
 constexpr uint32_t kKeyEnter = 0xFF8D;
-// A press inside the menu is in progress; the same bit as a control's pressed state.
-constexpr uint32_t kStatePressInside = 0x20;
 // Cascades nest at most this deep.
 constexpr int kMaxCascades = 30;
 
@@ -133,7 +131,7 @@ void ZRObject::CloseMenu(bool first, bool redraw)
     ZRObjectHandle menuHandle = std::exchange(s_menu, ZRObjectHandle());
     auto* menu = dynamic_cast<ZRStack*>(menuHandle.Get());
     if (menu != nullptr && menu->IsOpenInWindow()) {
-        if (first && !GetState(kStatePressInside)) {
+        if (first && !GetState(kZRObjectStateMenuPress)) {
             // Its focus-out handling runs as for a window that had the focus.
             menu->SetState(true, kZRStackStateActivated);
             menu->FocusOut();
@@ -145,7 +143,7 @@ void ZRObject::CloseMenu(bool first, bool redraw)
     }
     // The press that opened the menu, or one inside it, ends with it.
     if (self.IsValid())
-        SetState(false, kStatePressInside);
+        SetState(false, kZRObjectStateMenuPress);
 }
 
 void ZRObjectPopupMenuStackClosed(ZRStack* stack)
@@ -179,7 +177,7 @@ bool ZRObject::MouseDown(uint16_t button)
         return false;
     const ZRPoint screen = PointerOnScreen(this);
     if (OnCard(menu, screen)) {
-        SetState(true, kStatePressInside);
+        SetState(true, kZRObjectStateMenuPress);
         ZRMenuCallAtPointer(menu, screen, [menu, button](ZRPoint at) {
             menu->MouseMove(at.x, at.y);
             menu->MouseDown(button);
@@ -194,13 +192,13 @@ bool ZRObject::MouseDown(uint16_t button)
         if (inner == nullptr || !inner->IsOpenInWindow())
             break;
         if (OnCard(inner, screen)) {
-            SetState(true, kStatePressInside);
+            SetState(true, kZRObjectStateMenuPress);
             return true;
         }
         level = inner;
     }
     CloseMenu(false, true);
-    SetState(false, kStatePressInside);
+    SetState(false, kZRObjectStateMenuPress);
     return false;
 }
 
@@ -213,7 +211,7 @@ bool ZRObject::MouseUp(uint16_t button, bool)
     // The release of the click that opened the menu leaves it open.
     if (std::abs(screen.x - s_openedAt.x) < ZRdragdelta && std::abs(screen.y - s_openedAt.y) < ZRdragdelta)
         return true;
-    SetState(false, kStatePressInside);
+    SetState(false, kZRObjectStateMenuPress);
     const ZRObjectHandle self(this);
     ZRMenuCallAtPointer(menu, screen, [menu](ZRPoint at) { menu->MouseMove(at.x, at.y); });
     if (!self.IsValid())

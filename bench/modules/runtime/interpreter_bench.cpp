@@ -13,6 +13,7 @@
 #include "foundation/name.h"
 #include "foundation/number.h"
 #include "foundation/proper_list.h"
+#include "list_push_baseline.h"
 #include "modules/script_assembler.h"
 #include "modules/script_instance.h"
 #include "modules/script_module.h"
@@ -120,7 +121,8 @@ private:
     ZRScriptInstanceRef m_instance = nullptr;
 };
 
-void BM_ModuleLoop_Ours(benchmark::State& state)
+// Calls the module's handler with the benchmark's argument as its count, once a round.
+void CallEveryRound(benchmark::State& state, ZRNameRef handler)
 {
     Runtime runtime;
     ZRAutoRef<ZRNumberRef> times;
@@ -128,12 +130,17 @@ void BM_ModuleLoop_Ours(benchmark::State& state)
     for (auto _ : state) {
         ZRValueRef argument = ZRValueRetain(times.Get());
         ZRValueRef result = nullptr;
-        if (!ZRScriptCallHandlerOfInstance(runtime.Instance(), ZRNAME("Loop"), &argument, 1, &result))
+        if (!ZRScriptCallHandlerOfInstance(runtime.Instance(), handler, &argument, 1, &result))
             state.SkipWithError("the loop failed");
         ZRValueRelease(result);
         ZRValueRelease(argument);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_ModuleLoop_Ours(benchmark::State& state)
+{
+    CallEveryRound(state, ZRNAME("Loop"));
 }
 
 [[gnu::noinline]] ZRValueRef Next(ZRValueRef value)
@@ -165,33 +172,12 @@ void BM_ModuleLoop_Baseline(benchmark::State& state)
 // onto a mutable list: a push that copied the list would make the loop quadratic.
 void BM_ModuleListPush_Ours(benchmark::State& state)
 {
-    Runtime runtime;
-    ZRAutoRef<ZRNumberRef> times;
-    ZRNumberCreateWithInteger(int32_t(state.range(0)), times.Out());
-    for (auto _ : state) {
-        ZRValueRef argument = ZRValueRetain(times.Get());
-        ZRValueRef result = nullptr;
-        if (!ZRScriptCallHandlerOfInstance(runtime.Instance(), ZRNAME("Build"), &argument, 1, &result))
-            state.SkipWithError("the loop failed");
-        ZRValueRelease(result);
-        ZRValueRelease(argument);
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    CallEveryRound(state, ZRNAME("Build"));
 }
 
 void BM_ModuleListPush_Baseline(benchmark::State& state)
 {
-    ZRAutoRef<ZRNumberRef> element;
-    ZRNumberCreateWithInteger(7, element.Out());
-    for (auto _ : state) {
-        ZRProperListRef list;
-        ZRProperListCreateMutable(&list);
-        for (int64_t i = 0; i < state.range(0); ++i)
-            ZRProperListPushElementOntoBack(list, element.Get());
-        benchmark::DoNotOptimize(list);
-        ZRValueRelease(list);
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    PushOntoMutableList(state);
 }
 
 void BM_HandlerCall_Ours(benchmark::State& state)

@@ -15,6 +15,7 @@
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
 #include "modules/standard_library.h"
+#include "list_push_baseline.h"
 
 namespace {
 
@@ -56,20 +57,7 @@ void BM_ListPush_Shared(benchmark::State& state)
 
 void BM_ListPush_Baseline(benchmark::State& state)
 {
-    ZRAutoRef<ZRNumberRef> element = [] {
-        ZRAutoRef<ZRNumberRef> number;
-        ZRNumberCreateWithInteger(7, number.Out());
-        return number;
-    }();
-    for (auto _ : state) {
-        ZRProperListRef list;
-        ZRProperListCreateMutable(&list);
-        for (int64_t i = 0; i < state.range(0); ++i)
-            ZRProperListPushElementOntoBack(list, element.Get());
-        benchmark::DoNotOptimize(list);
-        ZRValueRelease(list);
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    PushOntoMutableList(state);
 }
 
 // Appending three bytes N times to data that only its slot holds, as a module loop building data

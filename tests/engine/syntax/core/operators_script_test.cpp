@@ -11,6 +11,36 @@
 
 namespace {
 
+// An expression probed under a numberFormat, with what the probe must see.
+struct FormatCase {
+    const char* numberFormat;
+    const char* expression;
+    const char* expected;
+};
+
+// Runs the cases in order after the prelude, each inside a loop whose counter tCounter is 7, so
+// that the counter's value is a loop variable's.
+template <size_t N>
+void ExpectFormattedProbes(const char* prelude, const FormatCase (&cases)[N])
+{
+    std::string script = std::string("on test\n") + prelude + "  repeat with tCounter = 7 to 7\n";
+    for (const FormatCase& c : cases)
+        script +=
+            std::string("    set the numberFormat to \"") + c.numberFormat + "\"\n    probe " + c.expression + "\n";
+    script += "  end repeat\n"
+              "end test\n";
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript(script.c_str()));
+    EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+    EXPECT_TRUE(harness.ExecErrors().empty());
+    ASSERT_EQ(harness.Probes().size(), N);
+    for (size_t i = 0; i < N; ++i) {
+        SCOPED_TRACE(std::string(cases[i].numberFormat) + ": " + cases[i].expression);
+        ASSERT_EQ(harness.Probes()[i].parameters.size(), 1u);
+        EXPECT_EQ(harness.Probes()[i].parameters[0], cases[i].expected);
+    }
+}
+
 TEST(OperatorScripts, HandlersCompute)
 {
     ScriptHarness harness;
@@ -63,12 +93,7 @@ TEST(OperatorScripts, ConcatenationShowsEachSideAsItsTextReads)
 {
     // Native text and numbers join without a string made for either side: every number must still
     // read as the number format shows it, and text of other kinds must come out whole.
-    struct Case {
-        const char* numberFormat;
-        const char* expression;
-        const char* expected;
-    };
-    const Case cases[] = {
+    const FormatCase cases[] = {
         {"0.######", "\"k\" & tCounter", "k7"},
         {"0.######", "tCounter & \"k\"", "7k"},
         {"0.######", "\"k\" & -tCounter", "k-7"},
@@ -93,25 +118,9 @@ TEST(OperatorScripts, ConcatenationShowsEachSideAsItsTextReads)
         {"000", "tCounter & tCounter", "007007"},
         {"0", "\"k\" & 1 / 4", "k0"},
     };
-    std::string script = "on test\n"
-                         "  put 5 into tInteger\n"
-                         "  put 1 into tArray[1]\n"
-                         "  repeat with tCounter = 7 to 7\n";
-    for (const Case& c : cases)
-        script += std::string("    set the numberFormat to \"") + c.numberFormat + "\"\n    probe " + c.expression +
-                  "\n";
-    script += "  end repeat\n"
-              "end test\n";
-    ScriptHarness harness;
-    ASSERT_TRUE(harness.SetScript(script.c_str()));
-    EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
-    EXPECT_TRUE(harness.ExecErrors().empty());
-    ASSERT_EQ(harness.Probes().size(), std::size(cases));
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(std::string(cases[i].numberFormat) + ": " + cases[i].expression);
-        ASSERT_EQ(harness.Probes()[i].parameters.size(), 1u);
-        EXPECT_EQ(harness.Probes()[i].parameters[0], cases[i].expected);
-    }
+    ExpectFormattedProbes("  put 5 into tInteger\n"
+                          "  put 1 into tArray[1]\n",
+                          cases);
 }
 
 TEST(OperatorScripts, ConcatenationOfLongTextKeepsEveryCharacter)
@@ -136,12 +145,7 @@ TEST(OperatorScripts, ChainsOfJoinsReadAsEachJoinAlone)
     // A chain of "&" and "&&" gathers its text in one buffer: whatever kind of operand comes along
     // the chain (text of other kinds, numbers that are not whole, data, arrays, text longer than
     // the buffer starts with), every join must give what it gives alone.
-    struct Case {
-        const char* numberFormat;
-        const char* expression;
-        const char* expected;
-    };
-    const Case cases[] = {
+    const FormatCase cases[] = {
         {"0.######", "\"line\" && tCounter && \"with\" && tCounter mod 4 && \"end\" & \".\"", "line 7 with 3 end."},
         {"0.######", "tCounter & \"a\" && tCounter & tCounter && \"b\"", "7a 77 b"},
         {"0.######", "\"k\" && 1 / 4 && 2 * 3 & \"x\"", "k 0.25 6x"},
@@ -158,27 +162,11 @@ TEST(OperatorScripts, ChainsOfJoinsReadAsEachJoinAlone)
         {"0.00", "tCounter && \"k\" & tCounter && 1 / 4", "7.00 k7.00 0.25"},
         {"000", "tCounter && tCounter & tCounter", "007 007007"},
     };
-    std::string script = "on test\n"
-                         "  put 1 into tArray[1]\n"
-                         "  repeat 200\n"
-                         "    put \"x\" after tLong\n"
-                         "  end repeat\n"
-                         "  repeat with tCounter = 7 to 7\n";
-    for (const Case& c : cases)
-        script +=
-            std::string("    set the numberFormat to \"") + c.numberFormat + "\"\n    probe " + c.expression + "\n";
-    script += "  end repeat\n"
-              "end test\n";
-    ScriptHarness harness;
-    ASSERT_TRUE(harness.SetScript(script.c_str()));
-    EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
-    EXPECT_TRUE(harness.ExecErrors().empty());
-    ASSERT_EQ(harness.Probes().size(), std::size(cases));
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(std::string(cases[i].numberFormat) + ": " + cases[i].expression);
-        ASSERT_EQ(harness.Probes()[i].parameters.size(), 1u);
-        EXPECT_EQ(harness.Probes()[i].parameters[0], cases[i].expected);
-    }
+    ExpectFormattedProbes("  put 1 into tArray[1]\n"
+                          "  repeat 200\n"
+                          "    put \"x\" after tLong\n"
+                          "  end repeat\n",
+                          cases);
 }
 
 TEST(OperatorScripts, AFailingOperandOfAChainNamesEachJoinAbove)
