@@ -3,6 +3,8 @@
 // fail (foundation/testing.h) to check that each caller fails cleanly.
 #include "foundation/memory.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -86,19 +88,29 @@ bool Keep(void* block, size_t rounded)
 }
 
 // A block of size bytes for a table (freed with free) that starts on a large-page boundary and is
-// offered large pages before anything touches it, then cleared from byte clearFrom on. Tables are
-// filled all over, and this system faults memory in far faster by large pages than by small ones;
-// calloc would hand out a block that straddles large pages, or one already cleared page by page.
-bool NewLargePageTable(size_t size, size_t clearFrom, void** out)
+// offered large pages before anything touches it; the caller clears what it needs cleared. Tables
+// are filled all over, and this system faults memory in far faster by large pages than by small
+// ones; calloc would hand out a block that straddles large pages, or one already cleared page by
+// page.
+bool NewLargePageTable(size_t size, void** out)
 {
     const size_t rounded = LargeSize(size);
     void* block = InjectedFailure() ? nullptr : std::aligned_alloc(kLargePage, rounded);
     if (block == nullptr) [[unlikely]]
         return ZRErrorThrowOutOfMemory();
     ZRSAdviseHugePages(block, rounded);
-    std::memset(static_cast<char*>(block) + clearFrom, 0, size - clearFrom);
     *out = block;
     return true;
+}
+
+// The bytes a block of the array helpers grows into when it must move. A run of small growths
+// (one element pushed at a time) would otherwise copy the whole block at every step: a block
+// growing by less than half its size gets half again, so the moves cost a constant per element.
+// A table that doubles gets what it asked for.
+size_t GrownRoom(size_t oldSize, size_t newSize)
+{
+    const size_t geometric = oldSize + oldSize / 2;
+    return newSize < geometric ? geometric : newSize;
 }
 
 }  // namespace
@@ -222,9 +234,13 @@ bool ZRMemoryNewArray(uint32_t count, size_t elementSize, void** block)
 {
     if (elementSize != 0 && count > SIZE_MAX / elementSize) [[unlikely]]
         return ZRErrorThrowOutOfMemory();
-    if (count * elementSize >= kLargePagesFrom)
-        return NewLargePageTable(count * elementSize, 0, block);
-    return ZRMemoryNew(count * elementSize, block);
+    const size_t size = count * elementSize;
+    if (size < kLargePagesFrom)
+        return ZRMemoryNew(size, block);
+    if (!NewLargePageTable(size, block))
+        return false;
+    std::memset(*block, 0, size);
+    return true;
 }
 
 bool ZRMemoryResizeArray(uint32_t newCount, size_t elementSize, void** block, uint32_t* count)
@@ -232,26 +248,36 @@ bool ZRMemoryResizeArray(uint32_t newCount, size_t elementSize, void** block, ui
     if (elementSize != 0 && newCount > SIZE_MAX / elementSize) [[unlikely]]
         return ZRErrorThrowOutOfMemory();
     const size_t oldSize = size_t(*count) * elementSize, newSize = size_t(newCount) * elementSize;
-    if (newCount > *count && newSize >= kLargePagesFrom) {
-        // A large table grows into a new block of large pages: growing in place or by a copy
-        // would fault the new pages in one small page at a time, which costs far more than the
-        // copy.
-        void* grown = nullptr;
-        if (!NewLargePageTable(newSize, oldSize, &grown))
+    if (newCount <= *count) {
+        void* resized = nullptr;
+        if (!ZRMemoryReallocate(*block, newSize, &resized))
+            return false;
+        *block = resized;
+        *count = newCount;
+        return true;
+    }
+    // The room the block already has past its count (what the allocator handed out beyond the
+    // request, or what an earlier growth set aside) takes the growth without moving anything.
+    if (*block != nullptr && malloc_usable_size(*block) >= newSize) {
+        std::memset(static_cast<char*>(*block) + oldSize, 0, newSize - oldSize);
+        *count = newCount;
+        return true;
+    }
+    const size_t room = GrownRoom(oldSize, newSize);
+    void* grown = nullptr;
+    if (room >= kLargePagesFrom) {
+        // A large table moves into a new block of large pages: growing it by realloc would fault
+        // the new pages in one small page at a time, which costs far more than the copy.
+        if (!NewLargePageTable(room, &grown))
             return false;
         if (oldSize != 0)
             std::memcpy(grown, *block, oldSize);
         std::free(*block);
-        *block = grown;
-        *count = newCount;
-        return true;
-    }
-    void* resized = nullptr;
-    if (!ZRMemoryReallocate(*block, newSize, &resized))
+    } else if (!ZRMemoryReallocate(*block, room, &grown)) {
         return false;
-    if (newCount > *count)
-        std::memset(static_cast<char*>(resized) + oldSize, 0, newSize - oldSize);
-    *block = resized;
+    }
+    std::memset(static_cast<char*>(grown) + oldSize, 0, newSize - oldSize);
+    *block = grown;
     *count = newCount;
     return true;
 }

@@ -16,8 +16,10 @@ bool ZRMemoryAllocateAligned(size_t size, size_t alignment, void** out);
 
 bool ZRMemoryNewArrayWithCount(uint32_t count, size_t elementSize, void** block, uint32_t* outCount);
 bool ZRMemoryNewArray(uint32_t count, size_t elementSize, void** block);
-// Reallocates to newCount elements, zero-filling those beyond the old count. On failure the
-// error is pending and block and count are unchanged.
+// Reallocates to newCount elements, zero-filling those beyond the old count. A growth stays in
+// the block when its room holds it; a block that must move gets room to spare, so growing one
+// element at a time costs a constant per element. On failure the error is pending and block and
+// count are unchanged.
 bool ZRMemoryResizeArray(uint32_t newCount, size_t elementSize, void** block, uint32_t* count);
 void ZRMemoryDeleteArray(void* block);
 

@@ -42,8 +42,9 @@ TEST(Memory, ResizeArrayZeroFillsGrowthAndKeepsPrefix)
 TEST(Memory, TablesGrowAcrossTheLargeSizeKeepingTheirPrefix)
 {
     // Growth past a megabyte moves the table into large pages: every step, small or large, up or
-    // down, must keep the elements both sizes share and give zeros after them.
-    static constexpr uint32_t kCounts[] = {2, 1000, 300000, 700000, 100, 600000};
+    // down, must keep the elements both sizes share and give zeros after them, also where a
+    // growth back over a shrink stays in the block's own room.
+    static constexpr uint32_t kCounts[] = {2, 1000, 990, 1000, 300000, 700000, 699990, 700000, 100, 600000};
     uint32_t* items = nullptr;
     uint32_t count = 0;
     ASSERT_TRUE(ZRMemoryNewArrayWithCount(kCounts[0], sizeof(uint32_t), reinterpret_cast<void**>(&items), &count));
@@ -59,10 +60,10 @@ TEST(Memory, TablesGrowAcrossTheLargeSizeKeepingTheirPrefix)
             wrong += items[i] != (i < kept ? i + 1 : 0);
         EXPECT_EQ(wrong, 0u);
     }
-    // A failed large growth keeps the table.
+    // A failed large growth (beyond the room the table has) keeps the table.
     uint32_t* before = items;
     ZRTestingFailAllocation(1);
-    EXPECT_FALSE(ZRMemoryResizeArray(900000, &items, &count));
+    EXPECT_FALSE(ZRMemoryResizeArray(3000000, &items, &count));
     EXPECT_TRUE(ZRErrorIsPending());
     ZRErrorReset();
     EXPECT_EQ(items, before);
@@ -82,6 +83,33 @@ TEST(Memory, TablesGrowAcrossTheLargeSizeKeepingTheirPrefix)
         std::memset(table, 0xAB, 500000 * sizeof(uint32_t));
         ZRMemoryDeleteArray(table);
     }
+}
+
+TEST(Memory, OneElementGrowthsSeldomMoveTheBlock)
+{
+    // Pushing one element at a time, across the size from which tables take large pages, must not
+    // copy the whole table at each step.
+    constexpr uint32_t kFrom = 130000, kTo = 133000;
+    uint64_t* items = nullptr;
+    uint32_t count = 0;
+    ASSERT_TRUE(ZRMemoryNewArrayWithCount(kFrom, sizeof(uint64_t), reinterpret_cast<void**>(&items), &count));
+    for (uint32_t i = 0; i < kFrom; ++i)
+        items[i] = i + 1;
+    uint32_t moves = 0, unzeroed = 0;
+    while (count < kTo) {
+        const uint64_t* before = items;
+        ASSERT_TRUE(ZRMemoryResizeArray(count + 1, &items, &count));
+        moves += items != before;
+        unzeroed += items[count - 1] != 0;
+        items[count - 1] = count;
+    }
+    EXPECT_LE(moves, 2u);
+    EXPECT_EQ(unzeroed, 0u);
+    uint32_t wrong = 0;
+    for (uint32_t i = 0; i < kTo; ++i)
+        wrong += items[i] != i + 1;
+    EXPECT_EQ(wrong, 0u);
+    ZRMemoryDeleteArray(items);
 }
 
 TEST(Memory, FailureKeepsBlockAndRaisesOutOfMemory)

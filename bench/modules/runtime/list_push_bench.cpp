@@ -168,9 +168,9 @@ void BM_ArrayStore_Baseline(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_ListPush_Ours)->Arg(10000);
+BENCHMARK(BM_ListPush_Ours)->Arg(10000)->Arg(200000);
 BENCHMARK(BM_ListPush_Shared)->Arg(10000);
-BENCHMARK(BM_ListPush_Baseline)->Arg(10000);
+BENCHMARK(BM_ListPush_Baseline)->Arg(10000)->Arg(200000);
 BENCHMARK(BM_DataAppend_Ours)->Arg(20000);
 BENCHMARK(BM_DataAppend_Baseline)->Arg(20000);
 BENCHMARK(BM_StringAppend_Ours)->Arg(20000);
