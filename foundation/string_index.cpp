@@ -129,32 +129,37 @@ bool IsAscii(const ZRStringText& text)
     return true;
 }
 
-// The string's mark when a walk to character index (or to unit) may start there, else the
-// text's start. Only UTF-16 text that was scanned since its last change keeps a mark.
-ZRStringMark ValidMark(ZRStringRef string)
+// What a mark counts: the walks over characters and over code points share the one mark, and
+// each uses only a mark of its own kind.
+enum class MarkKind : bool { kCharacter, kCodepoint };
+
+// The string's mark when a walk to index (or to unit) may start there, else the text's start.
+// Only UTF-16 text that was scanned since its last change keeps a mark.
+ZRStringMark ValidMark(ZRStringRef string, MarkKind kind)
 {
     const ZRStringRecord* record = ZRStringResolved(string);
     constexpr uint32_t kNeeded = kZRStringFlagHasMark | kZRStringFlagScanned | kZRStringFlagUnicode;
-    if ((record->m_flags & kNeeded) != kNeeded)
+    if ((record->m_flags & kNeeded) != kNeeded ||
+        ZRStringHasFlag(record, kZRStringFlagCodepointMark) != (kind == MarkKind::kCodepoint))
         return {0, 0};
     return record->m_mark;
 }
 
-ZRStringMark StartingMark(ZRStringRef string, uint32_t index)
+ZRStringMark StartingMark(ZRStringRef string, MarkKind kind, uint32_t index)
 {
-    const ZRStringMark mark = ValidMark(string);
+    const ZRStringMark mark = ValidMark(string, kind);
     return mark.m_index <= index ? mark : ZRStringMark{0, 0};
 }
 
-ZRStringMark StartingMarkAtUnit(ZRStringRef string, uint32_t unit)
+ZRStringMark StartingMarkAtUnit(ZRStringRef string, MarkKind kind, uint32_t unit)
 {
-    const ZRStringMark mark = ValidMark(string);
+    const ZRStringMark mark = ValidMark(string, kind);
     return mark.m_unit <= unit ? mark : ZRStringMark{0, 0};
 }
 
 // The start needs no mark, and one there would replace a mark further on that the next walk may
 // use (a chunk is found by a walk to its container's start first).
-void SetMark(ZRStringRef string, ZRStringMark mark)
+void SetMark(ZRStringRef string, MarkKind kind, ZRStringMark mark)
 {
     if (mark.m_unit == 0)
         return;
@@ -164,6 +169,10 @@ void SetMark(ZRStringRef string, ZRStringMark mark)
         return;
     record->m_mark = mark;
     record->m_flags |= kZRStringFlagHasMark;
+    if (kind == MarkKind::kCodepoint)
+        record->m_flags |= kZRStringFlagCodepointMark;
+    else
+        record->m_flags &= ~kZRStringFlagCodepointMark;
 }
 
 }  // namespace
@@ -238,10 +247,13 @@ bool ZRStringMapCodepointIndices(ZRStringRef string, ZRRange range, ZRRange* out
         return true;
     }
     const char16_t* units = text.Units();
-    uint32_t position = 0;
-    for (uint32_t k = 0; k < range.offset && position < text.m_length; ++k)
+    const ZRStringMark from = StartingMark(string, MarkKind::kCodepoint, range.offset);
+    uint32_t position = from.m_unit;
+    for (uint32_t k = from.m_index; k < range.offset && position < text.m_length; ++k)
         position += CodepointLength(units, text.m_length, position);
     uint32_t start = position;
+    if (start < text.m_length)
+        SetMark(string, MarkKind::kCodepoint, {range.offset, start});
     for (uint32_t k = 0; k < range.length && position < text.m_length; ++k)
         position += CodepointLength(units, text.m_length, position);
     *out = {start, position - start};
@@ -259,9 +271,14 @@ bool ZRStringUnmapCodepointIndices(ZRStringRef string, ZRRange range, ZRRange* o
     if (!CheckedEnd(&range, text.m_length, &end))
         return false;
     const char16_t* units = text.Units();
-    uint32_t before = 0, within = 0;
-    for (uint32_t position = 0; position < end; position += CodepointLength(units, text.m_length, position))
-        ++(position < range.offset ? before : within);
+    const ZRStringMark from = StartingMarkAtUnit(string, MarkKind::kCodepoint, range.offset);
+    uint32_t position = from.m_unit, before = from.m_index, within = 0;
+    for (; position < range.offset; ++before)
+        position += CodepointLength(units, text.m_length, position);
+    if (position < text.m_length)
+        SetMark(string, MarkKind::kCodepoint, {before, position});
+    for (; position < end; ++within)
+        position += CodepointLength(units, text.m_length, position);
     *out = {before, within};
     return true;
 }
@@ -274,13 +291,13 @@ bool ZRStringMapGraphemeIndices(ZRStringRef string, ZRRange range, ZRRange* out)
         return true;
     }
     const char16_t* units = text.Units();
-    ZRStringMark from = StartingMark(string, range.offset);
+    ZRStringMark from = StartingMark(string, MarkKind::kCharacter, range.offset);
     uint32_t position = from.m_unit;
     for (uint32_t k = from.m_index; k < range.offset && position < text.m_length; ++k)
         position = ZRUnicodeNextGraphemeBoundary(units, text.m_length, position);
     uint32_t start = position;
     if (start < text.m_length)
-        SetMark(string, {range.offset, start});
+        SetMark(string, MarkKind::kCharacter, {range.offset, start});
     for (uint32_t k = 0; k < range.length && position < text.m_length; ++k)
         position = ZRUnicodeNextGraphemeBoundary(units, text.m_length, position);
     *out = {start, position - start};
@@ -299,7 +316,7 @@ bool ZRStringUnmapGraphemeIndices(ZRStringRef string, ZRRange range, ZRRange* ou
     // included, so any range within one character names that character.
     ZRStringText text = ZRStringGetText(string);
     const char16_t* units = text.Units();
-    const ZRStringMark from = StartingMarkAtUnit(string, clamped.offset);
+    const ZRStringMark from = StartingMarkAtUnit(string, MarkKind::kCharacter, clamped.offset);
     uint32_t position = from.m_unit, before = from.m_index;
     while (position < text.m_length) {
         uint32_t next = ZRUnicodeNextGraphemeBoundary(units, text.m_length, position);
@@ -309,7 +326,7 @@ bool ZRStringUnmapGraphemeIndices(ZRStringRef string, ZRRange range, ZRRange* ou
         position = next;
     }
     if (position < text.m_length)
-        SetMark(string, {before, position});
+        SetMark(string, MarkKind::kCharacter, {before, position});
     uint32_t end = clamped.offset + clamped.length, within = 0;
     while (clamped.length != 0 && position < end) {
         ++within;

@@ -29,6 +29,8 @@ enum ZRStringFlags : uint32_t {
     kZRStringFlagHasMark = 1u << 8,     // m_mark holds a character boundary (valid while scanned)
     kZRStringFlagWatched = 1u << 9,     // unchanged since ZRStringWatch: every change clears it
     kZRStringFlagRetired = 1u << 10,    // m_nativeCopy is the text's buffer in the other storage
+    // With kZRStringFlagHasMark: m_mark counts code points, not characters.
+    kZRStringFlagCodepointMark = 1u << 11,
 };
 
 constexpr uint32_t kZRStringClaims = kZRStringFlagBasic | kZRStringFlagTrivial | kZRStringFlagCanBeNative;
@@ -39,8 +41,9 @@ constexpr uint32_t kZRStringMaxLength = 0x7FFFFFFE;
 constexpr size_t kZRStringInlineBytes = 16;
 
 // The last character boundary a walk over UTF-16 text found: character m_index starts at unit
-// m_unit. A change clears the scan and with it the mark, so walks that go on from where the last
-// one stopped (a script stepping through a long text) cost the distance, not the whole prefix.
+// m_unit (code point m_index, with kZRStringFlagCodepointMark). A change clears the scan and with
+// it the mark, so walks that go on from where the last one stopped (a script stepping through a
+// long text) cost the distance, not the whole prefix.
 struct ZRStringMark {
     uint32_t m_index;
     uint32_t m_unit;

@@ -224,11 +224,14 @@ TEST(StringIndex, MappingsAfterAChangeMatchAFreshText)
                                                 << text.size() << " units");
                 ZRAutoRef<ZRStringRef> original = UnicodeString(text), changed, shared;
                 ASSERT_TRUE(ZRStringMutableCopy(original.Get(), changed.Out()));
-                // Walks that leave marks on the mutable string, then on the text it shares.
+                // Walks that leave marks of both kinds on the mutable string, then on the text it
+                // shares.
                 for (uint32_t k : {3u, 1u, 2u}) {
                     ZRRange mapped, back;
                     ASSERT_TRUE(ZRStringMapGraphemeIndices(changed.Get(), {k, 1}, &mapped));
                     ASSERT_TRUE(ZRStringUnmapGraphemeIndices(changed.Get(), {k, 1}, &back));
+                    ASSERT_TRUE(ZRStringMapCodepointIndices(changed.Get(), {k, 1}, &mapped));
+                    ASSERT_TRUE(ZRStringUnmapCodepointIndices(changed.Get(), {k, 0}, &back));
                     if (share && !shared) {
                         ASSERT_TRUE(ZRStringCopy(changed.Get(), shared.Out()));
                     }
@@ -244,6 +247,12 @@ TEST(StringIndex, MappingsAfterAChangeMatchAFreshText)
                     ASSERT_TRUE(ZRStringUnmapGraphemeIndices(fresh.Get(), {k, 0}, &expected));
                     ASSERT_TRUE(ZRStringUnmapGraphemeIndices(changed.Get(), {k, 0}, &actual));
                     EXPECT_TRUE(RangeIs(actual, expected)) << "unit " << k;
+                    ASSERT_TRUE(ZRStringMapCodepointIndices(fresh.Get(), {k, 1}, &expected));
+                    ASSERT_TRUE(ZRStringMapCodepointIndices(changed.Get(), {k, 1}, &actual));
+                    EXPECT_TRUE(RangeIs(actual, expected)) << "code point " << k;
+                    ASSERT_TRUE(ZRStringUnmapCodepointIndices(fresh.Get(), {k, 0}, &expected));
+                    ASSERT_TRUE(ZRStringUnmapCodepointIndices(changed.Get(), {k, 0}, &actual));
+                    EXPECT_TRUE(RangeIs(actual, expected)) << "code point at unit " << k;
                 }
             }
         }
@@ -268,6 +277,37 @@ TEST(StringIndex, SteppingThroughALongTextIsLinear)
         ASSERT_EQ(mapped.offset, k / 2 * 3);
         ASSERT_TRUE(ZRStringUnmapGraphemeIndices(string.Get(), {mapped.offset + 2, 1}, &back));
         ASSERT_EQ(back.offset, k + 1);
+    }
+}
+
+// The same for code points and characters of a text of surrogate pairs, where each character and
+// code point also starts where the one before ends.
+TEST(StringIndex, SteppingThroughSurrogatePairsIsLinear)
+{
+    constexpr uint32_t kPairs = 300000;
+    std::u16string text;
+    for (uint32_t i = 0; i < kPairs; ++i)
+        text += u"\U0001F600x";
+    ZRAutoRef<ZRStringRef> string = UnicodeString(text);
+    using Map = bool (*)(ZRStringRef, ZRRange, ZRRange*);
+    static constexpr struct {
+        const char* name;
+        Map map, unmap;
+    } kUnits[] = {
+        {"code points", ZRStringMapCodepointIndices, ZRStringUnmapCodepointIndices},
+        {"characters", ZRStringMapGraphemeIndices, ZRStringUnmapGraphemeIndices},
+    };
+    for (const auto& unit : kUnits) {
+        SCOPED_TRACE(unit.name);
+        for (uint32_t k = 0; k < 2 * kPairs; ++k) {
+            ZRRange before, mapped, back;
+            ASSERT_TRUE(unit.unmap(string.Get(), {0, 0}, &before));
+            ASSERT_EQ(before.offset, 0u);
+            ASSERT_TRUE(unit.map(string.Get(), {k, 1}, &mapped));
+            ASSERT_TRUE(RangeIs(mapped, {k / 2 * 3 + k % 2 * 2, k % 2 == 0 ? 2u : 1u})) << k;
+            ASSERT_TRUE(unit.unmap(string.Get(), {mapped.offset, 1}, &back));
+            ASSERT_TRUE(RangeIs(back, {k, 1})) << k;
+        }
     }
 }
 
