@@ -142,6 +142,95 @@ TEST(StringMutation, ChangesLeaveEarlierCopiesAlone)
 
 // A sole holder that freezes its string and thaws it again to append (as a module loop building
 // text does) finds the room it had: appending into it needs no memory.
+// Whatever one holder does to its string, and whatever an accessor does to a shared immutable
+// string, the text every other holder reads, and pointers lent to it before, stay as they were.
+TEST(StringMutation, ChangesNeverReachOtherHolders)
+{
+    struct Change {
+        const char* name;
+        bool (*apply)(ZRStringRef);
+    };
+    static constexpr Change kChanges[] = {
+        {"append", [](ZRStringRef s) { return ZRStringAppend(s, ZRSTR("x")); }},
+        {"append wide", [](ZRStringRef s) { return ZRStringAppendChars(s, u"\u03a9", 1); }},
+        {"insert pair", [](ZRStringRef s) { return ZRStringInsertCodepoint(s, 1, 0x1F600); }},
+        {"remove",
+         [](ZRStringRef s) {
+             return ZRStringRemove(s, {0, 1});
+         }},
+        {"substring",
+         [](ZRStringRef s) {
+             return ZRStringSubstring(s, {1, 2});
+         }},
+        {"replace",
+         [](ZRStringRef s) {
+             return ZRStringReplace(s, {0, 1}, ZRSTR("y"));
+         }},
+        {"pad", [](ZRStringRef s) { return ZRStringPad(s, 1, 2, ZRSTR(",")); }},
+        {"find and replace",
+         [](ZRStringRef s) { return ZRStringFindAndReplace(s, ZRSTR("B"), ZRSTR(""), kZRStringOptionCaseless); }},
+        {"find and replace char",
+         [](ZRStringRef s) { return ZRStringFindAndReplaceChar(s, 'B', 'q', kZRStringOptionCaseless); }},
+        {"find and replace char wide",
+         [](ZRStringRef s) { return ZRStringFindAndReplaceChar(s, 'b', 0x1F600, kZRStringOptionExact); }},
+        {"uppercase", [](ZRStringRef s) { return ZRStringUppercase(s, nullptr); }},
+        {"lowercase", [](ZRStringRef s) { return ZRStringLowercase(s, nullptr); }},
+        {"fold", [](ZRStringRef s) { return ZRStringFold(s, kZRStringOptionCaseless); }},
+        {"numeric value", [](ZRStringRef s) { return ZRStringSetNumericValue(s, 5.0); }},
+    };
+    // Accessors, which may convert an immutable string's storage in place.
+    static constexpr Change kAccessors[] = {
+        {"nativize", [](ZRStringRef s) { return ZRStringNativize(s) || true; }},
+        {"UTF-16 pointer", [](ZRStringRef s) { return ZRStringGetCharPtr(s) != nullptr; }},
+        {"C string", [](ZRStringRef s) { return ZRStringGetCString(s) != nullptr; }},
+    };
+    static constexpr std::u16string_view kTexts[] = {u"abcb", u"ab\u00E9cB", u"ab\u03b1cb", u"a\U0001F600bcb",
+                                                     u"Ab\u0130b"};
+    for (std::u16string_view text : kTexts) {
+        for (const Change& change : kChanges) {
+            for (bool changeTheCopy : {true, false}) {
+                SCOPED_TRACE(testing::Message() << change.name << (changeTheCopy ? " of a copy" : " of the source")
+                                                << ", text " << (&text - kTexts));
+                // A shared immutable string with a pointer lent from it, a mutable copy, and a
+                // snapshot and a second mutable copy of that one once it has changed.
+                ZRAutoRef<ZRStringRef> shared = CharsString(text), changing, snapshot, sibling;
+                const bool native = ZRStringIsNative(shared.Get());
+                const char* lent = native ? ZRStringGetNativeCharPtr(shared.Get())
+                                          : reinterpret_cast<const char*>(ZRStringGetCharPtr(shared.Get()));
+                const std::u16string before = UnitsOf(shared.Get());
+                const std::string lentBytes(lent, before.size() * (native ? 1 : 2));
+                ASSERT_TRUE(ZRStringMutableCopy(shared.Get(), changing.Out()));
+                if (!changeTheCopy) {
+                    ASSERT_TRUE(ZRStringAppend(changing.Get(), ZRSTR("")));  // it now has text of its own
+                    ASSERT_TRUE(ZRStringCopy(changing.Get(), snapshot.Out()));
+                    ASSERT_TRUE(ZRStringMutableCopy(snapshot.Get(), sibling.Out()));
+                }
+                ASSERT_TRUE(change.apply(changing.Get()));
+                EXPECT_EQ(UnitsOf(shared.Get()), before);
+                EXPECT_EQ(std::string(lent, lentBytes.size()), lentBytes);
+                if (snapshot) {
+                    EXPECT_EQ(UnitsOf(snapshot.Get()), before);
+                    EXPECT_EQ(UnitsOf(sibling.Get()), before);
+                }
+                ExpectClaimsHold(changing.Get());
+                ExpectClaimsHold(shared.Get());
+            }
+        }
+        for (const Change& accessor : kAccessors) {
+            SCOPED_TRACE(testing::Message() << accessor.name << ", text " << (&text - kTexts));
+            ZRAutoRef<ZRStringRef> shared = CharsString(text), copy, mutableCopy;
+            ASSERT_TRUE(ZRStringCopy(shared.Get(), copy.Out()));
+            ASSERT_TRUE(ZRStringMutableCopy(shared.Get(), mutableCopy.Out()));
+            const std::u16string before = UnitsOf(shared.Get());
+            ASSERT_TRUE(accessor.apply(shared.Get()));
+            EXPECT_EQ(UnitsOf(shared.Get()), before);
+            EXPECT_EQ(UnitsOf(copy.Get()), before);
+            EXPECT_EQ(UnitsOf(mutableCopy.Get()), before);
+            ExpectClaimsHold(shared.Get());
+        }
+    }
+}
+
 TEST(StringMutation, ASoleHolderRefreezingKeepsItsRoom)
 {
     ZRStringRef text = MutableString("").Take();

@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "foundation/array.h"
+#include "foundation/proper_list.h"
+#include "foundation/string_mutation.h"
 #include "foundation/string_search.h"
 #include "string_test_support.h"
 
@@ -157,6 +160,100 @@ TEST(StringSearch, FindReportsTheMatchedLength)
         if (c.found) {
             EXPECT_EQ(match.offset, c.match.offset);
             EXPECT_EQ(match.length, c.match.length);
+        }
+    }
+}
+
+// An empty pattern, and one longer than the text, is found nowhere by any search, count, split or
+// replacement, whatever the storages of text and pattern and the options.
+TEST(StringSearch, EmptyAndOverlongPatternsAreNeverFound)
+{
+    constexpr ZRStringOptions kAllOptions[] = {kZRStringOptionExact, kZRStringOptionNormalized, kZRStringOptionCaseless,
+                                               kZRStringOptionFolded};
+    for (bool wideText : {false, true}) {
+        for (bool widePattern : {false, true}) {
+            for (std::u16string_view pattern : {u"", u"abcabca"}) {
+                for (ZRStringOptions options : kAllOptions) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "pattern of " << pattern.size() << ", options " << options
+                                 << (wideText ? ", UTF-16 text" : "") << (widePattern ? ", UTF-16 pattern" : ""));
+                    ZRAutoRef<ZRStringRef> text = wideText ? UnicodeString(u"abcabc") : CharsString(u"abcabc");
+                    ZRAutoRef<ZRStringRef> needle = widePattern ? UnicodeString(pattern) : CharsString(pattern);
+                    ZRRange found = {77, 77};
+                    uint32_t offset = 77, chunk = 77;
+                    EXPECT_FALSE(ZRStringFind(text.Get(), kAll, needle.Get(), options, &found));
+                    EXPECT_EQ(ZRStringCount(text.Get(), kAll, needle.Get(), options), 0u);
+                    EXPECT_FALSE(ZRStringContains(text.Get(), needle.Get(), options));
+                    EXPECT_FALSE(ZRStringFirstIndexOf(text.Get(), needle.Get(), 0, options, &offset));
+                    EXPECT_FALSE(ZRStringLastIndexOf(text.Get(), needle.Get(), 6, options, &offset));
+                    EXPECT_EQ(offset, 77u);
+                    EXPECT_FALSE(ZRStringDelimitedOffset(text.Get(), kAll, needle.Get(), ZRSTR(","), 0, options, &chunk,
+                                                         nullptr, nullptr, nullptr));
+                    // As a delimiter it divides nothing: one region, one element, no change.
+                    ZRStringForwardDelimitedRegion(text.Get(), kAll, needle.Get(), {0, 1}, options, &found);
+                    EXPECT_EQ(found.offset, 0u);
+                    EXPECT_EQ(found.length, 6u);
+                    ZRStringForwardDelimitedRegion(text.Get(), kAll, needle.Get(), {1, 1}, options, &found);
+                    EXPECT_EQ(found.offset, 6u);
+                    EXPECT_EQ(found.length, 0u);
+                    ZRAutoRef<ZRProperListRef> elements;
+                    ASSERT_TRUE(ZRStringSplitByDelimiter(text.Get(), needle.Get(), options, elements.Out()));
+                    EXPECT_EQ(ZRProperListGetLength(elements.Get()), 1u);
+                    ZRAutoRef<ZRArrayRef> keyed;
+                    ASSERT_TRUE(ZRStringSplit(text.Get(), needle.Get(), nullptr, options, keyed.Out()));
+                    EXPECT_EQ(ZRArrayGetCount(keyed.Get()), 1u);
+                    ZRAutoRef<ZRStringRef> changed;
+                    ASSERT_TRUE(ZRStringMutableCopy(text.Get(), changed.Out()));
+                    ASSERT_TRUE(ZRStringFindAndReplace(changed.Get(), needle.Get(), ZRSTR("X"), options));
+                    EXPECT_EQ(UnitsOf(changed.Get()), u"abcabc");
+                }
+            }
+        }
+    }
+}
+
+// Caseless searches of text beyond ASCII find the same places whether the text is held natively
+// (where it can be) or in UTF-16, and whatever the pattern's storage.
+TEST(StringSearch, CaselessSearchOfTextBeyondAscii)
+{
+    struct Case {
+        std::u16string_view text;
+        std::u16string_view pattern;
+        ZRStringOptions options;
+        int offset;  // -1: not found
+    };
+    static constexpr Case kCases[] = {
+        {u"caf\u00E9", u"\u00C9", kZRStringOptionCaseless, 3},
+        {u"a\u00FFb", u"\u0178", kZRStringOptionCaseless, 1},  // the native 0x9F and 0xFF are one letter
+        {u"\u0178\u00FF", u"\u00FF\u0178", kZRStringOptionCaseless, 0},
+        {u"\u0178\u00FF", u"\u00FF\u0178", kZRStringOptionExact, -1},
+        {u"\u03CC\u03C3\u03BF\u03C2", u"\u03A3\u039F\u03A3", kZRStringOptionCaseless, 1},  // final sigma
+        {u"\u0410\u0411\u0412", u"\u0431\u0432", kZRStringOptionFolded, 1},
+        {u"\U00010400x", u"\U00010428X", kZRStringOptionCaseless, 0},
+        {u"abc\u212A", u"k", kZRStringOptionCaseless, 3},         // the Kelvin sign folds to k
+        {u"STRASSE", u"stra\u00DFe", kZRStringOptionFolded, -1},  // simple folding keeps the sharp s
+        {u"e\u0301t", u"\u00C9", kZRStringOptionFolded, 0},
+        {u"e\u0301t\u00C9", u"\u00E9", kZRStringOptionCaseless, 3},
+    };
+    for (const Case& c : kCases) {
+        for (bool narrow : {false, true}) {
+            for (bool narrowPattern : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "case " << (&c - kCases) << ", narrow " << narrow
+                                                << ", narrow pattern " << narrowPattern);
+                ZRAutoRef<ZRStringRef> text = narrow ? CharsString(c.text) : UnicodeString(c.text);
+                ZRAutoRef<ZRStringRef> pattern = narrowPattern ? CharsString(c.pattern) : UnicodeString(c.pattern);
+                ZRRange found = {77, 77};
+                uint32_t first = 77, last = 77;
+                EXPECT_EQ(ZRStringFind(text.Get(), kAll, pattern.Get(), c.options, &found), c.offset >= 0);
+                EXPECT_EQ(ZRStringFirstIndexOf(text.Get(), pattern.Get(), 0, c.options, &first), c.offset >= 0);
+                EXPECT_EQ(ZRStringLastIndexOf(text.Get(), pattern.Get(), 99, c.options, &last), c.offset >= 0);
+                EXPECT_EQ(ZRStringCount(text.Get(), kAll, pattern.Get(), c.options), c.offset >= 0 ? 1u : 0u);
+                if (c.offset >= 0) {
+                    EXPECT_EQ(found.offset, uint32_t(c.offset));
+                    EXPECT_EQ(first, uint32_t(c.offset));
+                    EXPECT_EQ(last, uint32_t(c.offset));
+                }
+            }
         }
     }
 }
