@@ -319,8 +319,9 @@ uint32_t ZRChunk::ResolveObject(ZRExecContext& ctxt, ZRObjectTarget& out, bool s
             m_textSource = held.release();
             m_flags |= kZRChunkFlagTextTermsTaken;
         }
-        out = found;
-        return out.part;
+        // A stack, card or group named so is where this chunk's own object terms start from.
+        current = found;
+        break;
     }
     case kZRChunkOriginMe:
         if (ctxt.GetBehaviorUse() != nullptr)
