@@ -159,16 +159,20 @@ bool FindDelimiter(const ByteSearch& search, ZRStringRef string, uint32_t p, uin
 // a mark of words keeps as its delimiter. Neither string is held: each is compared by address and
 // watched, and the watch ends with any change of its text, so a string freed and another made at
 // the same address, or a text changed in place, never meets a mark it does not own.
+// A mark from the end ("line -i") counts the delimiters of [at, limit) instead, `at` being where
+// the last one passed begins; it is kept for delimiters of one unit looked for directly only.
 struct DelimiterMark {
     ZRStringRef text = nullptr;  // compared, never followed
     ZRStringRef delimiter = nullptr;
     ZRStringOptions options = kZRStringOptionExact;
     uint32_t rangeStart = 0, limit = 0;
     uint32_t passed = 0, at = 0;
+    bool fromEnd = false;
+    uint32_t removed = 0;  // of a mark from the end: its delimiters in a range about to be replaced
 };
 
-enum : size_t { kLineMark, kItemMark, kWordMark };
-DelimiterMark s_delimiterMarks[3];
+enum : size_t { kLineMark, kItemMark, kWordMark, kLineEndMark, kItemEndMark };
+DelimiterMark s_delimiterMarks[5];
 
 // Starts the watch of a string a mark uses. The marks share the string's one watch: one that
 // changed since it was last watched is watched anew here, which would hide that change from the
@@ -183,13 +187,19 @@ void WatchFor(const DelimiterMark& mark, ZRStringRef string)
     ZRStringWatch(string);
 }
 
+// Whether the mark was left by a search of [e, limit) of the same unchanged text.
+bool IsMarkOf(const DelimiterMark& mark, ZRStringRef string, ZRStringRef delimiter, ZRStringOptions options, uint32_t e,
+              uint32_t limit)
+{
+    return mark.text == string && mark.delimiter == delimiter && mark.options == options && mark.rangeStart == e &&
+           mark.limit == limit && ZRStringIsUnchangedSinceWatch(string) && ZRStringIsUnchangedSinceWatch(delimiter);
+}
+
 // Whether a search for first chunks of [e, limit) may go on from the mark.
 bool CanResume(const DelimiterMark& mark, ZRStringRef string, ZRStringRef delimiter, ZRStringOptions options,
                uint32_t e, uint32_t limit, uint32_t first)
 {
-    return first != 0 && mark.text == string && mark.delimiter == delimiter && mark.options == options &&
-           mark.rangeStart == e && mark.limit == limit && mark.passed <= first &&
-           ZRStringIsUnchangedSinceWatch(string) && ZRStringIsUnchangedSinceWatch(delimiter);
+    return first != 0 && mark.passed <= first && IsMarkOf(mark, string, delimiter, options, e, limit);
 }
 
 // Passes up to first delimiters of [e, limit) from e, or from the mark when it was left by the
@@ -214,6 +224,98 @@ uint32_t PassDelimiters(uint32_t kind, const ByteSearch& search, ZRStringRef str
     }
     *at = p;
     return i;
+}
+
+// The last occurrence in [from, p) of a delimiter looked for directly.
+bool FindDelimiterBefore(const ByteSearch& search, uint32_t from, uint32_t p, uint32_t* found)
+{
+    for (uint32_t i = p; i > from; --i) {
+        if (search.text != nullptr ? uint8_t(search.text[i - 1]) == search.byte : search.units[i - 1] == search.unit) {
+            *found = i - 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Passes wanted delimiters of [e, limit) back from limit, going on from the mark of the same
+// search of the same unchanged text on whichever side of it they lie; answers the number passed
+// and where the last one passed begins (limit when none). For a delimiter looked for directly.
+uint32_t PassDelimitersFromEnd(uint32_t kind, const ByteSearch& search, ZRStringRef string, uint32_t e, uint32_t limit,
+                               ZRStringRef delimiter, ZRStringOptions options, uint32_t wanted, uint32_t* at)
+{
+    DelimiterMark& mark = s_delimiterMarks[kind == kZRChunkTermItem ? kItemEndMark : kLineEndMark];
+    uint32_t i = 0, p = limit;
+    // Going back toward the end from the mark is worth it while it is the shorter way.
+    const bool resumed = IsMarkOf(mark, string, delimiter, options, e, limit) &&
+                         (mark.passed <= wanted || mark.passed - wanted < wanted);
+    if (resumed) {
+        i = mark.passed;
+        p = mark.at;
+    }
+    for (; i < wanted && FindDelimiterBefore(search, e, p, &p); ++i) {
+    }
+    for (ZRRange found; i > wanted; --i) {
+        // The mark counted them, so each is there.
+        FindDelimiter(search, string, p + 1, limit, delimiter, options, &found);
+        p = found.offset;
+    }
+    if (resumed ? i != mark.passed : i != 0) {
+        mark = DelimiterMark{string, delimiter, options, e, limit, i, i != 0 ? p : limit, true};
+        WatchFor(mark, string);
+        WatchFor(mark, delimiter);
+    }
+    *at = p;
+    return i;
+}
+
+// Marks chunks -back to -back + count - 1 of a line or item term, found back from the end of the
+// marked range, as the general marking would: false when the delimiter is not looked for directly
+// or the first chunk lies before the range's first (the general marking counts the chunks then).
+bool MarkDelimitedFromEnd(ZRExecContext& ctxt, uint32_t kind, uint32_t back, uint32_t count, bool whole, bool further,
+                          ZRMarkedText& text)
+{
+    if (text.text == nullptr || ZRValueGetTypeCode(text.text) != kZRValueTypeCodeString)
+        return false;
+    ZRStringRef string = static_cast<ZRStringRef>(text.text);
+    ZRStringRef delimiter = DelimiterOf(ctxt, kind);
+    const ZRStringOptions options = ctxt.GetStringOptions();
+    const ByteSearch search = ByteSearchFor(string, delimiter, options);
+    const uint32_t e = text.start;
+    const uint32_t limit = uint32_t(std::min<uint64_t>(ZRStringGetLength(string), uint64_t(e) + text.GetLength()));
+    if (!IsDirect(search) || e >= limit)
+        return false;
+    // A delimiter that ends the range ends the last chunk and begins none.
+    uint32_t last;
+    const bool trailing = FindDelimiterBefore(search, limit - 1, limit, &last);
+    const uint32_t wanted = back + (trailing ? 1 : 0);
+    uint32_t at;
+    const uint32_t passed = PassDelimitersFromEnd(kind, search, string, e, limit, delimiter, options, wanted, &at);
+    uint32_t s;
+    if (passed == wanted)
+        s = at + 1;
+    else if (passed + 1 == wanted)
+        s = e;
+    else
+        return false;
+    uint32_t t = limit;
+    ZRRange found;
+    for (uint32_t j = 0, p = s; j < count && p < limit; ++j) {
+        if (!FindDelimiter(search, string, p, limit, delimiter, options, &found))
+            break;
+        if (j + 1 == count)
+            t = found.offset;
+        p = found.offset + 1;
+    }
+    if (whole && !further) {
+        if (t >= limit && e < s)
+            --s;
+        else
+            ++t;
+    }
+    text.start = std::min(s, limit);
+    text.finish = std::max(text.start, std::min(t, limit));
+    return true;
 }
 
 // Where the word after the first words of [e, limit) begins (or limit, or beyond it when the last
@@ -481,6 +583,35 @@ bool ZRChunkMarksWatch(ZRStringRef string)
     return ZRStringIsUnchangedSinceWatch(string);
 }
 
+namespace {
+
+// The units of a string's range that are a mark's one-unit delimiter.
+uint32_t CountDelimiterUnits(const DelimiterMark& mark, ZRStringRef string, ZRRange range)
+{
+    const char16_t unit = ZRStringGetCharAtIndex(mark.delimiter, 0);
+    uint32_t count = 0;
+    for (uint32_t i = range.offset; i < range.offset + range.length; ++i)
+        count += ZRStringGetCharAtIndex(string, i) == unit ? 1 : 0;
+    return count;
+}
+
+// Whether a replacement of range keeps the delimiter where a mark from the end stops and stays
+// inside the range the mark searched, or lies beyond it.
+bool KeepsMarkFromEnd(const DelimiterMark& mark, ZRRange range)
+{
+    const uint64_t end = uint64_t(range.offset) + range.length;
+    return mark.passed != 0 && range.offset > mark.at && (range.offset > mark.limit || end <= mark.limit);
+}
+
+}  // namespace
+
+void ZRChunkMarksBeforeReplace(ZRStringRef before, ZRRange range)
+{
+    for (DelimiterMark& mark : s_delimiterMarks)
+        if (mark.fromEnd && mark.text == before && KeepsMarkFromEnd(mark, range) && range.offset <= mark.limit)
+            mark.removed = CountDelimiterUnits(mark, before, range);
+}
+
 void ZRChunkMarksFollowReplace(ZRStringRef before, ZRStringRef now, ZRRange range, uint32_t replacement)
 {
     bool kept = false;
@@ -490,6 +621,23 @@ void ZRChunkMarksFollowReplace(ZRStringRef before, ZRStringRef now, ZRRange rang
         if (mark.text != before || mark.delimiter == before || mark.delimiter == now) {
             if (mark.text == now || mark.delimiter == before || mark.delimiter == now)
                 mark = DelimiterMark{};
+            continue;
+        }
+        if (mark.fromEnd) {
+            // It counts the delimiters after the change's start, so it follows their number; the
+            // changed text must still be searched for them directly.
+            if (!KeepsMarkFromEnd(mark, range) || !IsDirect(ByteSearchFor(now, mark.delimiter, mark.options))) {
+                mark = DelimiterMark{};
+                continue;
+            }
+            if (range.offset <= mark.limit) {
+                mark.passed =
+                    mark.passed - mark.removed + CountDelimiterUnits(mark, now, ZRRange{range.offset, replacement});
+                mark.limit = uint32_t(mark.limit - range.length + replacement);
+            }
+            mark.removed = 0;
+            mark.text = now;
+            kept = true;
             continue;
         }
         // A mark stays when the text it passed is unchanged, with the character after it (which
@@ -632,6 +780,11 @@ bool ZRGetChunkExtents(ZRExecContext& ctxt, ZRStringRef string, ZRRange range, u
 bool ZRMarkChunkByRange(ZRExecContext& ctxt, uint32_t kind, int32_t first, int32_t last, bool fill, bool whole,
                         bool further, ZRMarkedText& text)
 {
+    // Lines and items counted from the end are found from the end, not after counting them all.
+    if ((kind == kZRChunkTermLine || kind == kZRChunkTermItem) && first <= last && last < 0 &&
+        MarkDelimitedFromEnd(ctxt, kind, uint32_t(-int64_t(first)), uint32_t(int64_t(last) - first + 1), whole, further,
+                             text))
+        return true;
     uint32_t f, n;
     return ResolveRange(ctxt, kind, first, last, text, &f, &n) &&
            MarkExtents(ctxt, kind, f, n, fill, whole, further, text);

@@ -287,6 +287,8 @@ bool ZRVariableChunkReplace(ZRExecContext& ctxt, ZRVariableChunkTarget& target, 
     ZRValueRef marker = target.unfilled.Get() != nullptr ? target.unfilled.Get() : target.text.text;
     ZRStringRef before = FollowableText(target, marker);
     const uint32_t kept = before != nullptr ? ZRStringGetLength(before) - range.length : 0;
+    if (before != nullptr)
+        ZRChunkMarksBeforeReplace(before, range);
     target.text.Release();
     target.unfilled.Reset();
     const ZRKeyPath path = target.container.GetPath();

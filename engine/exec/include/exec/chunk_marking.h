@@ -57,8 +57,11 @@ bool ZRMarkBytesByOrdinal(ZRExecContext& ctxt, uint32_t ordinal, ZRMarkedText& t
 
 // The text before was changed into the text now by replacing range with replacement units: the
 // places where the last line, item and word searches of before stopped stay for the same searches
-// of now when they lie before the change. Only for a before unchanged since the marks last watched
-// it (ZRChunkMarksWatch, asked before the change).
+// of now when they lie before the change, and those of searches from the end ("line -i") when the
+// change lies after where they stopped. Only for a before unchanged since the marks last watched
+// it (ZRChunkMarksWatch, asked before the change); ZRChunkMarksBeforeReplace is told of the change
+// first, while before still holds the range.
+void ZRChunkMarksBeforeReplace(ZRStringRef before, ZRRange range);
 void ZRChunkMarksFollowReplace(ZRStringRef before, ZRStringRef now, ZRRange range, uint32_t replacement);
 bool ZRChunkMarksWatch(ZRStringRef string);
 
