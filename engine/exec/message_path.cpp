@@ -47,6 +47,8 @@ ZRObjectHandle ZRerrorlockowner;
 ZRObjectHandle ZRdynamiccard;
 bool ZRdynamicpath;
 bool ZRrecursionguard = true;
+uintptr_t ZRstackguardlow = 0;
+uintptr_t ZRstackguardspan = UINTPTR_MAX;
 uint32_t ZRrecursionguardtrips;
 bool ZRmessagemessages;
 uint16_t ZRdebugcontextindex = 0xFFFF;
@@ -200,6 +202,20 @@ ZRScriptHandler* PublicHandler(ZRObject* object, ZRScriptHandlerType kind, ZRNam
 uint32_t ZRRecursionGuardLimit()
 {
     return ZRRecursionGuardBytes();
+}
+
+void ZRRecursionGuardUpdate()
+{
+    if (!ZRrecursionguard || ZRstackbase == 0) {
+        ZRstackguardlow = 0;
+        ZRstackguardspan = UINTPTR_MAX;
+        return;
+    }
+    // The distance is measured either side of the base; the bounds may wrap, which the test's
+    // own subtraction undoes.
+    const uintptr_t limit = ZRRecursionGuardBytes();
+    ZRstackguardlow = ZRstackbase - limit;
+    ZRstackguardspan = 2 * limit;
 }
 
 bool ZRRecursionLimitExceeded()

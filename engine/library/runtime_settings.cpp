@@ -5,6 +5,7 @@
 
 #include "exec/exec_context.h"
 #include "exec/handler_list.h"
+#include "exec/message_path.h"
 #include "exec/secure_mode.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
@@ -148,6 +149,7 @@ void ZRRuntimeSetRecursionLimit(ZRExecContext&, const ZRKeyedObjectTarget&, uint
     uintptr_t here = uintptr_t(__builtin_frame_address(0));
     uint64_t used = ZRstackbase > here ? ZRstackbase - here : 0;
     ZRrecursionlimit = ZRRuntimeComputeRecursionLimit(value, used, ZReffectivestacklimit);
+    ZRRecursionGuardUpdate();
 }
 
 void ZRRuntimeGetItemDelimiter(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRStringRef& value)

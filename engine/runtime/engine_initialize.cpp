@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine_private.h"
+#include "exec/message_path.h"
 #include "exec/secure_mode.h"
 #include "exec/variable.h"
 #include "foundation/auto_ref.h"
@@ -256,6 +257,7 @@ bool ZREngineInitialize(int argc, const ZRStringRef* argv, const ZRStringRef* en
     // After the globals' defaults, which clear it: the start-up handlers run on this stack, and
     // the recursion guard measures from here.
     ZRstackbase = uintptr_t(__builtin_frame_address(0));
+    ZRRecursionGuardUpdate();
     ZREventQueueInitialize();
 
     // The options' globals start from their defaults, as the others do, on every start-up.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "exec/message_path.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
@@ -228,6 +229,7 @@ bool ZREngineInitGlobals()
 {
     ZREngineReleaseGlobals();
     SetDefaults();
+    ZRRecursionGuardUpdate();
     ZRAutoRef<ZRNameRef> logMessage, tooltipFont;
     ZRAutoRef<ZRStringRef> tooltipBackColor;
     if (!ZRNameCreateWithNativeChars("log", 3, logMessage.Out()) ||

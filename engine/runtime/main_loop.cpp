@@ -42,6 +42,7 @@ bool NothingLeftToDo()
 bool ZREngineRunLoopIteration()
 {
     ZRstackbase = uintptr_t(__builtin_frame_address(0));
+    ZRRecursionGuardUpdate();
 
     if (NothingLeftToDo()) {
         ZRObject* stack = ZRdefaultstack.Get();

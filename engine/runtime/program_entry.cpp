@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine_private.h"
+#include "exec/message_path.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/foundation.h"
@@ -126,6 +127,7 @@ ZRPlatformFiber CreateMainLoopFiber()
     ZReffectivestacklimit = ZRstacklimit;
     if (ZRrecursionlimit > ZRstacklimit - kMinimumFiberSize)
         ZRrecursionlimit = ZRstacklimit - kMinimumFiberSize;
+    ZRRecursionGuardUpdate();
     return fiber;
 }
 
@@ -151,6 +153,7 @@ void ZRFiberRunInitialize(void* parameters)
 void ZRFiberRunMainLoop(void*)
 {
     ZRstackbase = uintptr_t(__builtin_frame_address(0));
+    ZRRecursionGuardUpdate();
     while (!ZRquit && ZReffectivestacklimit == ZRstacklimit)
         ZREngineRunLoopIteration();
 }
@@ -175,6 +178,7 @@ int ZREngineRun(int argc, const char* const* argv, const char* const* envp)
     if (!ZRPlatformFiberConvertThread(&s_programFiber))
         ExitFailed();
     ZRstacklimit = ZReffectivestacklimit = kZRDefaultStackLimit;
+    ZRRecursionGuardUpdate();
     ZRPlatformFiber startup;
     if (!ZRPlatformFiberCreate(ZReffectivestacklimit, ZRFiberRunInitialize, &parameters, &startup))
         ExitFailed();
@@ -190,6 +194,7 @@ int ZREngineRun(int argc, const char* const* argv, const char* const* envp)
     }
 
     ZRstackbase = uintptr_t(__builtin_frame_address(0));
+    ZRRecursionGuardUpdate();
     int exitCode = ZREngineClose();
     // The process status keeps 8 bits: 256 would read as success.
     if (exitCode < 0 || exitCode > 255)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "exec/message_path.h"
 #include "platform/fiber.h"
 #include "runtime/globals.h"
 
@@ -18,6 +19,7 @@ inline void Enter(void* parameter)
 {
     // The guard measures from the base of the stack it runs on.
     ZRstackbase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    ZRRecursionGuardUpdate();
     static_cast<Run*>(parameter)->body();
 }
 
@@ -40,5 +42,6 @@ inline bool RunOnFiber(size_t stackSize, std::function<void()> body)
     ZRPlatformFiberDelete(self);
     ZRstackbase = savedBase;
     ZReffectivestacklimit = kZRDefaultStackLimit;
+    ZRRecursionGuardUpdate();
     return made;
 }

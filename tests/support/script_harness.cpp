@@ -145,6 +145,7 @@ ScriptHarness::ScriptHarness()
     ZRscreen = m_screen.get();
     ZRnoui = true;
     ZRstackbase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    ZRRecursionGuardUpdate();
 
     static const ZRHandlerProviderOperations kOperations = {HasHandler, CallHandler};
     ZRHandlerProviderUnregisterAll();

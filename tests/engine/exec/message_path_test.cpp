@@ -98,6 +98,7 @@ protected:
         ZRstackbase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
         ZReffectivestacklimit = kZRDefaultStackLimit;
         ZRrecursionlimit = 400000;
+        ZRRecursionGuardUpdate();
         m_stack = new ScriptedObject(kZRObjectTypeStack);
         m_card = static_cast<ScriptedObject*>(m_stack->Adopt(new ScriptedObject(kZRObjectTypeCard)));
         m_button = static_cast<ScriptedObject*>(m_card->Adopt(new ScriptedObject(kZRObjectTypeButton)));
@@ -112,6 +113,7 @@ protected:
         ZRpreservevariables = false;
         ZRnoui = false;
         ZRstackbase = 0;
+        ZRRecursionGuardUpdate();
         ZRtarget.Clear();
         ZRerrorobject.Clear();
         ZRErrorListClear(&ZRexecerrors);

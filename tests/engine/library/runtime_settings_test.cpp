@@ -4,6 +4,7 @@
 
 #include "exec/exec_context.h"
 #include "exec/exec_value.h"
+#include "exec/message_path.h"
 #include "exec/result.h"
 #include "exec/secure_mode.h"
 #include "exec/variable.h"
@@ -81,6 +82,7 @@ TEST(RuntimeSettings, RecursionLimitRule)
     ZRRuntimeGetRecursionLimit(ctxt, target, limit);
     EXPECT_GE(limit, 65536u);
     ZRrecursionlimit = saved;
+    ZRRecursionGuardUpdate();
 }
 
 TEST(RuntimeSettings, DelimitersAndNumberFormatStayWithTheirContext)
@@ -182,6 +184,7 @@ TEST(RuntimeSettings, StackLimitAndEngineFlags)
     EXPECT_EQ(inForce, kZRDefaultStackLimit);
     ZRstacklimit = savedLimit;
     ZReffectivestacklimit = savedEffective;
+    ZRRecursionGuardUpdate();
 
     bool flag = false;
     ZRRuntimeSetAllowInterrupts(ctxt, target, false);

@@ -185,6 +185,7 @@ TEST_F(Dispatcher, TooDeepAPathGivesErrorTwoAndTheFirstMainStackAsErrorObject)
 {
     ZRStack* stack = NewMainStack("Main", 1);
     ZRrecursionlimit = 0;  // any depth is too deep
+    ZRRecursionGuardUpdate();
     EXPECT_EQ(ZRdispatcher->HandleMessage(kZRScriptHandlerTypeCommand, ZRNAME("deep"), nullptr, stack),
               kZRExecStatusError);
     EXPECT_EQ(ZRerrorobject.Get(), stack);

@@ -79,6 +79,7 @@ void StackTest::SetUp()
     ZRstackbase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     ZReffectivestacklimit = kZRDefaultStackLimit;
     ZRrecursionlimit = 400000;
+    ZRRecursionGuardUpdate();
     ZRdispatcher = new ZRDispatcher();
     ZRrecentcards = new ZRCardHistory();
     ZRpushedcards = new ZRCardHistory();
@@ -112,6 +113,7 @@ void StackTest::TearDown()
     ZRlockrecent = false;
     ZRnoui = false;
     ZRstackbase = 0;
+    ZRRecursionGuardUpdate();
     ZRErrorListClear(&ZRexecerrors);
     ZRErrorListClear(&ZRparseerrors);
     ZRParentScriptsDestroy();

@@ -21,14 +21,6 @@ bool ZRObjectIsOfStack(ZRObject* object, ZRObject* stack);
 // Adds the error that names the failed handler's object (or its extension's reference number).
 void ZRNoteHandlerFailed(ZRObject* scriptObject, ZRScriptHandler* handler);
 
-// The distance from the recorded stack base to the frame of the function this is inlined in. The
-// frame address, not a local's address, since a local may live on the sanitizer's fake stack.
-[[gnu::always_inline]] inline uintptr_t ZRStackDepth()
-{
-    auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    return here < ZRstackbase ? ZRstackbase - here : here - ZRstackbase;
-}
-
 // ZRRecursionGuardLimit, inline for the test before every handler run.
 [[gnu::always_inline]] inline uint32_t ZRRecursionGuardBytes()
 {
@@ -39,10 +31,12 @@ void ZRNoteHandlerFailed(ZRObject* scriptObject, ZRScriptHandler* handler);
 }
 
 // ZRRecursionLimitExceeded without counting a trip. Inline: every handler run asks, and the
-// caller's frame measures as well as its own.
+// caller's frame measures as well as its own. The frame address, not a local's address, since a
+// local may live on the sanitizer's fake stack.
 [[gnu::always_inline]] inline bool ZRRecursionLimitReached()
 {
-    return ZRrecursionguard && ZRstackbase != 0 && ZRStackDepth() > ZRRecursionGuardBytes();
+    auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    return here - ZRstackguardlow > ZRstackguardspan;
 }
 
 // Runs a handler of the list for the object, in a fresh context. Inline: every message runs one,

@@ -25,6 +25,13 @@ extern bool ZRdynamicpath;
 // The guard against runaway recursion (on by default); code that runs scripts on another machine
 // stack turns it off for its duration.
 extern bool ZRrecursionguard;
+// The frame addresses the guard lets a handler run at, made from the guard, ZRstackbase and the
+// limits: an address passes while its distance above ZRstackguardlow is at most ZRstackguardspan.
+// Every handler run tests this, so it is worked out once, by ZRRecursionGuardUpdate, whenever one
+// of those settings changes (which every setter of them calls).
+extern uintptr_t ZRstackguardlow;
+extern uintptr_t ZRstackguardspan;
+void ZRRecursionGuardUpdate();
 // "messageMessages": handlers announce themselves with "messageHandled".
 extern bool ZRmessagemessages;
 // The debugger's context index, reset to none (0xFFFF) at the start of every message.
