@@ -200,7 +200,30 @@ ZRParseStatus ZRScriptConstantListAdd(std::vector<ZRScriptConstantInfo>& constan
 
 ZRParseStatus ZRScriptHandler::AddConstant(ZRNameRef name, ZRValueRef value)
 {
+    if (!NoteLateDeclaration())
+        return kZRParseError;
     return ZRScriptConstantListAdd(m_constants, name, value);
+}
+
+bool ZRScriptHandler::NoteLateDeclaration()
+{
+    if (m_activeCalls == 0 || (!m_lateDeclarations.empty() && m_lateDeclarations.back().depth == m_activeCalls))
+        return true;
+    try {
+        m_lateDeclarations.push_back(
+            LateDeclarations{m_activeCalls, uint32_t(m_locals.size()), uint32_t(m_constants.size())});
+    } catch (const std::bad_alloc&) {
+        return ZRErrorThrowOutOfMemory();
+    }
+    return true;
+}
+
+void ZRScriptHandler::DropLateDeclarations()
+{
+    const LateDeclarations late = m_lateDeclarations.back();
+    m_lateDeclarations.pop_back();
+    DropLocalsAfter(late.locals);
+    DropConstantsAfter(late.constants);
 }
 
 bool ZRScriptHandler::CopyParameterNames(ZRProperListRef* out) const

@@ -191,6 +191,8 @@ bool Resize(std::vector<T*>& entries, size_t count)
 
 bool ZRScriptHandler::DeclareLocal(ZRNameRef name, ZRValueRef initialValue, uint32_t* index)
 {
+    if (!NoteLateDeclaration())
+        return false;
     try {
         m_locals.push_back(ZRScriptHandlerLocalInfo{nullptr, nullptr});
     } catch (const std::bad_alloc&) {
@@ -321,8 +323,6 @@ bool ZRScriptHandler::Bind(ZRExecContext& ctxt, ZRScriptHandlerFrame& frame, ZRP
 
     // The outer call of this handler, if any, is set aside and comes back on return.
     ZRScriptHandlerSlots* const savedFrame = m_frame;
-    const uint32_t savedLocals = uint32_t(m_locals.size());
-    const uint32_t savedConstants = uint32_t(m_constants.size());
     // Locals are made at their first use (most calls never touch their "it"): the slots start
     // empty, since a frame reused from an earlier call still points at that call's variables.
     bool made = Resize(frame->locals, m_locals.size());
@@ -347,10 +347,8 @@ bool ZRScriptHandler::Bind(ZRExecContext& ctxt, ZRScriptHandlerFrame& frame, ZRP
 
     gFrames.Pop();
     // Declarations the call ran (through "do") end with it.
-    if (m_locals.size() > savedLocals)
-        DropLocalsAfter(savedLocals);
-    if (m_constants.size() > savedConstants)
-        DropConstantsAfter(savedConstants);
+    if (!m_lateDeclarations.empty() && m_lateDeclarations.back().depth > m_activeCalls) [[unlikely]]
+        DropLateDeclarations();
     m_frame = savedFrame;
     return status;
 }

@@ -60,6 +60,7 @@ TEST(HandlerScripts, DeclarationsRunInAnotherCallOfTheHandler)
         const char* inner;  // run by the deeper call
         const char* outer;  // run by the outer call once the deeper one returned
         std::vector<std::vector<std::string>> probes;
+        const char* before = "";  // run by the outer call before the deeper one
     };
     const Case cases[] = {
         {"declared in the caller, read by both",
@@ -77,14 +78,23 @@ TEST(HandlerScripts, DeclarationsRunInAnotherCallOfTheHandler)
          "  do \"local later = 5\"\n"
          "  do \"probe later, w\"\n",
          {{"3"}, {"3"}, {"5", "w"}}},
+        {"declared by the caller before the deeper call and by the deeper call",
+         "  do \"local w = 3\"\n"
+         "  do \"constant d = 4\"\n"
+         "  do \"probe w, d\"\n"
+         "  do \"probe u, c\" in caller\n",
+         "  do \"probe u, c, w, d\"\n",
+         {{"3", "4"}, {"1", "2"}, {"1", "2", "w", "d"}},
+         "    do \"local u = 1\"\n"
+         "    do \"constant c = 2\"\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScriptHarness harness;
         ASSERT_TRUE(harness.SetScript(std::string("on test\n  nest 2\nend test\n"
                                                   "on nest n\n"
-                                                  "  if n > 1 then\n    nest n - 1\n") +
-                                      c.outer + "  else\n" + c.inner + "  end if\nend nest\n"))
+                                                  "  if n > 1 then\n") +
+                                      c.before + "    nest n - 1\n" + c.outer + "  else\n" + c.inner + "  end if\nend nest\n"))
             << testing::PrintToString(harness.ParseErrors());
         EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal) << testing::PrintToString(harness.ExecErrors());
         EXPECT_EQ(ProbeParameters(harness), c.probes);

@@ -290,6 +290,12 @@ private:
     bool Bind(ZRExecContext& ctxt, ZRScriptHandlerFrame& frame, ZRParameter* actual, uint32_t slots);
     // Reads the body statements up to and including the "end" line.
     ZRParseStatus ParseBody(ZRScriptPoint& sp);
+    // Notes, before a declaration made while calls run, what the innermost call must drop when it
+    // ends: the counts of locals and constants it started with, unless it declared before. False
+    // with out-of-memory pending.
+    bool NoteLateDeclaration();
+    // Drops what the call that just ended (leaving m_activeCalls calls) declared.
+    void DropLateDeclarations();
     // Runs one statement (again, when the debugger repairs it). True to go on with the next one;
     // false ends the body with *end.
     bool RunStatement(ZRExecContext& ctxt, ZRStatement* statement, ZRExecStatus* end);
@@ -304,6 +310,16 @@ private:
     ZRScriptHandlerSlots* m_frame = nullptr;  // the call in progress (a ZRScriptHandlerFrame)
     ZRVarRef* m_itReference = nullptr;        // owned
     mutable ZRScriptHandlerNameIndex* m_nameIndex = nullptr;  // owned; see FindDeclared
+    // For each running call that declared through "do", innermost last: its depth among the calls
+    // of this handler (m_activeCalls while it is the innermost) and the counts of locals and
+    // constants it started with. A call that declared nothing has no entry, so a call's end asks
+    // one question instead of saving and comparing the counts.
+    struct LateDeclarations {
+        int16_t depth;
+        uint32_t locals;
+        uint32_t constants;
+    };
+    std::vector<LateDeclarations> m_lateDeclarations;
     int16_t m_activeCalls = 0;
     uint32_t m_itIndex = kNoIt;
     bool m_itIsParameter = false;
