@@ -21,6 +21,7 @@
 #include "objects/object_visitor.h"
 #include "objects/property_table.h"
 #include "objects/property_vocabularies.h"
+#include "objects/undo_list.h"
 #include "storage/logical_font_table.h"
 
 ZRObjectHandle ZRfoundfield;
@@ -204,6 +205,12 @@ void ZRField::TextChanged()
     Redraw();
 }
 
+void ZRField::ForgetUndo()
+{
+    if (ZRundos.PeekFirst(this) != nullptr)
+        ZRundos.Clear();
+}
+
 void ZRField::SetSharedText(bool shared)
 {
     if (GetFlag(kZRFieldFlagSharedText) == shared)
@@ -302,6 +309,7 @@ bool ZRField::SetText(uint32_t cardId, ZRStringRef text, bool unwrap)
         }
     }
     data->SetParagraphs(std::move(paragraphs));
+    ForgetUndo();
     TextChanged();
     ScrollToTopIfShown(id);
     return true;
@@ -320,7 +328,7 @@ uint32_t ZRField::CountTextLength(uint32_t cardId)
     return uint32_t(std::min<uint64_t>(length, UINT32_MAX));
 }
 
-bool ZRField::SetTextRange(uint32_t cardId, uint32_t start, uint32_t end, ZRStringRef text)
+bool ZRField::SetTextRange(uint32_t cardId, uint32_t start, uint32_t end, ZRStringRef text, bool keepUndo)
 {
     ZRParagraphList* found = GetParagraphs(cardId);
     if (found == nullptr)
@@ -400,6 +408,9 @@ bool ZRField::SetTextRange(uint32_t cardId, uint32_t start, uint32_t end, ZRStri
                               std::make_move_iterator(pieces.end()));
         }
     }
+    // An undo record would replay its edit at indices this change has moved.
+    if (!keepUndo)
+        ZRundos.Clear();
     TextChanged();
     if (spliced.Get() != nullptr) {
         m_cachedText.Reset(spliced.Take());

@@ -138,7 +138,7 @@ bool ZRField::InsertParagraphsAt(uint32_t start, uint32_t end, ZRParagraphList p
         return ZRErrorThrowOutOfMemory();
     }
     ZRStringGetChars(all.Get(), ZRRange{start, end - start}, removed->data());
-    if (length > UINT32_MAX - start || !ReplaceWithParagraphs(0, start, end, false, std::move(paragraphs)))
+    if (length > UINT32_MAX - start || !ReplaceWithParagraphs(0, start, end, false, std::move(paragraphs), true))
         return false;
     ZRundos.Clear();
     ZRUndoRecord record;

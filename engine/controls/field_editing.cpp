@@ -504,7 +504,7 @@ bool ZRField::ReplaceRange(uint32_t start, uint32_t end, const std::u16string& t
     ZRAutoRef<ZRStringRef> value;
     if (!ZRStringCreateWithChars(text.data(), uint32_t(text.size()), value.Out()))
         return false;
-    return SetTextRange(0, start, end, value.Get());
+    return SetTextRange(0, start, end, value.Get(), true);
 }
 
 bool ZRField::DeleteSelection(bool force)

@@ -15,6 +15,7 @@
 #include "fields/text_export.h"
 #include "library/named_color.h"
 #include "objects/keyed_object_target.h"
+#include "objects/undo_list.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
@@ -130,7 +131,7 @@ bool ZRField::SetRTFText(uint32_t cardId, uint32_t start, uint32_t finish, bool 
 }
 
 bool ZRField::ReplaceWithParagraphs(uint32_t cardId, uint32_t start, uint32_t finish, bool whole,
-                                    ZRParagraphList pieces)
+                                    ZRParagraphList pieces, bool keepUndo)
 {
     if (pieces.empty())
         return true;
@@ -142,6 +143,7 @@ bool ZRField::ReplaceWithParagraphs(uint32_t cardId, uint32_t start, uint32_t fi
         for (auto& piece : pieces)
             piece->MergeBlocks();
         paragraphs = std::move(pieces);
+        ForgetUndo();
         TextChanged();
         ScrollToTopIfShown(cardId);
         return true;
@@ -185,6 +187,8 @@ bool ZRField::ReplaceWithParagraphs(uint32_t cardId, uint32_t start, uint32_t fi
                           std::make_move_iterator(pieces.end()));
     }
     head.MergeBlocks();
+    if (!keepUndo)
+        ZRundos.Clear();
     TextChanged();
     return true;
 }

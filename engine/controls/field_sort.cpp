@@ -106,6 +106,7 @@ bool ZRField::SortLines(ZRExecContext& context, uint32_t cardId, uint32_t direct
     for (size_t i = order.size(); i < paragraphs->size(); ++i)
         reordered.push_back(std::move((*paragraphs)[i]));
     *paragraphs = std::move(reordered);
+    ForgetUndo();
     TextChanged();
     ScrollToTopIfShown(cardId);
     return true;

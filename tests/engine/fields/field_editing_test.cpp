@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "controls/field.h"
+#include "fields/card_data.h"
 #include "exec/exec_context.h"
 #include "engine/objects/object_fixture.h"
 #include "foundation/auto_ref.h"
@@ -512,6 +514,39 @@ TEST_F(FieldEditing, TypingAfterAnUndoIsUndoneAlone)
     Type("Q");
     ASSERT_TRUE(ZRundos.Undo());
     EXPECT_EQ(Text(), "xyz");
+}
+
+// A script's change of the text leaves no record of the typing before it: undo then does
+// nothing, where it would take out the three characters typed, at indices that no longer hold them.
+TEST_F(FieldEditing, ScriptChangesForgetTheUndoRecord)
+{
+    struct Case {
+        const char* change;
+        std::function<void(ZRField&)> run;
+        const char* text;
+    };
+    auto paragraphs = [](ZRField& field, const std::u16string& text) {
+        ZRParagraphList list;
+        EXPECT_TRUE(ZRParagraphsFromText(text.data(), text.size(), false, &field, &list));
+        return list;
+    };
+    const Case kCases[] = {
+        {"a range", [](ZRField& f) { ASSERT_TRUE(f.SetTextRange(0, 0, 1, ZRSTR("Q"))); }, "Qbc"},
+        {"the whole text", [](ZRField& f) { ASSERT_TRUE(f.SetText(0, ZRSTR("hello"))); }, "hello"},
+        {"a styled range",
+         [&](ZRField& f) { ASSERT_TRUE(f.ReplaceWithParagraphs(0, 1, 2, false, paragraphs(f, u"XY"))); }, "aXYc"},
+        {"the whole styled text", [&](ZRField& f) { ASSERT_TRUE(f.SetParagraphs(0, paragraphs(f, u"hello"))); },
+         "hello"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.change);
+        SetText(u"");
+        Place(0);
+        Type("abc");
+        c.run(*m_field);
+        EXPECT_FALSE(ZRundos.Undo());
+        EXPECT_EQ(Text(), c.text);
+    }
 }
 
 }  // namespace

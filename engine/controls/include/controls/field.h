@@ -105,8 +105,9 @@ public:
     bool SetParagraphs(uint32_t cardId, ZRParagraphList paragraphs);
     // Replaces the code units [start, end) of the card's text (indices over the paragraphs, each
     // counting its separator) with plain text; an end past the text means its end. Paragraphs and
-    // styles outside the range stay as they are. False when memory runs out.
-    bool SetTextRange(uint32_t cardId, uint32_t start, uint32_t end, ZRStringRef text);
+    // styles outside the range stay as they are. The undo list is cleared unless keepUndo (the
+    // user's own edits, which keep their records themselves). False when memory runs out.
+    bool SetTextRange(uint32_t cardId, uint32_t start, uint32_t end, ZRStringRef text, bool keepUndo = false);
     // The length of the card's text with its separators: the plain text's length plus 1.
     uint32_t CountTextLength(uint32_t cardId);
     // Sets or clears sharedText. While the field is open the text on display stays on display: it
@@ -179,9 +180,10 @@ public:
     bool SetRTFText(uint32_t cardId, uint32_t start, uint32_t finish, bool whole, ZRStringRef text);
     // Puts styled paragraphs in place of the card's whole text or of the range: the first joins the
     // text before the range, the last the text after it. Paragraphs outside the range keep their
-    // runs. False when memory runs out (out-of-memory pending; the text is unchanged).
-    bool ReplaceWithParagraphs(uint32_t cardId, uint32_t start, uint32_t finish, bool whole,
-                               ZRParagraphList paragraphs);
+    // runs. The undo list is cleared as by SetTextRange. False when memory runs out
+    // (out-of-memory pending; the text is unchanged).
+    bool ReplaceWithParagraphs(uint32_t cardId, uint32_t start, uint32_t finish, bool whole, ZRParagraphList paragraphs,
+                               bool keepUndo = false);
 
     bool TakeCardData(uint32_t cardId, bool copy, ZRCardShareList* out) override;
     void SetCardData(ZRCardShareList* shares, uint32_t cardId) override;
@@ -401,6 +403,8 @@ private:
     void ScrollToTopIfShown(uint32_t cardId);
     // The text changed: the cached plain text and the find hilite no longer hold.
     void TextChanged();
+    // The whole text was replaced: a record of the user's last edit here no longer fits it.
+    void ForgetUndo();
     // The paragraph whose band holds the card y (the last below the text), its first index and
     // its top; false while the field is closed.
     bool LocateParagraph(int32_t y, size_t* paragraph, uint32_t* base, int64_t* top);
