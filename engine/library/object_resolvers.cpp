@@ -3,6 +3,8 @@
 // nothing, so the chunk walk only has to stop.
 #include "library/object_resolvers.h"
 
+#include <algorithm>
+
 #include "controls/control.h"
 #include "controls/control_templates.h"
 #include "controls/field.h"
@@ -917,10 +919,20 @@ bool ZRObjectPutText(ZRExecContext& ctxt, ZRObjectChunkTarget& target, ZRStringR
     else if (preposition == kZRChunkPrepositionBefore)
         range.length = 0;
     auto* field = dynamic_cast<ZRField*>(object);
-    if (field != nullptr && marked.added == 0) {
+    if (field != nullptr) {
         // A field replaces the range in place: the rest of its text keeps its paragraphs and styles.
+        // The delimiters that a chunk past the end needed stand just before it; they go in first.
+        ZRAutoRef<ZRStringRef> filler;
+        const uint32_t at = marked.start - std::min(marked.added, marked.start);
+        if (marked.added != 0 && !ZRStringCopySubstring(static_cast<ZRStringRef>(marked.text),
+                                                        ZRRange{at, marked.start - at}, filler.Out())) {
+            ZRErrorReset();
+            ctxt.SetStatus(kZRExecStatusError);
+            return false;
+        }
         marked.Release();
-        if (!field->SetTextRange(part, range.offset, range.offset + range.length, value)) {
+        if ((filler.Get() != nullptr && !field->SetTextRange(part, at, at, filler.Get())) ||
+            !field->SetTextRange(part, range.offset, range.offset + range.length, value)) {
             ZRErrorReset();
             ctxt.SetStatus(kZRExecStatusError);
             return false;
