@@ -46,6 +46,12 @@ bool ZRField::CanEditText()
 
 bool ZRField::CopyRangeAsStyledText(uint32_t start, uint32_t end, ZRDataRef* out)
 {
+    ZRParagraphList copies;
+    return CopyRangeParagraphs(start, end, &copies) && ZRClipboardStyledTextFromParagraphs(copies, out);
+}
+
+bool ZRField::CopyRangeParagraphs(uint32_t start, uint32_t end, ZRParagraphList* out)
+{
     ZRParagraphList* found = GetParagraphs(0);
     if (found == nullptr || found->empty())
         return false;
@@ -64,7 +70,8 @@ bool ZRField::CopyRangeAsStyledText(uint32_t start, uint32_t end, ZRDataRef* out
     // The tail after the range goes first, so that the offsets of the head still hold.
     copies.back()->DeleteRange(lastOffset, copies.back()->GetLength(), kZRParagraphDeleteKeepNone);
     copies.front()->DeleteRange(0, firstOffset, kZRParagraphDeleteKeepNone);
-    return ZRClipboardStyledTextFromParagraphs(copies, out);
+    *out = std::move(copies);
+    return true;
 }
 
 bool ZRField::CopySelectionToClipboard()
@@ -138,6 +145,7 @@ bool ZRField::InsertParagraphsAt(uint32_t start, uint32_t end, ZRParagraphList p
         return ZRErrorThrowOutOfMemory();
     }
     ZRStringGetChars(all.Get(), ZRRange{start, end - start}, removed->data());
+    std::shared_ptr<const ZRParagraphList> styled = CopyUndoParagraphs(start, end);
     if (length > UINT32_MAX - start || !ReplaceWithParagraphs(0, start, end, false, std::move(paragraphs), true))
         return false;
     ZRundos.Clear();
@@ -145,8 +153,10 @@ bool ZRField::InsertParagraphsAt(uint32_t start, uint32_t end, ZRParagraphList p
     record.kind = ZRUndoKind::kFieldInserted;
     record.index = int32_t(start);
     record.length = int32_t(length);
-    if (!removed->empty())
+    if (!removed->empty()) {
         record.text = std::move(removed);
+        record.paragraphs = std::move(styled);
+    }
     if (!ZRundos.Add(this, record))
         ZRErrorReset();
     *outLength = uint32_t(length);

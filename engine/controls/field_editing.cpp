@@ -12,6 +12,7 @@
 #include "controls/field.h"
 #include "exec/exec_context.h"
 #include "exec/parameter.h"
+#include "fields/paragraph.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
@@ -507,6 +508,51 @@ bool ZRField::ReplaceRange(uint32_t start, uint32_t end, const std::u16string& t
     return SetTextRange(0, start, end, value.Get(), true);
 }
 
+std::shared_ptr<const ZRParagraphList> ZRField::CopyUndoParagraphs(uint32_t start, uint32_t end)
+{
+    auto copies = std::make_shared<ZRParagraphList>();
+    if (start >= end || !CopyRangeParagraphs(start, end, copies.get())) {
+        ZRErrorReset();
+        return nullptr;
+    }
+    return copies;
+}
+
+bool ZRField::RestoreUndoText(uint32_t start, uint32_t end, const ZRUndoRecord& record, std::u16string* removed,
+                              std::shared_ptr<const ZRParagraphList>* removedStyled)
+{
+    if (removedStyled != nullptr)
+        *removedStyled = CopyUndoParagraphs(start, end);
+    const std::u16string none;
+    const std::u16string& held = record.text != nullptr ? *record.text : none;
+    if (record.paragraphs == nullptr || record.paragraphs->empty())
+        return ReplaceRange(start, end, held, removed);
+    // The record keeps its copy for the next undo: copies of it go in.
+    ZRParagraphList copies;
+    try {
+        for (const auto& paragraph : *record.paragraphs) {
+            copies.push_back(std::make_unique<ZRParagraph>(*paragraph));
+            copies.back()->SetOwner(this);
+        }
+    } catch (const std::bad_alloc&) {
+        return ZRErrorThrowOutOfMemory();
+    }
+    if (removed != nullptr) {
+        ZRAutoRef<ZRStringRef> all;
+        if (!CopyText(0, all.Out()))
+            return false;
+        const uint32_t length = ZRStringGetLength(all.Get());
+        const uint32_t from = std::min(start, length), to = std::clamp(end, from, length);
+        try {
+            removed->resize(to - from);
+        } catch (const std::bad_alloc&) {
+            return ZRErrorThrowOutOfMemory();
+        }
+        ZRStringGetChars(all.Get(), ZRRange{from, to - from}, removed->data());
+    }
+    return ReplaceWithParagraphs(0, start, end, false, std::move(copies), true);
+}
+
 bool ZRField::DeleteSelection(bool force)
 {
     uint32_t start, end;
@@ -515,6 +561,7 @@ bool ZRField::DeleteSelection(bool force)
     if (start == end)
         return false;
     auto removed = std::make_shared<std::u16string>();
+    std::shared_ptr<const ZRParagraphList> styled = CopyUndoParagraphs(start, end);
     if (!ReplaceRange(start, end, std::u16string(), removed.get())) {
         ZRErrorReset();
         return false;
@@ -524,6 +571,7 @@ bool ZRField::DeleteSelection(bool force)
     record.kind = ZRUndoKind::kFieldDeleted;
     record.index = int32_t(start);
     record.text = std::move(removed);
+    record.paragraphs = std::move(styled);
     if (!ZRundos.Add(this, record))
         ZRErrorReset();
     SetSelectedRange(start, start);
@@ -637,6 +685,7 @@ void ZRField::DeleteText(uint32_t action)
     else if (!backward && spot.offset == length)
         last = start + 1;
     auto removed = std::make_shared<std::u16string>();
+    std::shared_ptr<const ZRParagraphList> styled = CopyUndoParagraphs(first, last);
     if (!ReplaceRange(first, last, std::u16string(), removed.get())) {
         ZRErrorReset();
         return;
@@ -647,6 +696,7 @@ void ZRField::DeleteText(uint32_t action)
     record.index = int32_t(first);
     record.lineBreak = *removed == u"\n";
     record.text = std::move(removed);
+    record.paragraphs = std::move(styled);
     if (!ZRundos.Add(this, record))
         ZRErrorReset();
     SetSelectedRange(first, first);
@@ -1111,7 +1161,7 @@ void ZRField::Undo(ZRUndoRecord* record)
     switch (record->kind) {
     case ZRUndoKind::kFieldDeleted:
         // The deleted text goes back, selected; undoing again deletes it.
-        if (!ReplaceRange(index, index, held, nullptr))
+        if (!RestoreUndoText(index, index, *record, nullptr, nullptr))
             break;
         SetSelectedRange(index, index + uint32_t(held.size()));
         record->kind = ZRUndoKind::kFieldRestored;
@@ -1125,11 +1175,13 @@ void ZRField::Undo(ZRUndoRecord* record)
     case ZRUndoKind::kFieldInserted: {
         // The typed text goes, what it replaced comes back; the typed text is kept for a redo.
         auto removed = std::make_shared<std::u16string>();
-        if (!ReplaceRange(index, index + uint32_t(std::max(record->length, 0)), held, removed.get()))
+        std::shared_ptr<const ZRParagraphList> styled;
+        if (!RestoreUndoText(index, index + uint32_t(std::max(record->length, 0)), *record, removed.get(), &styled))
             break;
         record->length = int32_t(held.size());
         SetSelectedRange(index, index + uint32_t(held.size()));
         record->text = removed->empty() ? nullptr : std::move(removed);
+        record->paragraphs = record->text != nullptr ? std::move(styled) : nullptr;
         record->undone = !record->undone;
         break;
     }

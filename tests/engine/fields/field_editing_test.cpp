@@ -11,6 +11,7 @@
 #include "controls/field.h"
 #include "fields/card_data.h"
 #include "exec/exec_context.h"
+#include "engine/fields/styled_text_helpers.h"
 #include "engine/objects/object_fixture.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
@@ -546,6 +547,49 @@ TEST_F(FieldEditing, ScriptChangesForgetTheUndoRecord)
         c.run(*m_field);
         EXPECT_FALSE(ZRundos.Undo());
         EXPECT_EQ(Text(), c.text);
+    }
+}
+
+// What an edit took away comes back with its styles: a deleted selection across paragraphs, a
+// character deleted by key, a joined line break, a selection typed over and a paste's replaced text.
+TEST_F(FieldEditing, UndoPutsDeletedTextBackWithItsStyles)
+{
+    enum Edit { kBackspaceKey, kTypeZ, kPaste };
+    struct Case {
+        const char* edit;
+        uint32_t start;
+        uint32_t end;
+        Edit run;
+    };
+    const Case kCases[] = {
+        {"a selection", 2, 8, kBackspaceKey},
+        {"a character", 4, 4, kBackspaceKey},
+        {"a line break", 7, 7, kBackspaceKey},
+        {"typing over", 2, 5, kTypeZ},
+        {"a paste", 3, 9, kPaste},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.edit);
+        ASSERT_TRUE(m_field->SetParagraphs(
+            0, MakeParagraphs({{{"ab"}, {"cde", 1}, {"f"}}, {{"gh", 0, 0, nullptr, 0xFF0000}, {"i"}}})));
+        const std::string original = Describe(*m_field->GetParagraphs(0));
+        m_field->SetSelectedRange(c.start, c.end);
+        uint32_t length = 0;
+        switch (c.run) {
+        case kBackspaceKey:
+            Key(kBackspace);
+            break;
+        case kTypeZ:
+            Type("Z");
+            break;
+        case kPaste:
+            ASSERT_TRUE(m_field->InsertParagraphsAt(c.start, c.end, MakeParagraphs({{{"new"}}}), &length));
+            break;
+        }
+        ASSERT_NE(Describe(*m_field->GetParagraphs(0)), original);
+        ASSERT_TRUE(ZRundos.Undo());
+        EXPECT_EQ(Describe(*m_field->GetParagraphs(0)), original);
+        ZRundos.Clear();
     }
 }
 

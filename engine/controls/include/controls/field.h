@@ -365,6 +365,9 @@ public:
     // The range [start, end) of the text on display as a styled-text pickle; false when memory
     // runs out (out-of-memory pending).
     bool CopyRangeAsStyledText(uint32_t start, uint32_t end, ZRDataRef* out);
+    // Copies of the paragraphs of [start, end) of the text on display, cut to the range, with
+    // their runs and attributes; false when memory runs out (out-of-memory pending).
+    bool CopyRangeParagraphs(uint32_t start, uint32_t end, ZRParagraphList* out);
     // Copies the selection to the clipboard as styled text (with its RTF, HTML and plain forms);
     // cutting then deletes it as an undoable edit. False when nothing is selected or stored, or,
     // for a cut, when the text is locked.
@@ -393,6 +396,13 @@ private:
     // Replaces [start, end) of the text on display, handing back what it held; false with an
     // error pending.
     bool ReplaceRange(uint32_t start, uint32_t end, const std::u16string& text, std::u16string* removed);
+    // The styled copy of [start, end) that an undo record keeps beside the plain text; null for an
+    // empty range or when memory runs out (the record then puts plain text back).
+    std::shared_ptr<const ZRParagraphList> CopyUndoParagraphs(uint32_t start, uint32_t end);
+    // Puts the record's text in place of [start, end), styled when the record kept its styles, and
+    // hands back what the range held (plain in *removed, styled in *removedStyled when not null).
+    bool RestoreUndoText(uint32_t start, uint32_t end, const ZRUndoRecord& record, std::u16string* removed,
+                         std::shared_ptr<const ZRParagraphList>* removedStyled);
     ZRCardData* FindCardData(uint32_t id);
     // Keeps the vertical offset for the card on display (fields with a vertical scrollbar).
     void SaveScroll();

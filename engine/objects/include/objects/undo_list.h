@@ -11,6 +11,7 @@
 #include "objects/rectangle.h"
 
 class ZRObject;
+class ZRParagraph;
 
 enum class ZRUndoKind : uint32_t {
     kMove = 0,            // the object moved by dx, dy
@@ -44,6 +45,8 @@ struct ZRUndoRecord {
     // A typing record that has been undone: typing after it starts a record of its own.
     bool undone = false;
     std::shared_ptr<std::u16string> text;
+    // The same text as the field's paragraphs with their styles, when a copy could be made.
+    std::shared_ptr<const std::vector<std::unique_ptr<ZRParagraph>>> paragraphs;
 };
 
 class ZRUndoList {
