@@ -513,10 +513,13 @@ bool ZRField::GetSelectedRange(uint32_t* outStart, uint32_t* outEnd) const
     return true;
 }
 
-void ZRField::SetSelectedRange(uint32_t start, uint32_t end)
+void ZRField::SetSelectedRange(uint32_t start, uint32_t end, bool caretAtStart)
 {
     m_selectionStart = start;
     m_selectionEnd = std::max(start, end);
+    m_caretAtStart = caretAtStart && start < end;
+    // A new place for the insertion point starts Up and Down from its own column.
+    m_lastMove = 0;
     Redraw();
 }
 

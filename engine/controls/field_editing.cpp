@@ -764,9 +764,9 @@ void ZRField::MoveInsertion(uint32_t action)
         SendMessage(ZREngineName<"selectionChanged">());
         return;
     }
-    // The moving end: the end of an extended selection, else the insertion point.
-    const uint32_t anchor = extend ? start : 0;
-    const uint32_t from = extend ? end : start;
+    // Moves start from the insertion point; extending keeps the selection's other end.
+    const uint32_t from = m_caretAtStart ? start : end;
+    const uint32_t anchor = m_caretAtStart ? end : start;
     const Spot spot = Locate(*paragraphs, from);
     const ZRParagraph& paragraph = *(*paragraphs)[spot.paragraph];
     const std::u16string& units = paragraph.GetText();
@@ -987,7 +987,7 @@ void ZRField::MoveInsertion(uint32_t action)
         }
     }
     if (extend)
-        SetSelectedRange(std::min(anchor, to), std::max(anchor, to));
+        SetSelectedRange(std::min(anchor, to), std::max(anchor, to), to < anchor);
     else
         SetSelectedRange(to, to);
     SendMessage(ZREngineName<"selectionChanged">());

@@ -424,7 +424,7 @@ void ZRField::SelectAtPoint(int32_t x, int32_t y, uint32_t unit)
         // Shift keeps the far end of the selection where it is.
         const bool before = start < oldStart || (start < oldEnd && start - oldStart < oldEnd - start);
         g_anchorStart = g_anchorEnd = before ? oldEnd : oldStart;
-        SetSelectedRange(std::min(g_anchorStart, start), std::max(g_anchorEnd, before ? start : end));
+        SetSelectedRange(std::min(g_anchorStart, start), std::max(g_anchorEnd, before ? start : end), before);
     } else {
         g_anchorStart = start;
         g_anchorEnd = end;
@@ -457,7 +457,7 @@ void ZRField::ExtendSelectionToPoint(int32_t x, int32_t y)
         return;
     if (g_unit == kUnitChar)
         end = start;
-    SetSelectedRange(std::min(g_anchorStart, start), std::max(g_anchorEnd, end));
+    SetSelectedRange(std::min(g_anchorStart, start), std::max(g_anchorEnd, end), start < g_anchorStart);
     // Dragging past the top or bottom scrolls the text towards the mouse.
     const ZRRectangle inner = GetInnerRect();
     if (y < inner.y)

@@ -319,6 +319,41 @@ TEST_F(FieldEditing, ShiftExtendsAndAPlainMoveCollapses)
     EXPECT_EQ(Insertion(), 2u);
 }
 
+// Shift-extensions move the insertion point's end and keep the other, backwards as forwards, and
+// a plain move starts from the insertion point: the end of a selection made forwards, the column
+// of an insertion point put there since the last Up or Down.
+TEST_F(FieldEditing, ShiftExtensionsMoveTheInsertionPointsEnd)
+{
+    ASSERT_TRUE(m_field->SetText(0, ZRSTR("aaaaa\nbbbbb\nccccc")));
+    struct Step {
+        uint32_t key;
+        uint16_t modifiers;
+        uint32_t start;
+        uint32_t end;
+    };
+    const Step kSteps[] = {
+        {kLeft, kShift, 4, 5}, {kLeft, kShift, 3, 5},  {kLeft, kShift, 2, 5}, {kRight, kShift, 3, 5},
+        {kDown, kShift, 5, 9}, {kDown, kShift, 5, 15}, {kUp, kShift, 5, 9},   {kUp, kShift, 3, 5},
+        {kUp, kShift, 3, 5},   {kHome, kShift, 0, 5},  {kEnd, kShift, 5, 5},  {kRight, 0, 6, 6},
+    };
+    Place(5);
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(testing::Message() << "key " << std::hex << step.key << " modifiers " << step.modifiers);
+        Key(step.key, step.modifiers);
+        uint32_t start = 0, end = 0;
+        ASSERT_TRUE(m_field->GetSelectedRange(&start, &end));
+        EXPECT_EQ(start, step.start);
+        EXPECT_EQ(end, step.end);
+    }
+    m_field->SetSelectedRange(1, 8);
+    Key(kDown);
+    EXPECT_EQ(Insertion(), 14u);
+    // Down after the insertion point was put elsewhere goes from its new column.
+    Place(10);
+    Key(kDown);
+    EXPECT_EQ(Insertion(), 16u);
+}
+
 TEST_F(FieldEditing, UpAndDownKeepTheirColumnPastAShortLine)
 {
     // Down twice through a line of one character comes back to the fourth column; any other key

@@ -126,7 +126,9 @@ public:
     void SelectRange(uint32_t start, uint32_t end);
     // The text selection kept for the select command: false when the field has none.
     bool GetSelectedRange(uint32_t* outStart, uint32_t* outEnd) const;
-    void SetSelectedRange(uint32_t start, uint32_t end);
+    // The insertion point of a selection stands at its end, or at its start when it was made
+    // backwards; moves start from it and a shift-extension moves it, keeping the other end.
+    void SetSelectedRange(uint32_t start, uint32_t end, bool caretAtStart = false);
     void ClearSelectedRange() { m_selectionStart = m_selectionEnd = UINT32_MAX; }
 
     // Searches the field's text on the card with the id (0: the current card) for text under the
@@ -450,6 +452,7 @@ private:
     uint32_t m_foundLength = 0;
     uint32_t m_selectionStart = UINT32_MAX;
     uint32_t m_selectionEnd = UINT32_MAX;
+    bool m_caretAtStart = false;
     // What the record keeps for the field kind: the first-line indent, the tab stops and their
     // alignments, the text direction (-1: automatic) and the keyboard and return-key types.
     std::vector<uint16_t> m_tabStops;
