@@ -33,6 +33,7 @@
 #include "objects/stack.h"
 #include "objects/undo_list.h"
 #include "library/drag_and_drop.h"
+#include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
 #include "system/sockets.h"
@@ -212,6 +213,11 @@ uint32_t ZRObject::Open()
     }
     AcquirePatterns();
     LayerOpen();
+    // Compiled handlers outlive a close, so no compile starts the idle messages of an object
+    // shown again: its opening does.
+    if ((m_handlerFlags & kZRObjectHandlesIdle) != 0 && ZRscreen != nullptr &&
+        !ZRscreen->DelayMessage(this, ZREngineName<"idle">(), ZRidlerate))
+        ZRErrorReset();  // the idle messages stop; nothing else is lost
     return m_openCount;
 }
 

@@ -139,9 +139,11 @@ bool ZRStack::SetCurrentCard(ZRCard* card, bool addToHistory, bool rememberDynam
         }
     }
 
-    // The switch.
+    // The switch. The card left stops idling; the card shown starts as it opens.
     if (rememberDynamicPath && GetFlag(kZRStackFlagDynamicPaths))
         ZRdynamiccard.Assign(card);
+    if (old != nullptr && ZRscreen != nullptr)
+        ZRscreen->CancelMessage(old, ZREngineName<"idle">(), nullptr);
     m_currentCard = card;
     card->Open();
     if (old != nullptr)

@@ -7,6 +7,8 @@
 #include "controls/group.h"
 #include "objects/card_history.h"
 #include "runtime/globals.h"
+#include "runtime/engine_names.h"
+#include "runtime/ui_context.h"
 #include "stack_fixture.h"
 
 namespace {
@@ -204,4 +206,28 @@ TEST_F(CardChange, SteppingWhereNoCardPassesEndsAfterOneCircuit)
     current->SetMarked(true);
     stack->StepCards(2);
     EXPECT_EQ(stack->GetCurrentCard(), current);
+}
+
+TEST_F(CardChange, IdleMessagesGoWithTheCardShown)
+{
+    ZRUIContext screen;
+    ZRscreen = &screen;
+    ZRStack* stack = NewOpenStack(2);
+    ZRCard* first = stack->GetCards();
+    ZRCard* second = first->Next<ZRCard>();
+    for (ZRCard* card : {first, second})
+        card->SetHandlerFlags(kZRObjectHandlesIdle);
+    EXPECT_TRUE(screen.DelayMessage(first, ZREngineName<"idle">(), ZRidlerate));
+
+    // There and back: each time only the card now shown has an idle message waiting.
+    for (ZRCard* shown : {second, first}) {
+        SCOPED_TRACE(shown == first ? "back on the first card" : "on the second card");
+        EXPECT_TRUE(stack->SetCurrentCard(shown, false, false));
+        EXPECT_EQ(screen.GetPendingMessageCount(), 1u);
+        screen.CancelMessage(shown, ZREngineName<"idle">(), nullptr);
+        EXPECT_EQ(screen.GetPendingMessageCount(), 0u);
+        EXPECT_TRUE(screen.DelayMessage(shown, ZREngineName<"idle">(), ZRidlerate));
+    }
+    delete ZRdispatcher->RemoveMainStack(stack);
+    ZRscreen = nullptr;
 }
