@@ -66,6 +66,22 @@ ZRExecStatus SendWithGroupId(ZRCard* card, ZRNameRef message, const ZRGroup* gro
     return card->SendMessage(message, &parameter);
 }
 
+// Plays the queued effects over the card, or drops them under a locked screen; whether the user
+// cut them short.
+bool PlayQueuedEffects(ZRStack* stack, ZRVisualEffectSnapshot& snapshot)
+{
+    if (ZRVisualEffectQueue().empty())
+        return false;
+    if (ZRRedrawIsScreenLocked()) {
+        ZRVisualEffectQueueClear();
+        return false;
+    }
+    bool aborted = false;
+    const ZRRectangle& rect = stack->GetRect();
+    ZRVisualEffectsPlay(stack, ZRRectangle{0, 0, rect.width, rect.height}, snapshot.Get(), &aborted);
+    return aborted;
+}
+
 }  // namespace
 
 bool ZRStack::SetCurrentCard(ZRCard* card, bool addToHistory, bool rememberDynamicPath)
@@ -79,14 +95,17 @@ bool ZRStack::SetCurrentCard(ZRCard* card, bool addToHistory, bool rememberDynam
         return true;
     }
     ZRCard* old = m_currentCard;
-    if (old == card)
-        return true;
-    // A find repeated on the new card starts afresh there.
-    ZRFieldClearFound();
     // Queued effects start from the picture the window shows before the change.
     ZRVisualEffectSnapshot snapshot;
     if (!ZRRedrawIsScreenLocked() && !ZRVisualEffectQueue().empty())
         snapshot.TakeCard(this);
+    // Going to the card shown sends nothing, but the effects asked for still play and are used up.
+    if (old == card) {
+        PlayQueuedEffects(this, snapshot);
+        return true;
+    }
+    // A find repeated on the new card starts afresh there.
+    ZRFieldClearFound();
 
     ZRObjectHandle self(this);
     ZRObjectHandle newHandle(card);
@@ -183,15 +202,8 @@ bool ZRStack::SetCurrentCard(ZRCard* card, bool addToHistory, bool rememberDynam
     // Queued effects play once the new card is ready to be seen and before it opens; under a
     // locked screen nothing of the change shows yet, and they go. A quit during them skips the
     // open messages.
-    if (!ZRVisualEffectQueue().empty()) {
-        bool aborted = false;
-        if (ZRRedrawIsScreenLocked())
-            ZRVisualEffectQueueClear();
-        else
-            ZRVisualEffectsPlay(this, ZRRectangle{0, 0, GetRect().width, GetRect().height}, snapshot.Get(), &aborted);
-        if (aborted || !stillValid(card))
-            return true;
-    }
+    if (!ZRVisualEffectQueue().empty() && (PlayQueuedEffects(this, snapshot) || !stillValid(card)))
+        return true;
 
     // Opening it.
     for (const ZRObjectHandle& handle : entering) {

@@ -199,3 +199,15 @@ TEST_F(CardChangeEffects, BlendLevelFadesOverTheEffect)
 }
 
 }  // namespace
+
+TEST_F(CardChangeEffects, GoingToTheCurrentCardPlaysTheEffectsWithoutMessages)
+{
+    AddHandler(m_first, kZRScriptHandlerTypeCommand, "closeCard", [this](ZRExecContext&) { m_framesAtOpen = -2; });
+    m_framesAtOpen = -1;
+    Queue(kZRVisualEffectWipe, kZRVisualEffectLeft);
+    EXPECT_TRUE(m_stack->SetCurrentCard(m_first, false, false));
+    EXPECT_GT(m_frames.size(), 10u);
+    EXPECT_TRUE(ZRVisualEffectQueue().empty());
+    EXPECT_EQ(m_framesAtOpen, -1) << "no close or open message";
+    EXPECT_TRUE(WindowIs(kRed));
+}
