@@ -66,6 +66,25 @@ ZRExecStatus SendWithGroupId(ZRCard* card, ZRNameRef message, const ZRGroup* gro
     return card->SendMessage(message, &parameter);
 }
 
+// The screen locked for a card change, unlocked once: at the point the change shows, or on any
+// way out before it.
+class ScreenLock {
+public:
+    ScreenLock() { ZRRedrawLockScreen(); }
+    ~ScreenLock() { Unlock(); }
+    ScreenLock(const ScreenLock&) = delete;
+    ScreenLock& operator=(const ScreenLock&) = delete;
+    void Unlock()
+    {
+        if (m_locked)
+            ZRRedrawUnlockScreen();
+        m_locked = false;
+    }
+
+private:
+    bool m_locked = true;
+};
+
 // Plays the queued effects over the card, or drops them under a locked screen; whether the user
 // cut them short.
 bool PlayQueuedEffects(ZRStack* stack, ZRVisualEffectSnapshot& snapshot)
@@ -99,8 +118,11 @@ bool ZRStack::SetCurrentCard(ZRCard* card, bool addToHistory, bool rememberDynam
     ZRVisualEffectSnapshot snapshot;
     if (!ZRRedrawIsScreenLocked() && !ZRVisualEffectQueue().empty())
         snapshot.TakeCard(this);
+    // Nothing of the change shows until the new card is ready to be seen.
+    ScreenLock screenLock;
     // Going to the card shown sends nothing, but the effects asked for still play and are used up.
     if (old == card) {
+        screenLock.Unlock();
         PlayQueuedEffects(this, snapshot);
         return true;
     }
@@ -200,8 +222,9 @@ bool ZRStack::SetCurrentCard(ZRCard* card, bool addToHistory, bool rememberDynam
     }
 
     // Queued effects play once the new card is ready to be seen and before it opens; under a
-    // locked screen nothing of the change shows yet, and they go. A quit during them skips the
-    // open messages.
+    // screen the caller keeps locked nothing of the change shows yet, and they go. A quit during
+    // them skips the open messages.
+    screenLock.Unlock();
     if (!ZRVisualEffectQueue().empty() && (PlayQueuedEffects(this, snapshot) || !stillValid(card)))
         return true;
 

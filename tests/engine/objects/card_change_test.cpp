@@ -6,6 +6,7 @@
 
 #include "controls/group.h"
 #include "objects/card_history.h"
+#include "render/screen_update.h"
 #include "runtime/globals.h"
 #include "runtime/engine_names.h"
 #include "runtime/ui_context.h"
@@ -230,4 +231,40 @@ TEST_F(CardChange, IdleMessagesGoWithTheCardShown)
     }
     delete ZRdispatcher->RemoveMainStack(stack);
     ZRscreen = nullptr;
+}
+
+TEST_F(CardChange, TheScreenStaysLockedUntilTheNewCardIsReady)
+{
+    // Handlers see the screen locked while cards close and the new one is prepared, and unlocked
+    // once it opens; a change a handler stops leaves no lock behind.
+    struct Case {
+        const char* name;
+        const char* failing;  // the message whose handler fails, or null
+        const char* expected;
+    };
+    static constexpr Case kCases[] = {
+        {"whole change", nullptr, "closeCard 1;preOpenCard 1;openCard 0;"},
+        {"closeCard fails", "closeCard", "closeCard 1;"},
+        {"preOpenCard fails", "preOpenCard", "closeCard 1;preOpenCard 1;"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_log.clear();
+        ZRStack* stack = NewOpenStack(2);
+        ZRCard* oldCard = stack->GetCards();
+        ZRCard* newCard = oldCard->Next<ZRCard>();
+        for (const char* message : {"closeCard", "preOpenCard", "openCard"}) {
+            const bool fails = c.failing != nullptr && std::string(c.failing) == message;
+            AddHandler(
+                std::string(message) == "closeCard" ? oldCard : newCard, kZRScriptHandlerTypeCommand, message,
+                [this, message](ZRExecContext&) {
+                    m_log += std::string(message) + (ZRRedrawIsScreenLocked() ? " 1;" : " 0;");
+                },
+                fails ? kZRExecStatusError : kZRExecStatusNormal);
+        }
+        EXPECT_EQ(stack->SetCurrentCard(newCard, false, false), c.failing == nullptr);
+        EXPECT_EQ(m_log, c.expected);
+        EXPECT_FALSE(ZRRedrawIsScreenLocked());
+        delete ZRdispatcher->RemoveMainStack(stack);
+    }
 }

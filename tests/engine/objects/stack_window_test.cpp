@@ -15,6 +15,7 @@
 #include "library/object_resolvers.h"
 #include "library/tools.h"
 #include "objects/stack_list.h"
+#include "render/screen_update.h"
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
 #include "runtime/main_loop.h"
@@ -331,8 +332,11 @@ TEST_F(StackWindow, TheTitleFollowsTheCardOnceTheDeferredUpdateRuns)
     ZRStack* stack = NewLoggedStack("Main", 3);
     ASSERT_TRUE(stack->OpenWithMode(stack->GetRect(), kZRStackModeOwn, nullptr, 0, 0));
     ZRCard* last = stack->GetCards()->Previous<ZRCard>();
+    // Under a locked screen the open messages' handlers run no screen update either.
+    ZRRedrawLockScreen();
     ASSERT_TRUE(stack->SetCurrentCard(last, true, false));
     EXPECT_EQ(Title(stack), "Main (1) *");
+    ZRRedrawUnlockScreen();
     ZRstacks->ApplyPendingUpdates();
     EXPECT_EQ(Title(stack), "Main (3) *");
     EXPECT_FALSE(stack->GetState(kZRStackStateTitleDirty));
