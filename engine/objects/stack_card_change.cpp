@@ -192,7 +192,15 @@ bool ZRStack::SetCurrentCard(ZRCard* card, bool addToHistory, bool rememberDynam
     SizeCardLayer();
     RedrawAll();
 
-    // Pre-opening the new card.
+    // Pre-opening the new card. A handler that fails here leaves the window on it: it is drawn
+    // and named as the card shown.
+    auto abandonPreOpen = [&](bool failed) {
+        if (failed && self.IsValid()) {
+            RedrawAll();
+            SetState(true, kZRStackStateTitleDirty);
+        }
+        return abandon(failed, card);
+    };
     std::vector<ZRObjectHandle> entering;
     for (ZRObjectHandle& group : ZRStackCardGroups(this, card, true)) {
         if (old == nullptr || !old->HoldsGroup(AsGroup(group)->GetId()))
@@ -204,15 +212,15 @@ bool ZRStack::SetCurrentCard(ZRCard* card, bool addToHistory, bool rememberDynam
         if (!failed && stillValid(card) && AsGroup(handle) != nullptr)
             failed = Failed(AsGroup(handle)->SendOpenControl(true));
         if (failed || !stillValid(card))
-            return abandon(failed, card);
+            return abandonPreOpen(failed);
     }
     bool failed = Failed(card->SendMessage(ZREngineName<"preOpenCard">()));
     if (failed || !stillValid(card))
-        return abandon(failed, card);
+        return abandonPreOpen(failed);
     for (const ZRObjectHandle& handle : ZRStackCardGroups(this, card, false)) {
         failed = AsGroup(handle) != nullptr && Failed(AsGroup(handle)->SendOpenControl(true));
         if (failed || !stillValid(card))
-            return abandon(failed, card);
+            return abandonPreOpen(failed);
     }
 
     if (GetMode() == kZRStackModeToplevelEditable || GetMode() == kZRStackModeToplevel) {

@@ -262,9 +262,13 @@ TEST_F(CardChange, TheScreenStaysLockedUntilTheNewCardIsReady)
                 },
                 fails ? kZRExecStatusError : kZRExecStatusNormal);
         }
+        stack->SetState(false, kZRStackStateTitleDirty);
         EXPECT_EQ(stack->SetCurrentCard(newCard, false, false), c.failing == nullptr);
         EXPECT_EQ(m_log, c.expected);
         EXPECT_FALSE(ZRRedrawIsScreenLocked());
+        // A window left on the new card by a failed pre-open shows it in its title too (this stack
+        // has no window mode that shows card numbers otherwise).
+        EXPECT_EQ(stack->GetState(kZRStackStateTitleDirty), c.failing != nullptr && stack->GetCurrentCard() == newCard);
         delete ZRdispatcher->RemoveMainStack(stack);
     }
 }
