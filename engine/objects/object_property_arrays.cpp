@@ -76,7 +76,7 @@ constexpr const char* kScrollbarKeys[] = {
     "opaque", "pageInc", "rect", "shadowColor", "shadowPattern", "shadowOffset", "showBorder", "showFocusBorder",
     "showValue", "startValue", "style", "textFont", "textSize", "textStyle", "threeD", "thumbPosition", "toolTip",
     "topColor", "topPattern", "traversalOn", "visible", "thumbSize"};
-constexpr const char* kPlayerKeys[] = {
+constexpr const char* kImageKeys[] = {
     "altId", "angle", "alwaysBuffer", "backColor", "backPattern", "behavior", "blendLevel", "borderColor",
     "borderPattern", "borderWidth", "bottomColor", "bottomPattern", "cantSelect", "centerRect", "colorOverlay",
     "constantMask", "currentFrame", "disabled", "dontDither", "dropShadow", "fileName", "focusColor",
@@ -85,7 +85,7 @@ constexpr const char* kPlayerKeys[] = {
     "rect", "repeatCount", "resizeQuality", "shadowColor", "shadowPattern", "shadowOffset", "showBorder",
     "showFocusBorder", "text", "threeD", "topColor", "topPattern", "traversalOn", "toolTip", "visible", "xHot",
     "yHot"};
-constexpr const char* kImageKeys[] = {
+constexpr const char* kPlayerKeys[] = {
     "altId", "alwaysBuffer", "backColor", "backPattern", "behavior", "blendLevel", "borderColor", "borderPattern",
     "borderWidth", "bottomColor", "bottomPattern", "callbacks", "cantSelect", "colorOverlay", "disabled",
     "dropShadow", "endTime", "fileName", "focusColor", "focusPattern", "foreColor", "forePattern", "hiliteColor",
