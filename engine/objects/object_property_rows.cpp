@@ -768,7 +768,7 @@ constinit const ZRPropertyInfo kRows[] = {
     Keyed(kZRPropertyWexAvailableVariables, kZRPropertyTypeString, ZRObjectGetAvailableVariables, {}),
     Row(kZRPropertyWexAvailableVariables, kZRPropertyTypeString, ZRObjectGetAvailableVariables, {}),
     Plain(kZRPropertyWexScriptDescription, kZRPropertyTypeAny, ZRObjectGetScriptDescription, {}),
-    Effective(kZRPropertyWexScriptDescription, kZRPropertyTypeAny, ZRObjectGetScriptDescription),
+    Effective(kZRPropertyWexScriptDescription, kZRPropertyTypeAny, ZRObjectGetEffectiveScriptDescription),
     Row(kZRPropertyWexBehaviorUses, kZRPropertyTypeArray, ZRObjectGetBehaviorUses, {}),
 };
 

@@ -37,6 +37,7 @@ void ZRObjectGetAvailableHandlers(ZRExecContext& context, ZRRowTarget target, ZR
 void ZRObjectGetEffectiveAvailableHandlers(ZRExecContext& context, ZRRowTarget target, ZRProperListRef& lines);
 void ZRObjectGetAvailableVariables(ZRExecContext& context, ZRRowTarget target, ZRStringRef& out);
 void ZRObjectGetScriptDescription(ZRExecContext& context, ZRRowTarget target, ZRValueRef& out);
+void ZRObjectGetEffectiveScriptDescription(ZRExecContext& context, ZRRowTarget target, ZRValueRef& out);
 // Makes the object the behavior's user, or removes its behavior (null): 678 for a cycle, 673 for
 // an object that is neither a button nor a stack, 898 while the current behavior runs a handler.
 void ZRObjectSetBehaviorObject(ZRExecContext& context, ZRObject* object, ZRObject* behavior);

@@ -18,11 +18,13 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "library/object_resolvers.h"
+#include "modules/engine_bridge.h"
 #include "object_property_rows_private.h"
 #include "objects/object.h"
 #include "objects/card.h"
 #include "objects/stack.h"
 #include "runtime/engine_names.h"
+#include "widgets/module_values.h"
 #include "syntax/property_code.h"
 
 namespace {
@@ -90,6 +92,24 @@ void LockScript(ZRObject* object)
 {
     if (auto* stack = dynamic_cast<ZRStack*>(object->GetStack().Get()))
         stack->LockScript(*object);
+}
+
+// The description the engine module gives of the object's script, as a script value: an array
+// of arrays and values. False with an error pending.
+bool DescribeScript(ZRExecContext& context, ZRObject* object, bool details, ZRValueRef* out)
+{
+    ZRAutoRef<ZRValueRef> scriptObject;
+    if (!ZREngineScriptObjectCreate(object, 0, scriptObject.Out()))
+        return false;
+    ZRValueRef description = ZREngineExecDescribeScriptOfScriptObject(scriptObject.Get(), details);
+    if (description == nullptr)
+        return false;
+    if (!ZRExtensionConvertToScriptValue(context, &description)) {
+        ZRValueRelease(description);
+        return false;
+    }
+    *out = description;
+    return true;
 }
 
 }  // namespace
@@ -325,10 +345,46 @@ void ZRObjectGetAvailableVariables(ZRExecContext& context, ZRRowTarget target, Z
         ZRObjectPropertyFailMemory(context);
 }
 
-void ZRObjectGetScriptDescription(ZRExecContext& context, ZRRowTarget, ZRValueRef&)
+void ZRObjectGetScriptDescription(ZRExecContext& context, ZRRowTarget target, ZRValueRef& out)
 {
-    // Descriptions come from the engine module, which is not bridged yet.
-    context.SetStatus(kZRExecStatusError);
+    if (!ScriptReachable(context, target.GetObject()))
+        return;
+    if (!DescribeScript(context, target.GetObject(), true, &out))
+        ZRObjectPropertyFailMemory(context);
+}
+
+void ZRObjectGetEffectiveScriptDescription(ZRExecContext& context, ZRRowTarget target, ZRValueRef& out)
+{
+    ZRObject* object = target.GetObject();
+    ZRMessagePathCollector path;
+    ZRAutoRef<ZRArrayRef> all;
+    if (!ZRCollectMessagePath(object, &path) || !ZRArrayCreateMutable(all.Out())) {
+        ZRObjectPropertyFailMemory(context);
+        return;
+    }
+    int32_t index = 0;
+    for (const ZRMessagePathCollector::Node& node : path.GetNodes()) {
+        if (!ZRObjectContentAccessible(node.object))
+            continue;
+        ZRAutoRef<ZRStringRef> longId;
+        ZRAutoRef<ZRValueRef> description;
+        ZRAutoRef<ZRArrayRef> element;
+        if (!node.object->GetName(kZRPropertyLongId, longId.Out()) ||
+            !DescribeScript(context, node.object, node.object == object, description.Out()) ||
+            !ZRArrayCreateMutable(element.Out()) ||
+            !ZRArrayStoreValueForNativeKey(element.Get(), false, "object", 6, longId.Get()) ||
+            !ZRArrayStoreValueForNativeKey(element.Get(), false, "description", 11, description.Get()) ||
+            !ZRArrayStoreValueAtIndex(all.Get(), ++index, element.Get())) {
+            ZRObjectPropertyFailMemory(context);
+            return;
+        }
+    }
+    ZRArrayRef array = nullptr;
+    if (!ZRArrayCopyAndRelease(all.Take(), &array)) {
+        ZRObjectPropertyFailMemory(context);
+        return;
+    }
+    out = array;
 }
 
 void ZRObjectGetBehaviorUses(ZRExecContext& context, ZRRowTarget target, ZRArrayRef& out)

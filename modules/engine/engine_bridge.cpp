@@ -2,19 +2,23 @@
 // object describes itself as deleted and fails every use with "object does not exist". Messages
 // sent run at once in a fresh context of the default stack; posted ones are queued for a later pass
 // of the wait loop; logged lines collect until the queued delivery sends them in one "logChanged".
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "exec/exec_context.h"
+#include "exec/handler_list.h"
 #include "exec/parameter.h"
 #include "exec/result.h"
 #include "exec/script_handler.h"
 #include "exec/variable.h"
+#include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/hash.h"
 #include "foundation/name.h"
+#include "foundation/number.h"
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
 #include "foundation/type_info.h"
@@ -394,6 +398,109 @@ ZRStringRef ResolvePath(ZRStringRef path, ZRObject* object)
     return ZRRetain(path);
 }
 
+// --- Script descriptions ---
+
+// Stores a value (released here) under a native key of a mutable array.
+bool StoreKey(ZRArrayRef array, const char* key, ZRValueRef value)
+{
+    ZRAutoRef<ZRValueRef> held(value);
+    return value != nullptr && ZRArrayStoreValueForNativeKey(array, false, key, uint32_t(strlen(key)), held.Get());
+}
+
+ZRValueRef Boolean(bool value)
+{
+    ZRBooleanRef boolean = nullptr;
+    return ZRBooleanCreateWithBool(value, &boolean) ? boolean : nullptr;
+}
+
+ZRValueRef Number(uint32_t value)
+{
+    ZRNumberRef number = nullptr;
+    return ZRNumberCreateWithUnsignedInteger(value, &number) ? number : nullptr;
+}
+
+// A list of the names of the variables a visitor walks.
+template <typename Visit>
+ZRValueRef VariableNames(Visit visit)
+{
+    ZRAutoRef<ZRProperListRef> names;
+    if (!ZRProperListCreateMutable(names.Out()))
+        return nullptr;
+    auto push = [](void* user, ZRVariable* variable) {
+        return ZRProperListPushElementOntoBack(static_cast<ZRProperListRef>(user), variable->GetName());
+    };
+    ZRProperListRef list = nullptr;
+    if (!visit(+push, names.Get()) || !ZRProperListCopyAndRelease(names.Take(), &list))
+        return nullptr;
+    return list;
+}
+
+template <typename Copy>
+ZRValueRef HandlerNames(Copy copy)
+{
+    ZRProperListRef list = nullptr;
+    return copy(&list) ? list : nullptr;
+}
+
+ZRValueRef ScriptConstants(const ZRScriptHandlerList& list)
+{
+    ZRAutoRef<ZRArrayRef> constants;
+    if (!ZRArrayCreateMutable(constants.Out()))
+        return nullptr;
+    // The first constant of a name is the one the script sees.
+    for (uint32_t i = list.GetConstantCount(); i-- > 0;)
+        if (!ZRArrayStoreValue(constants.Get(), false, list.GetConstant(i).name, list.GetConstant(i).value))
+            return nullptr;
+    ZRArrayRef array = nullptr;
+    return ZRArrayCopyAndRelease(constants.Take(), &array) ? array : nullptr;
+}
+
+ZRValueRef DescribeHandler(const ZRScriptHandler& handler, bool details)
+{
+    static constexpr const char* kTypeNames[] = {"command", "function", "getprop", "setprop", "before", "after"};
+    ZRAutoRef<ZRArrayRef> entry;
+    if (!ZRArrayCreateMutable(entry.Out()))
+        return nullptr;
+    ZRStringRef type = nullptr;
+    if (!ZRStringCreateWithCString(kTypeNames[handler.GetType() - 1], &type) || !StoreKey(entry.Get(), "type", type) ||
+        !StoreKey(entry.Get(), "is_private", Boolean(handler.IsPrivate())) ||
+        !StoreKey(entry.Get(), "parameters",
+                  HandlerNames([&](ZRProperListRef* out) { return handler.CopyParameterNames(out); })) ||
+        !StoreKey(entry.Get(), "start_line", Number(handler.GetFirstLine())) ||
+        !StoreKey(entry.Get(), "end_line", Number(handler.GetLastLine())))
+        return nullptr;
+    if (details && (!StoreKey(entry.Get(), "globals",
+                              HandlerNames([&](ZRProperListRef* out) { return handler.CopyGlobalNames(out); })) ||
+                    !StoreKey(entry.Get(), "locals",
+                              HandlerNames([&](ZRProperListRef* out) { return handler.CopyLocalNames(out); })) ||
+                    !StoreKey(entry.Get(), "constants",
+                              HandlerNames([&](ZRProperListRef* out) { return handler.CopyConstantNames(out); }))))
+        return nullptr;
+    ZRArrayRef array = nullptr;
+    return ZRArrayCopyAndRelease(entry.Take(), &array) ? array : nullptr;
+}
+
+// The handlers of the script by name, kinds in order (a later kind's handler of the same name
+// takes the entry); private ones only with details.
+ZRValueRef DescribeHandlers(const ZRScriptHandlerList* list, bool details)
+{
+    ZRAutoRef<ZRArrayRef> handlers;
+    if (!ZRArrayCreateMutable(handlers.Out()))
+        return nullptr;
+    for (uint32_t type = 1; list != nullptr && type <= kZRScriptHandlerTypeCount; ++type) {
+        for (uint32_t i = 0; i < list->GetHandlerCount(ZRScriptHandlerType(type)); ++i) {
+            const ZRScriptHandler* handler = list->GetHandler(ZRScriptHandlerType(type), i);
+            if (handler->IsPrivate() && !details)
+                continue;
+            ZRAutoRef<ZRValueRef> entry(DescribeHandler(*handler, details));
+            if (entry.Get() == nullptr || !ZRArrayStoreValue(handlers.Get(), false, handler->GetName(), entry.Get()))
+                return nullptr;
+        }
+    }
+    ZRArrayRef array = nullptr;
+    return ZRArrayCopyAndRelease(handlers.Take(), &array) ? array : nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -549,6 +656,40 @@ void ZREngineExecSetPropertyOfScriptObject(ZRValueRef value, ZRStringRef propert
     if (!set || IsFailure(ctxt.GetStatus()))
         ThrowReason("script error");
     ZRExecValueRelease(stored);
+}
+
+ZRValueRef ZREngineExecDescribeScriptOfScriptObject(ZRValueRef object, bool details)
+{
+    if (!CheckAccess())
+        return nullptr;
+    ZRObject* target = ObjectOf(object);
+    if (target == nullptr)
+        return nullptr;
+    // A script that does not compile is described as not valid, not reported.
+    bool valid = target->ParseScript(false, false);
+    if (!valid)
+        ZRErrorReset();
+    const ZRScriptHandlerList* list = valid ? target->GetHandlerList() : nullptr;
+    ZRAutoRef<ZRArrayRef> description;
+    if (!ZRArrayCreateMutable(description.Out()) || !StoreKey(description.Get(), "valid", Boolean(valid)))
+        return nullptr;
+    if (valid && details) {
+        auto locals = [&](auto push, ZRProperListRef names) {
+            return list == nullptr || list->ForEachScriptLocal(push, names);
+        };
+        auto globals = [&](auto push, ZRProperListRef names) {
+            return list == nullptr || list->ForEachGlobal(push, names);
+        };
+        ZRValueRef constants = list != nullptr ? ScriptConstants(*list) : ZRValueRetain(kZREmptyArray);
+        if (!StoreKey(description.Get(), "constants", constants) ||
+            !StoreKey(description.Get(), "locals", VariableNames(locals)) ||
+            !StoreKey(description.Get(), "globals", VariableNames(globals)))
+            return nullptr;
+    }
+    if (valid && !StoreKey(description.Get(), "handlers", DescribeHandlers(list, details)))
+        return nullptr;
+    ZRArrayRef array = nullptr;
+    return ZRArrayCopyAndRelease(description.Take(), &array) ? array : nullptr;
 }
 
 void ZREngineEvalOwnerOfScriptObject(ZRValueRef object, ZRValueRef* out)

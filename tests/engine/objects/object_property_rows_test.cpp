@@ -11,9 +11,12 @@
 #include "exec/exec_value.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
+#include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "foundation/testing.h"
 #include "foundation/value.h"
+#include "modules/engine_bridge.h"
 #include "object_property_rows_private.h"
 #include "objects/object_property_arrays.h"
 #include "objects/object_visitor.h"
@@ -404,6 +407,37 @@ TEST_F(ObjectPropertyRows, NamesAndIds)
     EXPECT_FALSE(Set(m_button, kZRPropertyId, std::to_string(m_card->GetId()).c_str()));
     EXPECT_EQ(ErrorCodes(), std::vector<int>{257});
     EXPECT_EQ(m_button->GetId(), counter + 50);
+}
+
+TEST_F(ObjectPropertyRows, ScriptDescriptionsFailCleanlyWhenMemoryRunsOut)
+{
+    ASSERT_TRUE(ZREngineModuleInitialize());
+    m_button->SetScript(
+        ZRSTR("constant kShared = 1\nlocal sCount\nglobal gAll\non mouseUp pWhere\nglobal gMine\n"
+              "local tSeen = 2\nconstant kMine = 3\nend mouseUp\nprivate function helper\nend helper\n"));
+    ASSERT_TRUE(m_button->ParseScript(false, true));
+    for (bool effective : {false, true}) {
+        SCOPED_TRACE(effective ? "effective" : "plain");
+        for (uint64_t nth = 1;; ++nth) {
+            ASSERT_LT(nth, 10000u);
+            SCOPED_TRACE(testing::Message() << "allocation " << nth << " fails");
+            ZRExecContext context;
+            ZRExecValue value;
+            ZRTestingFailAllocation(nth);
+            bool got = m_button->GetProperty(context, 0, kZRPropertyWexScriptDescription, nullptr, effective, value);
+            bool met = !ZRTestingAllocationFailurePending();
+            ZRTestingFailAllocation(0);
+            EXPECT_FALSE(ZRErrorIsPending());
+            ZRExecValueRelease(value);
+            // The try on which no allocation failed is the last.
+            if (!met) {
+                EXPECT_TRUE(got);
+                break;
+            }
+            EXPECT_EQ(got, !context.HasError());
+        }
+    }
+    ZREngineModuleFinalize();
 }
 
 TEST_F(ObjectPropertyRows, PropertyArraysKeepAnImagesOwnContent)

@@ -24,6 +24,13 @@ ZRTypeInfoRef ZREngineScriptObjectTypeInfo();
 // A script object naming the object (nothing for null) seen on the card with that id (0: none).
 // *out holds a reference.
 bool ZREngineScriptObjectCreate(ZRObject* object, uint32_t partId, ZRValueRef* out);
+// A new array describing the script of the object the script object names: "valid" (whether it
+// compiles) and, when it does, "handlers" by name, each with its "type", "is_private",
+// "parameters", "start_line" and "end_line". With details, private handlers are listed too, the
+// script's "constants", "locals" and "globals" are added and every handler lists its own
+// "globals", "locals" and "constants". Null with an error pending: "script access not allowed",
+// "object does not exist" or out of memory.
+ZRValueRef ZREngineExecDescribeScriptOfScriptObject(ZRValueRef object, bool details);
 // The object module code acts on: the current widget's control, else the current card of the
 // default stack. Null, with "no default stack" raised, when there is none.
 ZRObject* ZREngineCurrentTarget();
