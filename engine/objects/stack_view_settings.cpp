@@ -32,6 +32,10 @@ bool ZRStack::ChangeSecondFlag(bool set, uint32_t mask)
 
 void ZRStack::SetWindowShapeId(uint32_t id)
 {
+    // Taking a shape away gives the default decorations back; a stack that has no shape keeps its
+    // own (a whole-object property array sets 0 on every stack it is given to).
+    if (id == 0 && m_windowShapeId == 0 && (m_decorations & kZRDecorationWindowShape) == 0)
+        return;
     m_windowShapeId = id;
     if (id != 0) {
         SetFlag(true, kZRStackFlagDecorationsExplicit);

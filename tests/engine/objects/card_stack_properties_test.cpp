@@ -250,6 +250,9 @@ TEST_F(TableTest, StackWindowAndViewRowsKeepTheirSettings)
         {stack, kZRPropertyLinkHiliteColor, nullptr, "", false, ""},
         {stack, kZRPropertyUnderlineLinks, nullptr, "", false, ""},
         {stack, kZRPropertyUnderlineLinks, nullptr, "", true, "true"},
+        {stack, kZRPropertyDecorations, "title,close", "", false, "title,close"},
+        {stack, kZRPropertyWindowShape, "0", "", false, "0"},  // no shape to take away
+        {stack, kZRPropertyDecorations, nullptr, "", false, "title,close"},
         {stack, kZRPropertyWindowShape, "7", "", false, "7"},
         {stack, kZRPropertyShadow, "false", "", false, "false"},
         {stack, kZRPropertyWindowShape, "7", "", false, "7"},  // keeps only the no-shadow decoration
