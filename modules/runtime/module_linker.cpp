@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
+#include <vector>
 
 #include "bytecode.h"
 #include "foundation/auto_ref.h"
@@ -255,10 +256,15 @@ bool MakeType(ZRScriptModuleRef module, uint32_t index, ZRTypeInfoRef* out)
     }
 }
 
-bool TargetInRange(const ZRScriptHandlerDefinition* handler, uint32_t offset, uint32_t operand)
+// Keeps the jump's target for the check that it begins an instruction, once the walk knows them all.
+bool TargetInRange(const ZRScriptHandlerDefinition* handler, uint32_t offset, uint32_t operand,
+                   std::vector<uint32_t>* targets)
 {
     int64_t target = int64_t(offset) + ZRScriptJumpDisplacement(operand);
-    return target >= handler->startAddress && target < handler->finishAddress;
+    if (target < handler->startAddress || target >= handler->finishAddress)
+        return false;
+    targets->push_back(uint32_t(target - handler->startAddress));
+    return true;
 }
 
 // Checks one handler's bytecode and gives it its register count.
@@ -270,10 +276,14 @@ bool ValidateHandler(ZRScriptModuleRef module, ZRScriptHandlerDefinition* handle
     if (handler->startAddress >= handler->finishAddress)
         return Malformed(module);
 
+    // A jump into the middle of an instruction would run operands as code that was never checked.
+    std::vector<bool> starts(handler->finishAddress - handler->startAddress);
+    std::vector<uint32_t> targets;
     ZRScriptInstruction instruction;
     uint32_t offset = handler->startAddress;
     uint8_t lastOpcode = 0xFF;
     while (offset < handler->finishAddress) {
+        starts[offset - handler->startAddress] = true;
         if (!ZRScriptDecodeInstruction(record.bytecode, offset, handler->finishAddress, &instruction) ||
             instruction.opcode > kZRScriptBytecodeOpReset)
             return Malformed(module);
@@ -303,11 +313,11 @@ bool ValidateHandler(ZRScriptModuleRef module, ZRScriptHandlerDefinition* handle
         bool valid;
         switch (instruction.opcode) {
         case kZRScriptBytecodeOpJump:
-            valid = count == 1 && TargetInRange(handler, offset, operands[0]);
+            valid = count == 1 && TargetInRange(handler, offset, operands[0], &targets);
             break;
         case kZRScriptBytecodeOpJumpIfFalse:
         case kZRScriptBytecodeOpJumpIfTrue:
-            valid = count == 2 && isRegister(operands[0]) && TargetInRange(handler, offset, operands[1]);
+            valid = count == 2 && isRegister(operands[0]) && TargetInRange(handler, offset, operands[1], &targets);
             break;
         case kZRScriptBytecodeOpAssignConstant:
             valid = count == 2 && isRegister(operands[0]) && operands[1] < record.valueCount;
@@ -354,6 +364,9 @@ bool ValidateHandler(ZRScriptModuleRef module, ZRScriptHandlerDefinition* handle
     }
     if (lastOpcode != kZRScriptBytecodeOpReturn)
         return Malformed(module);
+    for (uint32_t target : targets)
+        if (!starts[target])
+            return Malformed(module);
     // Frames hold one slot per register; a count no frame could hold is refused here, not at a call.
     if (registers > UINT32_MAX / sizeof(ZRValueRef))
         return Malformed(module);

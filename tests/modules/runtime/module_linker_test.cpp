@@ -95,6 +95,10 @@ TEST(ModuleLinker, RefusesMalformedBytecode)
         {"opcode 13", "raw 13\nreturn\n", false},
         {"jump outside", "raw 0 40\nreturn\n", false},
         {"jump of 0 and 1 stay", "raw 0 1\nreturn\n", true},
+        {"jump onto the next instruction", "raw 0 4\nraw 4 0 0\nreturn\n", true},
+        // Its operands would run as an instruction nobody checked.
+        {"jump into an instruction's operands", "raw 0 6\nraw 4 0 0\nreturn\n", false},
+        {"conditional jump into an instruction's operands", "raw 2 0 8\nraw 4 0 0\nreturn\n", false},
         {"fetch past the definitions", "raw 8 0 4\nreturn\n", false},
         {"fetch the variable", "fetch t0, v\nreturn t0\n", true},
         {"store into a constant", "raw 9 0 0\nreturn\n", false},
