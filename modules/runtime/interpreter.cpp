@@ -405,7 +405,9 @@ bool SelectFromGroup(Context& context, ZRScriptModuleRef module, const ZRScriptG
         ZRScriptModuleRef owner;
         ZRScriptDefinition* member;
         ZRScriptResolveDefinition(module, module->record.definitions[group->handlers[m]], &owner, &member);
-        if (member == nullptr)
+        // Only handlers are called; an event or a variable of a handler type is no candidate.
+        if (member == nullptr ||
+            (member->kind != kZRScriptDefinitionKindHandler && member->kind != kZRScriptDefinitionKindForeignHandler))
             continue;
         ZRTypeInfoRef type = ZRScriptDefinitionGetTypeInfo(owner, member);
         if (type == nullptr || !ZRTypeInfoIsHandler(type) || ZRHandlerTypeInfoGetParameterCount(type) != count)

@@ -304,6 +304,11 @@ handler TakesNumber(in a as number) returns any
 end handler
 group Loose = TakesAny, TakesOptional
 group Exact = TakesAny, TakesOptional, TakesNumber
+-- Members that are not handlers are never chosen, however well their signatures fit.
+event Changed(in a as number) returns any
+type Signature = handler(in a as number) returns any
+variable Callback as Signature
+group WithOthers = Changed, Callback, Signature, TakesAny
 handler CallLoose() returns any public
   assignconst t0, 1
   invoke Loose, t1, t0
@@ -312,6 +317,11 @@ end handler
 handler CallExact() returns any public
   assignconst t0, 1
   invoke Exact, t1, t0
+  return t1
+end handler
+handler CallWithOthers() returns any public
+  assignconst t0, 1
+  invoke WithOthers, t1, t0
   return t1
 end handler
 )"));
@@ -324,6 +334,8 @@ end handler
     EXPECT_NE(message.find("possible handlers (TakesAny,TakesOptional)"), std::string::npos) << message;
     ASSERT_TRUE(CallHandler(instance, "CallExact", {}, result.Out())) << TakeErrorMessage();
     EXPECT_EQ(Utf8(reinterpret_cast<ZRStringRef>(result.Get())), "number");
+    ASSERT_TRUE(CallHandler(instance, "CallWithOthers", {}, result.Out())) << TakeErrorMessage();
+    EXPECT_EQ(Utf8(reinterpret_cast<ZRStringRef>(result.Get())), "any");
 }
 
 TEST(Interpreter, ErrorsCollectOnePositionPerFrame)
