@@ -4,6 +4,7 @@
 // nothing behind: the half-read record is released and the loaded list is unchanged.
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
@@ -271,6 +272,48 @@ bool TypeIsWellFormed(const ZRScriptModuleRecord& record, uint32_t index)
     }
 }
 
+// How deep a type nests through the types it names. Type infos hash, compare and go away by
+// recursion through what they name, so a container nesting them without end would take the whole
+// stack when its module is linked or released.
+bool TypeNestsTooDeep(const ZRScriptModuleRecord& record, uint32_t index, std::vector<uint32_t>* depths)
+{
+    ZRScriptType* type = record.types[index];
+    uint32_t deepest = 0;
+    auto names = [&](uint32_t named) {
+        if (named < index)
+            deepest = std::max(deepest, (*depths)[named]);
+    };
+    switch (type->kind) {
+    case kZRScriptTypeKindDefined: {
+        ZRScriptDefinition* definition = record.definitions[ZRScriptTypeAs<ZRScriptDefinedType>(type)->index];
+        if (definition->kind == kZRScriptDefinitionKindType)
+            names(ZRScriptAs<ZRScriptTypeDefinition>(definition)->type);
+        break;
+    }
+    case kZRScriptTypeKindOptional:
+        names(ZRScriptTypeAs<ZRScriptOptionalType>(type)->type);
+        break;
+    case kZRScriptTypeKindHandler:
+    case kZRScriptTypeKindForeignHandler: {
+        auto* handler = ZRScriptTypeAs<ZRScriptHandlerType>(type);
+        for (uint32_t i = 0; i < handler->parameterCount; ++i)
+            names(handler->parameters[i].type);
+        names(handler->returnType);
+        break;
+    }
+    case kZRScriptTypeKindRecord: {
+        auto* recordType = ZRScriptTypeAs<ZRScriptRecordType>(type);
+        for (uint32_t i = 0; i < recordType->fieldCount; ++i)
+            names(recordType->fields[i].type);
+        break;
+    }
+    default:
+        break;
+    }
+    (*depths)[index] = deepest + 1;
+    return deepest + 1 > kZRPickleMaxDepth;
+}
+
 bool DefinitionIsWellFormed(const ZRScriptModuleRecord& record, ZRScriptDefinition* definition)
 {
     switch (definition->kind) {
@@ -332,6 +375,10 @@ bool ZRScriptPrepareReadModule(ZRScriptModuleRef module)
             return false;
     for (uint32_t i = 0; i < record.positionCount; ++i)
         if (record.positions[i].file >= record.sourceFileCount)
+            return false;
+    std::vector<uint32_t> depths(record.typeCount);
+    for (uint32_t i = 0; i < record.typeCount; ++i)
+        if (TypeNestsTooDeep(record, i, &depths))
             return false;
 
     if (record.exportedDefinitionCount == 0)

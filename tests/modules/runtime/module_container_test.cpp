@@ -34,6 +34,16 @@ void ReleaseAll(const std::vector<ZRScriptModuleRef>& modules)
         ZRScriptReleaseModule(module);
 }
 
+// A module whose types each name the one before, depth of them in all.
+std::string TypeChain(const char* name, int depth)
+{
+    std::string text = std::string("module ") + name + "\nuse __builtin__\nimport type any from __builtin__\n";
+    text += "type T1 = optional any\n";
+    for (int i = 2; i <= depth; ++i)
+        text += "type T" + std::to_string(i) + " = T" + std::to_string(i - 1) + "\n";
+    return text;
+}
+
 TEST(ModuleContainer, RefusesBadHeadersAndTruncatedRecords)
 {
     std::vector<uint8_t> good = AssembleModule(kPlain);
@@ -54,6 +64,8 @@ TEST(ModuleContainer, RefusesBadHeadersAndTruncatedRecords)
         {"truncated", truncated, "error reading module"},
         {"empty", {}, "not a module"},
         {"unknown definition kind", unknownVariant, "error reading module"},
+        // Linking and releasing such types would recurse once per level.
+        {"types nested without end", AssembleModule(TypeChain("test.container.plain", 200)), "error reading module"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -64,6 +76,12 @@ TEST(ModuleContainer, RefusesBadHeadersAndTruncatedRecords)
         ZRScriptModuleRef found;
         EXPECT_FALSE(ZRScriptLookupModule(ZRNAME("test.container.plain"), &found));
     }
+}
+
+TEST(ModuleContainer, TypesNestAsDeepAsModulesNeed)
+{
+    ScopedModule module(TypeChain("test.container.nested", 100));
+    EXPECT_TRUE(ZRScriptEnsureModuleIsUsable(module.Get())) << TakeErrorMessage();
 }
 
 TEST(ModuleContainer, ReadsContainersBackToBack)
