@@ -217,9 +217,14 @@ bool ZRScriptQueryPropertyOfModule(ZRScriptModuleRef module, ZRNameRef name, ZRT
         ZRScriptModuleRef owner;
         ZRScriptDefinition* resolved;
         ZRScriptResolveDefinition(module, module->record.definitions[plusOne - 1], &owner, &resolved);
-        ZRTypeInfoRef type = resolved == nullptr ? nullptr : ZRScriptDefinitionGetTypeInfo(owner, resolved);
-        if (type == nullptr || resolved->kind == kZRScriptDefinitionKindVariable)
+        // Only a variable or a handler can serve a property; a type or an event names a type, not a value.
+        if (resolved == nullptr)
+            return nullptr;
+        ZRTypeInfoRef type = ZRScriptDefinitionGetTypeInfo(owner, resolved);
+        if (resolved->kind == kZRScriptDefinitionKindVariable)
             return type;
+        if (resolved->kind != kZRScriptDefinitionKindHandler && resolved->kind != kZRScriptDefinitionKindForeignHandler)
+            return nullptr;
         return getter ? ZRHandlerTypeInfoGetReturnType(type) : ZRHandlerTypeInfoGetParameterType(type, 0);
     };
     *outGetter = accessorType(property->getter, true);

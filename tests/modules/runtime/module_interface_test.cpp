@@ -111,4 +111,21 @@ end module
 )");
 }
 
+TEST(ModuleInterface, AccessorsThatAreNeitherHandlersNorVariablesHaveNoType)
+{
+    ScopedModule module(R"(
+module test.interface.odd
+use __builtin__
+import type number from __builtin__
+type Count = number
+type Pair = record (first as number, second as number)
+property Odd get Count set Pair public
+)");
+    ASSERT_TRUE(ZRScriptEnsureModuleIsUsable(module.Get())) << TakeErrorMessage();
+    ZRTypeInfoRef getter = kZRNumberTypeInfo, setter = kZRNumberTypeInfo;
+    ASSERT_TRUE(ZRScriptQueryPropertyOfModule(module.Get(), ZRNAME("odd"), &getter, &setter));
+    EXPECT_EQ(getter, nullptr);
+    EXPECT_EQ(setter, nullptr);
+}
+
 }  // namespace
