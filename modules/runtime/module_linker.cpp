@@ -28,6 +28,9 @@ ZRStringRef KindWord(uint32_t kind)
     return ZRSTR(kind < std::size(kKindWords) ? kKindWords[kind] : "unknown");
 }
 
+// More registers than any compiled handler uses (a frame of them is half a megabyte).
+constexpr uint64_t kMaxRegisters = 65536;
+
 bool Malformed(ZRScriptModuleRef module)
 {
     return ZRErrorThrowGenericWithMessage(ZRSTR("%{name} is not valid - malformed bytecode"), "name",
@@ -367,8 +370,9 @@ bool ValidateHandler(ZRScriptModuleRef module, ZRScriptHandlerDefinition* handle
     for (uint32_t target : targets)
         if (!starts[target])
             return Malformed(module);
-    // Frames hold one slot per register; a count no frame could hold is refused here, not at a call.
-    if (registers > UINT32_MAX / sizeof(ZRValueRef))
+    // Every call allocates one slot per register, so one far-off register number in damaged code
+    // would buy gigabytes at every call.
+    if (registers > kMaxRegisters)
         return Malformed(module);
     handler->registerCount = uint32_t(registers);
     return true;

@@ -104,6 +104,10 @@ TEST(ModuleLinker, RefusesMalformedBytecode)
         {"store into a constant", "raw 9 0 0\nreturn\n", false},
         {"constant index past the values", "raw 3 0 9\nreturn\n", false},
         {"all-ones register", "raw 4 4294967295 0\nreturn\n", false},
+        // Frames would take gigabytes at every call.
+        {"register far past what the code names", "raw 4 268435455 0\nreturn\n", false},
+        {"the last register a handler may have", "reset r65535\nreturn\n", true},
+        {"one register more", "reset r65536\nreturn\n", false},
         {"assign array with a pair", "raw 11 0 1 2\nreturn\n", true},
         {"assign array with half a pair", "raw 11 0 1\nreturn\n", false},
         {"two return operands", "raw 5 0 1\n", false},
