@@ -103,6 +103,45 @@ bool ArgumentTypeError(ZRScriptModuleRef module, ZRScriptForeignHandlerDefinitio
                                  "type", type, "value", value, nullptr);
 }
 
+// Whether a value of one type travels through C the same way as a value of the other: both as
+// value references, or both as foreign contents of the same machine layout.
+bool SameNativeForm(ZRTypeInfoRef own, ZRTypeInfoRef wanted)
+{
+    ZRResolvedTypeInfo a, b;
+    if (!ZRTypeInfoResolve(own, &a) || !ZRTypeInfoResolve(wanted, &b)) {
+        ZRErrorReset();
+        return false;
+    }
+    bool foreign = ZRTypeInfoIsForeign(a.type);
+    if (foreign != ZRTypeInfoIsForeign(b.type))
+        return false;
+    if (!foreign)
+        return (a.type == kZRNullTypeInfo) == (b.type == kZRNullTypeInfo);
+    auto* x = static_cast<const ffi_type*>(ZRForeignTypeInfoGetLayoutType(a.type));
+    auto* y = static_cast<const ffi_type*>(ZRForeignTypeInfoGetLayoutType(b.type));
+    return x == y ||
+           (x != nullptr && y != nullptr && x->type == y->type && x->size == y->size && x->type != FFI_TYPE_STRUCT);
+}
+
+// A handler passed to C as a function pointer is called through a closure that reads its arguments
+// and writes its result by the handler's own signature, so that signature must take and give the
+// same native values as the one the C function expects; otherwise C would pass a number where the
+// closure reads a value reference.
+bool CallableAs(ZRValueRef value, ZRTypeInfoRef wanted)
+{
+    if (ZRValueGetTypeCode(value) != kZRValueTypeCodeHandler)
+        return true;
+    ZRTypeInfoRef own = ZRValueGetTypeInfo(value);
+    uint32_t count = ZRHandlerTypeInfoGetParameterCount(own);
+    if (count != ZRHandlerTypeInfoGetParameterCount(wanted) ||
+        !SameNativeForm(ZRHandlerTypeInfoGetReturnType(own), ZRHandlerTypeInfoGetReturnType(wanted)))
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+        if (!SameNativeForm(ZRHandlerTypeInfoGetParameterType(own, i), ZRHandlerTypeInfoGetParameterType(wanted, i)))
+            return false;
+    return true;
+}
+
 // Writes value (null for an out parameter) into the slot's storage in the native form of type. A
 // value reference stored as it is takes over *handed, the caller's reference, when one is given.
 bool Export(Slot& slot, ZRTypeInfoRef type, const ZRResolvedTypeInfo& resolved, ZRValueRef value, ZRValueRef* handed)
@@ -249,6 +288,9 @@ bool ZRScriptCallForeignHandler(ZRScriptModuleRef module, ZRScriptForeignHandler
         ZRValueRef value = mode == kZRHandlerTypeFieldModeOut ? nullptr : arguments[i];
         if (value != nullptr && declared && !ZRTypeInfoConforms(ZRValueGetTypeInfo(value), parameterType))
             return ZRErrorIsPending() ? false : ArgumentTypeError(module, definition, i, parameterType, value);
+        if (value != nullptr && declared && ZRTypeInfoIsHandler(resolved.type) &&
+            ZRHandlerTypeInfoIsForeign(resolved.type) && !CallableAs(value, resolved.type))
+            return ArgumentTypeError(module, definition, i, parameterType, value);
         if (!Export(*slot, parameterType, resolved, value,
                     handed != nullptr && handed[i] && value != nullptr ? &arguments[i] : nullptr))
             return false;

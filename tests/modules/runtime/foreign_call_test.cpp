@@ -241,3 +241,64 @@ end handler
 }
 
 }  // namespace
+
+// Calls a C callback of one int.
+extern "C" [[gnu::used]] int32_t wexmoral_test_apply(int32_t (*function)(int32_t), int32_t value)
+{
+    return function != nullptr ? function(value) * 2 : -1;
+}
+
+namespace {
+
+TEST(ForeignCall, HandlersPassedAsCallbacksTakeTheNativeValues)
+{
+    ScopedModule module(Module("test.foreign.callbacks", R"(
+use com.quorvane.arithmetic
+import handler EvalNumberPlusNumber from com.quorvane.arithmetic
+type Callback = foreign handler (in value as cint) returns cint
+foreign handler Apply(in callback as optional Callback, in value as cint) returns cint binds "c:wexmoral_test_apply"
+handler NativeIncrement(in value as cint) returns cint
+  assignconst t0, 1
+  invoke EvalNumberPlusNumber, t1, value, t0, t2
+  return t2
+end handler
+-- Conforms, but its closure would read the C int as a value reference.
+handler ValueIncrement(in value as number) returns number
+  return value
+end handler
+handler Run(in byValue as any) returns any public
+  fetch t0, NativeIncrement
+  jumpiffalse byValue, call
+  fetch t0, ValueIncrement
+call:
+  assignconst t1, 20
+  invoke Apply, t3, t0, t1
+  list t4, t3
+  return t4
+end handler
+handler RunWithoutCallback() returns any public
+  assignconst t0, null
+  assignconst t1, 20
+  invoke Apply, t2, t0, t1
+  list t3, t2
+  return t3
+end handler
+)"));
+    ZRScriptInstanceRef instance = module.Instance();
+    ASSERT_NE(instance, nullptr) << TakeErrorMessage();
+    auto first = [](ZRValueRef list) {
+        return ZRNumberFetchAsInteger(
+            reinterpret_cast<ZRNumberRef>(ZRProperListFetchElementAtIndex(reinterpret_cast<ZRProperListRef>(list), 0)));
+    };
+    ZRAutoRef<ZRValueRef> result;
+    ASSERT_TRUE(CallHandler(instance, "Run", {kZRFalse}, result.Out())) << TakeErrorMessage();
+    EXPECT_EQ(first(result.Get()), 42);
+    ASSERT_TRUE(CallHandler(instance, "RunWithoutCallback", {}, result.Out())) << TakeErrorMessage();
+    EXPECT_EQ(first(result.Get()), -1);
+    EXPECT_FALSE(CallHandler(instance, "Run", {kZRTrue}, result.Out()));
+    std::string message;
+    EXPECT_EQ(TakeErrorTypeName(&message), "quorvane.lang.ArgumentValueTypeError");
+    EXPECT_NE(message.find("parameter callback of test.foreign.callbacks.Apply"), std::string::npos) << message;
+}
+
+}  // namespace
