@@ -236,16 +236,16 @@ bool GetLibrary(ZRScriptModuleRef module, std::string_view name, ZRSLibraryRef* 
         *out = ProgramLibrary();
         return *out != nullptr;
     }
+    // The binding was read as UTF-8, so a path in it is too.
+    ZRAutoRef<ZRStringRef> path;
+    if (!ZRStringCreateWithBytes(name.data(), name.size(), kZRStringEncodingUTF8, false, path.Out()))
+        return false;
     for (uint32_t i = 0; i < module->libraryCacheCount; ++i) {
-        if (ZRStringIsEqualToNativeChars(module->libraryCache[i].name, name.data(), uint32_t(name.size()),
-                                         kZRStringOptionExact)) {
+        if (ZRStringIsEqualTo(module->libraryCache[i].name, path.Get(), kZRStringOptionExact)) {
             *out = module->libraryCache[i].library;
             return true;
         }
     }
-    ZRAutoRef<ZRStringRef> path;
-    if (!ZRStringCreateWithNativeChars(name.data(), uint32_t(name.size()), path.Out()))
-        return false;
     ZRSLibraryRef library = nullptr;
     bool loaded = loadLibrary != nullptr ? loadLibrary(module, path.Get(), &library)
                                          : ZRSLibraryCreateWithPath(path.Get(), &library);
@@ -314,8 +314,8 @@ bool ZRScriptBindForeignHandler(ZRScriptModuleRef module, ZRScriptForeignHandler
                     break;
                 }
                 ZRAutoRef<ZRStringRef> symbol;
-                if (!ZRStringCreateWithNativeChars(binding.function.data(), uint32_t(binding.function.size()),
-                                                   symbol.Out())) {
+                if (!ZRStringCreateWithBytes(binding.function.data(), binding.function.size(), kZRStringEncodingUTF8,
+                                             false, symbol.Out())) {
                     parsed = false;
                     break;
                 }

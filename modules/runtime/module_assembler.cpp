@@ -860,9 +860,12 @@ bool ZRScriptModuleAssembly::FinishHandler()
 bool ZRScriptModuleAssembly::Finish(std::vector<uint8_t>* container)
 {
     Holder& h = m_holder;
+    // Module texts are UTF-8, and so are the names and bindings they give.
     auto name = [&h, this](const std::string& text, ZRNameRef* out) {
+        ZRAutoRef<ZRStringRef> string;
         ZRNameRef made;
-        if (!ZRNameCreateWithNativeChars(text.data(), uint32_t(text.size()), &made))
+        if (!ZRStringCreateWithBytes(text.data(), text.size(), kZRStringEncodingUTF8, false, string.Out()) ||
+            !ZRNameCreate(string.Get(), &made))
             return Fail("cannot make name");
         *out = h.Keep(made);
         return true;
@@ -913,7 +916,8 @@ bool ZRScriptModuleAssembly::Finish(std::vector<uint8_t>* container)
         case kZRScriptTypeKindForeign: {
             auto* type = h.Block<ZRScriptForeignType>(1);
             ZRStringRef binding;
-            if (!ZRStringCreateWithNativeChars(entry.binding.data(), uint32_t(entry.binding.size()), &binding))
+            if (!ZRStringCreateWithBytes(entry.binding.data(), entry.binding.size(), kZRStringEncodingUTF8, false,
+                                         &binding))
                 return Fail("cannot make string");
             type->binding = h.Keep(binding);
             record.types[i] = &type->base;
@@ -1012,7 +1016,7 @@ bool ZRScriptModuleAssembly::Finish(std::vector<uint8_t>* container)
             auto* x = h.Block<ZRScriptForeignHandlerDefinition>(1);
             x->type = d.type;
             ZRStringRef binding;
-            if (!ZRStringCreateWithNativeChars(d.binding.data(), uint32_t(d.binding.size()), &binding))
+            if (!ZRStringCreateWithBytes(d.binding.data(), d.binding.size(), kZRStringEncodingUTF8, false, &binding))
                 return Fail("cannot make string");
             x->binding = h.Keep(binding);
             made = &x->base;

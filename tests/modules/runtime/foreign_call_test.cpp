@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "foundation/auto_ref.h"
@@ -299,6 +300,34 @@ end handler
     std::string message;
     EXPECT_EQ(TakeErrorTypeName(&message), "quorvane.lang.ArgumentValueTypeError");
     EXPECT_NE(message.find("parameter callback of test.foreign.callbacks.Apply"), std::string::npos) << message;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ForeignCall, LibraryPathsKeepTheirCharacters)
+{
+    // The C maths library under a folder whose name is not ASCII.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "foreign_call_libr\xc3\xa9s";
+    std::filesystem::create_directories(folder);
+    std::filesystem::remove(folder / "libmaths.so");
+    std::filesystem::create_symlink("/lib/x86_64-linux-gnu/libm.so.6", folder / "libmaths.so");
+    std::string body = "type cdouble = foreign \"ZRForeignDoubleTypeInfo\"\n"
+                       "foreign handler Floor(in value as cdouble) returns cdouble binds \"c:" +
+                       (folder / "libmaths.so").string() +
+                       ">floor\"\n"
+                       "handler CallFloor() returns any public\n  assignconst t0, 2.5\n  invoke Floor, t1, t0\n"
+                       "  list t2, t1\n  return t2\nend handler\n";
+    ScopedModule module(Module("test.foreign.paths", body.c_str()));
+    ZRScriptInstanceRef instance = module.Instance();
+    ASSERT_NE(instance, nullptr) << TakeErrorMessage();
+    ZRAutoRef<ZRValueRef> result;
+    ASSERT_TRUE(CallHandler(instance, "CallFloor", {}, result.Out())) << TakeErrorMessage();
+    EXPECT_EQ(ZRNumberFetchAsReal(reinterpret_cast<ZRNumberRef>(
+                  ZRProperListFetchElementAtIndex(reinterpret_cast<ZRProperListRef>(result.Get()), 0))),
+              2.0);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
