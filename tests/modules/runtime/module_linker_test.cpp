@@ -62,6 +62,9 @@ TEST(ModuleLinker, WidgetDependencyAndCycle)
     EXPECT_EQ(LinkError(first), "cyclic module dependency");
     // The failed link leaves both modules ready for another attempt, which fails the same way.
     EXPECT_EQ(LinkError(second), "cyclic module dependency");
+
+    ScopedModule itself("module test.link.itself\nuse TEST.LINK.ITSELF\n");
+    EXPECT_EQ(LinkError(itself), "cyclic module dependency");
 }
 
 TEST(ModuleLinker, ForeignTypes)
