@@ -27,6 +27,7 @@ struct Slot {
     void* storage;
     const ZRForeignTypeDescriptor* descriptor;  // a foreign slot's type, null for a value reference
     bool releaseValue;                          // the storage holds a value reference to release
+    ZRResolvedTypeInfo resolved;                // the parameter's type, resolved once for the call
 };
 
 class Invocation {
@@ -196,12 +197,10 @@ bool Export(Slot& slot, ZRTypeInfoRef type, const ZRResolvedTypeInfo& resolved, 
     return true;
 }
 
-// Turns a storage back into a value, taking it over from the slot.
-bool Import(Slot& slot, ZRTypeInfoRef type, ZRValueRef* out)
+// Turns a storage back into a value of the slot's resolved type, taking it over from the slot.
+bool Import(Slot& slot, ZRValueRef* out)
 {
-    ZRResolvedTypeInfo resolved;
-    if (!ZRTypeInfoResolve(type, &resolved))
-        return false;
+    const ZRResolvedTypeInfo& resolved = slot.resolved;
     const ZRForeignTypeDescriptor* descriptor = ForeignDescriptor(resolved.type);
     if (descriptor != nullptr) {
         if (descriptor->defined != nullptr && !descriptor->defined(slot.storage)) {
@@ -272,7 +271,10 @@ bool ZRScriptCallForeignHandler(ZRScriptModuleRef module, ZRScriptForeignHandler
         ZRTypeInfoRef parameterType =
             declared ? ZRHandlerTypeInfoGetParameterType(type, i) : ZRValueGetTypeInfo(arguments[i]);
         ZRHandlerTypeFieldMode mode = declared ? ZRHandlerTypeInfoGetParameterMode(type, i) : kZRHandlerTypeFieldModeIn;
-        ZRResolvedTypeInfo resolved;
+        Slot* slot = nullptr;
+        if (!invocation.AddSlot(&slot))
+            return false;
+        ZRResolvedTypeInfo& resolved = slot->resolved;
         if (!ZRTypeInfoResolve(parameterType, &resolved))
             return false;
         uint64_t size = StorageSize(resolved);
@@ -282,11 +284,12 @@ bool ZRScriptCallForeignHandler(ZRScriptModuleRef module, ZRScriptForeignHandler
             if (own->promotedType != nullptr && own->promotedType != kZRNullTypeInfo)
                 size = std::max(size, ZRForeignTypeInfoGetDescriptor(own->promotedType)->size);
         }
-        Slot* slot = nullptr;
-        if (!invocation.AddSlot(&slot) || !invocation.Carve(size, &slot->storage))
+        if (!invocation.Carve(size, &slot->storage))
             return false;
         ZRValueRef value = mode == kZRHandlerTypeFieldModeOut ? nullptr : arguments[i];
-        if (value != nullptr && declared && !ZRTypeInfoConforms(ZRValueGetTypeInfo(value), parameterType))
+        // A value of the parameter's own type conforms without asking.
+        if (value != nullptr && declared && ZRValueGetTypeInfo(value) != parameterType &&
+            !ZRTypeInfoConforms(ZRValueGetTypeInfo(value), parameterType))
             return ZRErrorIsPending() ? false : ArgumentTypeError(module, definition, i, parameterType, value);
         if (value != nullptr && declared && ZRTypeInfoIsHandler(resolved.type) &&
             ZRHandlerTypeInfoIsForeign(resolved.type) && !CallableAs(value, resolved.type))
@@ -316,7 +319,7 @@ bool ZRScriptCallForeignHandler(ZRScriptModuleRef module, ZRScriptForeignHandler
     }
 
     ZRTypeInfoRef returnType = ZRHandlerTypeInfoGetReturnType(type);
-    ZRResolvedTypeInfo resolvedReturn;
+    ZRResolvedTypeInfo& resolvedReturn = invocation.m_resultSlot.resolved;
     if (!ZRTypeInfoResolve(returnType, &resolvedReturn))
         return false;
     bool hasResult = resolvedReturn.type != kZRNullTypeInfo;
@@ -354,7 +357,7 @@ bool ZRScriptCallForeignHandler(ZRScriptModuleRef module, ZRScriptForeignHandler
         const ZRForeignTypeDescriptor* descriptor = ForeignDescriptor(resolvedReturn.type);
         invocation.m_resultSlot.descriptor = descriptor;
         invocation.m_resultSlot.releaseValue = descriptor == nullptr;
-        if (!Import(invocation.m_resultSlot, returnType, result.Out()))
+        if (!Import(invocation.m_resultSlot, result.Out()))
             return false;
     } else {
         result.Reset(ZRValueRetain(kZRNull));
@@ -362,7 +365,7 @@ bool ZRScriptCallForeignHandler(ZRScriptModuleRef module, ZRScriptForeignHandler
     for (uint32_t i = 0; i < parameterCount; ++i) {
         if (ZRHandlerTypeInfoGetParameterMode(type, i) == kZRHandlerTypeFieldModeIn)
             continue;
-        if (!Import(invocation.m_slots[i], ZRHandlerTypeInfoGetParameterType(type, i), &outValues[i])) {
+        if (!Import(invocation.m_slots[i], &outValues[i])) {
             for (uint32_t j = 0; j < i; ++j) {
                 ZRValueRelease(outValues[j]);
                 outValues[j] = nullptr;
