@@ -11,6 +11,7 @@
 
 #include "context_cairo.h"
 #include "context_internal.h"
+#include "device_path.h"
 #include "foundation/error.h"
 #include "image_surface.h"
 #include "paint_apply.h"
@@ -148,8 +149,8 @@ ZRGDeviceRect DrawArea(ZRGContextRef context, bool stroke)
 }
 
 // Fills or strokes the cairo_t's path (consumed) with the state's paint for it. False when the
-// paint cannot be applied or the dashes cannot dash.
-bool DrawCurrentShape(ZRGContextRef context, bool stroke)
+// paint cannot be applied or the dashes cannot dash. A dashed path already carries its dashes.
+bool DrawCurrentShape(ZRGContextRef context, bool stroke, bool dashed)
 {
     const ZRGContextState* state = context->state;
     ZRGPaintRef paint = stroke ? state->strokePaint : state->fillPaint;
@@ -166,6 +167,8 @@ bool DrawCurrentShape(ZRGContextRef context, bool stroke)
         cairo_new_path(cr);
         return false;
     }
+    if (dashed)
+        intervals.clear();
     float opacity = stroke ? state->strokeOpacity : state->fillOpacity;
     ZRGPaintStyle style = stroke ? state->strokePaintStyle : state->fillPaintStyle;
     // Only the paints we render ourselves need to know the area they cover.
@@ -236,6 +239,37 @@ bool DrawCurrentShape(ZRGContextRef context, bool stroke)
     return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
 }
 
+// Appends the path for a fill, clip or stroke of the context. A path reaching past what Cairo holds
+// is cut down to the device area the draw can touch, and a stroke's dashes are then laid out here:
+// answers whether they were.
+bool AppendForDraw(ZRGContextRef context, ZRGPathRef path, bool stroke)
+{
+    cairo_t* cr = context->layer->cr;
+    const ZRGContextState* state = context->state;
+    ZRGAffineTransform device = ZRGContextStateDeviceTransform(state);
+    if (!ZRGContextHasDrawableTransform(context) || ZRGPathFitsCairo(path, device)) {
+        AppendPath(cr, path);
+        return false;
+    }
+    ZRGIntegerRectangle clip;
+    ZRGContextGetDeviceClipBounds(context, &clip);
+    float grow = 2;
+    std::vector<double> intervals;
+    double phase = 0;
+    if (stroke) {
+        float scale = std::max(std::hypot(device.a, device.b), std::hypot(device.c, device.d));
+        float reach = std::max(state->strokeWidth * scale, 1.0f) * std::max(1.0f, state->miterLimit) / 2;
+        grow += std::isfinite(reach) ? std::min(reach, 1e6f) : 1e6f;
+        if (state->dashes != nullptr && state->dashes->lengthCount != 0 && DashIntervals(state->dashes, &intervals))
+            phase = state->dashes->phase;
+        else
+            intervals.clear();
+    }
+    ZRGRectangle area = {{clip.x - grow, clip.y - grow}, {clip.width + 2 * grow, clip.height + 2 * grow}};
+    ZRGAppendPathWithin(cr, path, device, area, !stroke, intervals, std::isfinite(phase) ? phase : 0);
+    return !intervals.empty();
+}
+
 // Makes the current path, from the spare one when there is one; false (latch cleared) when memory
 // runs out.
 bool StartPath(ZRGContextRef context)
@@ -281,13 +315,11 @@ void DrawPath(ZRGContextRef context, bool fill, bool stroke)
     bool succeeded = true;
     if (fill) {
         cairo_new_path(cr);
-        AppendPath(cr, context->path);
-        succeeded = DrawCurrentShape(context, false);
+        succeeded = DrawCurrentShape(context, false, AppendForDraw(context, context->path, false));
     }
     if (succeeded && stroke) {
         cairo_new_path(cr);
-        AppendPath(cr, context->path);
-        succeeded = DrawCurrentShape(context, true);
+        succeeded = DrawCurrentShape(context, true, AppendForDraw(context, context->path, true));
     }
     if (!succeeded) {
         context->valid = false;
@@ -301,7 +333,7 @@ void ClipToPath(ZRGContextRef context, ZRGPathRef path, cairo_fill_rule_t rule)
     cairo_t* cr = context->layer->cr;
     cairo_new_path(cr);
     if (ZRGContextHasDrawableTransform(context)) {
-        AppendPath(cr, path);
+        AppendForDraw(context, path, false);
     } else {
         cairo_identity_matrix(cr);  // nothing can be seen under a singular transform
         cairo_rectangle(cr, 0, 0, 0, 0);

@@ -426,6 +426,75 @@ TEST(Context, StrokesDashesAndHairlines)
     }
 }
 
+// Shapes reaching millions of pixels past the surface draw what they cover of it, as the same
+// shapes kept near it do (Cairo's own coordinates wrap beyond about eight million pixels).
+TEST(Context, ShapesReachingFarPastTheSurface)
+{
+    struct Case {
+        const char* name;
+        float width;  // stroke width, or below 0 for a fill
+        std::vector<float> dashes;
+        float turn;        // degrees
+        ZRGPoint from[2];  // near, far
+        ZRGPoint to[2];
+    };
+    const Case kCases[] = {
+        {"fill", -1, {}, 0, {{3, 2}, {3, 2}}, {{20, 20}, {1e7f, 1e7f}}},
+        {"fill from far", -1, {}, 0, {{-3, -3}, {-3e9f, -3e9f}}, {{13, 9}, {13, 9}}},
+        {"stroke", 3, {}, 0, {{2, 8}, {2, 8}}, {{20, 8}, {1e7f, 8}}},
+        {"hairline", 0, {}, 0, {{2, 8.5f}, {2, 8.5f}}, {{20, 8.5f}, {3e9f, 8.5f}}},
+        {"turned", 3, {}, 90, {{2, -8}, {2, -8}}, {{20, -8}, {1e7f, -8}}},
+        {"dashed", 1, {3, 5}, 0, {{-16, 8.5f}, {-16, 8.5f}}, {{20, 8.5f}, {1e7f, 8.5f}}},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        ContextHolder near, far;
+        for (ContextHolder* h : {&near, &far}) {
+            ZRGContextRef c = h->context;
+            ZRGPoint from = k.from[h == &far], to = k.to[h == &far];
+            ZRGContextRotateCTM(c, k.turn);
+            ZRGContextSetFillRGBAColor(c, 1, 0, 0, 1);
+            ZRGContextSetStrokeRGBAColor(c, 1, 0, 0, 1);
+            ZRGContextSetStrokeWidth(c, k.width);
+            ZRGContextSetStrokeDashes(c, 0, k.dashes.data(), static_cast<uint32_t>(k.dashes.size()));
+            if (k.width < 0) {
+                const ZRGPoint corners[4] = {from, {to.x, from.y}, to, {from.x, to.y}};
+                ZRGContextAddPolygon(c, corners, 4);
+                ZRGContextFill(c);
+            } else {
+                ZRGContextAddLine(c, from, to);
+                ZRGContextStroke(c);
+            }
+            EXPECT_TRUE(ZRGContextIsValid(c));
+        }
+        EXPECT_GT(near.CountColour(kRed), 0);
+        for (uint32_t y = 0; y < 16; y++) {
+            for (uint32_t x = 0; x < 16; x++)
+                EXPECT_EQ(far.Pixel(x, y), near.Pixel(x, y)) << x << "," << y;
+        }
+    }
+
+    // A dashed line starting far off keeps its dashes in step along the whole line.
+    ContextHolder d;
+    ZRGContextSetStrokeRGBAColor(d.context, 1, 0, 0, 1);
+    ZRGContextSetStrokeWidth(d.context, 1);
+    const float kDashes[] = {3, 5};
+    ZRGContextSetStrokeDashes(d.context, 0, kDashes, 2);
+    ZRGContextAddLine(d.context, {-8000000, 4.5f}, {16, 4.5f});
+    ZRGContextStroke(d.context);
+    for (uint32_t x = 0; x < 16; x++)
+        EXPECT_EQ(d.Pixel(x, 4), x % 8 < 3 ? kRed : kClear) << x;
+
+    // A circle far larger than the surface covers all of it; so does a clip to it.
+    ContextHolder e;
+    ZRGContextSetFillRGBAColor(e.context, 1, 0, 0, 1);
+    ZRGContextAddEllipse(e.context, {8, 8}, {2e7f, 2e7f}, 0);
+    ZRGContextClipToCurrentPath(e.context);
+    ZRGContextAddEllipse(e.context, {-1e7f, 8}, {1e7f + 40, 1e7f + 40}, 0);
+    ZRGContextFill(e.context);
+    EXPECT_EQ(e.CountColour(kRed), 256);
+}
+
 TEST(Context, ImageFilteringRule)
 {
     // A 2 x 2 checkerboard image; filtering shows as mixed colours between its pixels.
