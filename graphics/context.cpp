@@ -9,6 +9,7 @@
 #include "context_cairo.h"
 #include "context_internal.h"
 #include "default_paint.h"
+#include "device_path.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "graphics/region.h"
@@ -101,7 +102,12 @@ void ClipToDeviceRegion(ZRGContextRef context, ZRGRegionRef region, bool replace
         ZRGRegionIterate(
             region,
             [](void* target, ZRGIntegerRectangle r) {
-                cairo_rectangle(static_cast<cairo_t*>(target), r.x, r.y, r.width, r.height);
+                // Held within what Cairo's fixed point holds, far beyond any surface.
+                double left = std::clamp<double>(r.x, -kZRGCairoReach, kZRGCairoReach);
+                double top = std::clamp<double>(r.y, -kZRGCairoReach, kZRGCairoReach);
+                double right = std::clamp<double>(double(r.x) + r.width, -kZRGCairoReach, kZRGCairoReach);
+                double bottom = std::clamp<double>(double(r.y) + r.height, -kZRGCairoReach, kZRGCairoReach);
+                cairo_rectangle(static_cast<cairo_t*>(target), left, top, right - left, bottom - top);
                 return true;
             },
             cr);
@@ -122,7 +128,20 @@ void ClipToUserRect(ZRGContextRef context, ZRGRectangle r, bool replace)
     if (replace)
         cairo_reset_clip(cr);
     cairo_new_path(cr);
-    cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
+    ZRGAffineTransform device = ZRGContextStateDeviceTransform(context->state);
+    ZRGPathRef path;
+    if (ZRGRectangleFitsCairo(ZRGRectangleApplyAffineTransform(r, device)) || !ZRGPathCreateMutable(&path)) {
+        ZRErrorReset();
+        cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
+    } else {
+        // A rectangle reaching past what Cairo holds is cut to the clip first.
+        ZRGIntegerRectangle clip;
+        ZRGContextGetDeviceClipBounds(context, &clip);
+        ZRGPathAddRectangle(path, r);
+        ZRGAppendPathWithin(cr, path, device, {{clip.x - 2.0f, clip.y - 2.0f}, {clip.width + 4.0f, clip.height + 4.0f}},
+                            true, {}, 0);
+        ZRGPathRelease(path);
+    }
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     cairo_set_antialias(cr, context->state->antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     cairo_clip(cr);

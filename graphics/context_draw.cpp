@@ -444,8 +444,23 @@ bool DrawImagePart(ZRGContextRef context, const ImageDraw& draw, ZRGRectangle so
     cairo_pattern_set_matrix(pattern, &offset);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(pattern, filter);
+    // Only the part of the source that can show is clipped to when the destination reaches past
+    // what Cairo holds (its fixed point would wrap the clip's edges); it keeps its place.
+    ZRGRectangle shown = source;
+    if (!ZRGRectangleFitsCairo(ZRGRectangleApplyAffineTransform(source, effective))) {
+        ZRGIntegerRectangle clip;
+        ZRGContextGetDeviceClipBounds(context, &clip);
+        ZRGRectangle visible = {{clip.x - 2.0f, clip.y - 2.0f}, {clip.width + 4.0f, clip.height + 4.0f}};
+        shown = ZRGRectangleIntersection(
+            source, ZRGRectangleApplyAffineTransform(visible, ZRGAffineTransformInvert(effective)));
+        if (shown.size.width <= 0 || shown.size.height <= 0) {
+            cairo_pattern_destroy(pattern);
+            cairo_restore(cr);
+            return true;
+        }
+    }
     cairo_new_path(cr);
-    cairo_rectangle(cr, source.origin.x, source.origin.y, source.size.width, source.size.height);
+    cairo_rectangle(cr, shown.origin.x, shown.origin.y, shown.size.width, shown.size.height);
     cairo_set_antialias(cr, antialias);
     cairo_clip(cr);
     cairo_set_operator(cr, ZRGBlendModeToDeviceBlendMode(state->blendMode));

@@ -12,8 +12,6 @@
 
 namespace {
 
-// Half of what Cairo's 24.8 fixed point holds, leaving room for what its stroker adds.
-constexpr double kCairoReach = 4194304;
 constexpr double kFlatness = 0.1;  // device pixels
 constexpr int kMaxDepth = 32;
 // A run that would break into more dashes than this strokes solid, as Cairo does with dashes too
@@ -309,6 +307,13 @@ void AppendPolyline(cairo_t* cr, const Polyline& line, const Matrix& inverse)
 
 }  // namespace
 
+bool ZRGRectangleFitsCairo(ZRGRectangle device)
+{
+    return std::fabs(device.origin.x) <= kZRGCairoReach && std::fabs(device.origin.y) <= kZRGCairoReach &&
+           std::fabs(double(device.origin.x) + device.size.width) <= kZRGCairoReach &&
+           std::fabs(double(device.origin.y) + device.size.height) <= kZRGCairoReach;
+}
+
 bool ZRGPathFitsCairo(ZRGPathRef path, ZRGAffineTransform device)
 {
     ZRGRectangle bounds;
@@ -319,8 +324,8 @@ bool ZRGPathFitsCairo(ZRGPathRef path, ZRGAffineTransform device)
         std::max(std::fabs(double(bounds.origin.x)), std::fabs(double(bounds.origin.x) + bounds.size.width));
     const double y =
         std::max(std::fabs(double(bounds.origin.y)), std::fabs(double(bounds.origin.y) + bounds.size.height));
-    return std::fabs(device.a) * x + std::fabs(device.c) * y + std::fabs(device.tx) <= kCairoReach &&
-           std::fabs(device.b) * x + std::fabs(device.d) * y + std::fabs(device.ty) <= kCairoReach;
+    return std::fabs(device.a) * x + std::fabs(device.c) * y + std::fabs(device.tx) <= kZRGCairoReach &&
+           std::fabs(device.b) * x + std::fabs(device.d) * y + std::fabs(device.ty) <= kZRGCairoReach;
 }
 
 void ZRGAppendPathWithin(cairo_t* cr, ZRGPathRef path, ZRGAffineTransform device, ZRGRectangle area, bool fill,

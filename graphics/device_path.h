@@ -10,6 +10,13 @@
 #include "graphics/geometry.h"
 #include "graphics/path.h"
 
+// The largest device coordinate handed to Cairo: half of what its fixed point holds, leaving room
+// for what its stroker adds.
+constexpr double kZRGCairoReach = 4194304;
+
+// Whether a rectangle in device space lies within the range Cairo holds.
+bool ZRGRectangleFitsCairo(ZRGRectangle device);
+
 // Whether the path's points, mapped by the device transform, stay within the range Cairo holds.
 bool ZRGPathFitsCairo(ZRGPathRef path, ZRGAffineTransform device);
 

@@ -495,6 +495,55 @@ TEST(Context, ShapesReachingFarPastTheSurface)
     EXPECT_EQ(e.CountColour(kRed), 256);
 }
 
+// Images and clips reaching millions of pixels past the surface keep what they cover of it.
+TEST(Context, ImagesAndClipsReachingFarPastTheSurface)
+{
+    std::vector<uint32_t> red(100, kRed);
+    ZRGRaster raster = {kZRGRasterFormatPremultiplied, 10, 10, 40, red.data()};
+    ZRGImageRef image;
+    ASSERT_TRUE(ZRGImageCreateWithRasterNoCopy(&raster, &image));
+    ContextHolder drawn;
+    ZRGContextDrawImage(drawn.context, image, {{0, 0}, {1e7f, 1e7f}}, kZRGImageFilterNone);
+    EXPECT_EQ(drawn.CountColour(kRed), 256);
+    ZRGImageRelease(image);
+
+    ZRGRegionRef region;
+    ASSERT_TRUE(ZRGRegionCreate(&region));
+    ZRGRegionSetRect(region, {4, 4, 2000000000, 2000000000});
+    struct Case {
+        const char* name;
+        float scale;
+        void (*clip)(ZRGContextRef, ZRGRegionRef);
+        int red;
+    };
+    const Case kCases[] = {
+        {"rectangle", 1,
+         [](ZRGContextRef c, ZRGRegionRef) {
+             ZRGContextClipToRect(c, {{4, 4}, {1e7f, 1e7f}});
+         },
+         144},
+        {"set rectangle", 1,
+         [](ZRGContextRef c, ZRGRegionRef) {
+             ZRGContextSetClipToRect(c, {{4, 4}, {1e7f, 1e7f}});
+         },
+         144},
+        {"region", 1, [](ZRGContextRef c, ZRGRegionRef r) { ZRGContextClipToRegion(c, r); }, 144},
+        {"scaled region", 1.5f, [](ZRGContextRef c, ZRGRegionRef r) { ZRGContextClipToRegion(c, r); }, 100},
+        {"device region", 1, [](ZRGContextRef c, ZRGRegionRef r) { ZRGContextReplaceClipWithDeviceRegion(c, r); }, 144},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        ContextHolder c;
+        ZRGContextScaleCTM(c.context, k.scale, k.scale);
+        k.clip(c.context, region);
+        ZRGContextResetCTM(c.context);
+        ZRGContextSetFillRGBAColor(c.context, 1, 0, 0, 1);
+        FillRect(c.context, 0, 0, 16, 16);
+        EXPECT_EQ(c.CountColour(kRed), k.red);
+    }
+    ZRGRegionDestroy(region);
+}
+
 TEST(Context, ImageFilteringRule)
 {
     // A 2 x 2 checkerboard image; filtering shows as mixed colours between its pixels.
