@@ -101,34 +101,36 @@ bool ZRGMaskDilate(const uint8_t* source, uint32_t sourceRowBytes, uint8_t* outp
 
     // A pixel is covered when some covered source pixel lies strictly inside the ellipse around it.
     // With a radius of 0 the ellipse flattens into a segment along the other axis (both 0: the
-    // pixel itself), which is what the shape tends to as that radius shrinks.
-    uint32_t rowTerms[kMaxDilation + 1], columnTerms[kMaxDilation + 1];  // i² a² and i² b²
-    for (uint32_t i = 0; i <= kMaxDilation; ++i) {
-        rowTerms[i] = i * i * a * a;
-        columnTerms[i] = i * i * b * b;
-    }
-    const uint64_t limit = uint64_t(a) * a * b * b;
+    // pixel itself), which is what the shape tends to as that radius shrinks. The ellipse test
+    // becomes, for each row distance k, the largest column distance inside it; each distance row
+    // then marks the output rows k above and below it, a whole row at a time.
     const uint32_t reach = std::max<uint32_t>(b, 1);
+    int32_t widest[kMaxDilation + 1];  // per row distance, the largest column distance inside; -1 none
+    for (uint32_t k = 0; k < reach; ++k) {
+        widest[k] = -1;
+        if (a > 0 && b > 0) {
+            const uint64_t limit = uint64_t(a) * a * b * b, rows = uint64_t(k) * k * a * a;
+            for (uint32_t d = 0; d < 255 && rows + uint64_t(d) * d * b * b < limit; ++d)
+                widest[k] = int32_t(d);
+        } else {
+            widest[k] = a > 0 ? int32_t(std::min<uint32_t>(a - 1, 254)) : 0;
+        }
+    }
     std::memset(output, 0, outputWidth * outputHeight);
-    for (size_t r = 0; r < outputHeight; ++r) {
-        size_t firstRow = r >= reach - 1 ? r - (reach - 1) : 0;
-        size_t lastRow = std::min(outputHeight - 1, r + reach - 1);
-        for (size_t c = 0; c < outputWidth; ++c) {
-            bool covered = false;
-            for (size_t other = firstRow; other <= lastRow && !covered; ++other) {
-                uint32_t d = distances[other * outputWidth + c];
-                if (d == 255)
+    for (uint32_t y = 0; y < height; ++y) {
+        const size_t from = size_t(y) + b;
+        const uint8_t* distance = distances + from * outputWidth;
+        for (uint32_t k = 0; k < reach; ++k) {
+            if (widest[k] < 0)
+                continue;
+            const uint8_t limit = static_cast<uint8_t>(widest[k]);
+            for (int side = 0; side < (k == 0 ? 1 : 2); ++side) {
+                if (side == 0 ? from + k >= outputHeight : from < k)
                     continue;
-                uint32_t rows = static_cast<uint32_t>(other > r ? other - r : r - other);
-                if (a > 0 && b > 0)
-                    covered = uint64_t(rowTerms[rows]) + columnTerms[d] < limit;
-                else if (a > 0)
-                    covered = d < a;
-                else
-                    covered = d == 0;
+                uint8_t* row = output + (side == 0 ? from + k : from - k) * outputWidth;
+                for (size_t c = 0; c < outputWidth; ++c)
+                    row[c] |= distance[c] <= limit ? 255 : 0;
             }
-            if (covered)
-                output[r * outputWidth + c] = 255;
         }
     }
     ZRMemoryDeallocate(distances);
@@ -137,36 +139,56 @@ bool ZRGMaskDilate(const uint8_t* source, uint32_t sourceRowBytes, uint8_t* outp
     return true;
 }
 
+namespace {
+
+// The rows of one box pass. The running sum goes through four stretches per row (the window
+// filling, full, past the row's end, emptying), so that no pixel tests where it stands.
+template <bool kTranspose>
+void BoxBlurRows(const uint8_t* source, uint32_t sourceRowBytes, uint8_t* destination, uint32_t diameter,
+                 uint32_t leading, uint32_t outputWidth, uint32_t width, uint32_t height)
+{
+    const uint64_t scale = (uint64_t(1) << 24) / (uint64_t(diameter) + 1);
+    const uint32_t filled = std::min(width, diameter), sums = width + diameter;
+    const size_t step = kTranspose ? height : 1;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* row = source + size_t(y) * sourceRowBytes;
+        uint8_t* out = kTranspose ? destination + y : destination + size_t(y) * outputWidth;
+        for (uint32_t k = 0; k < leading; ++k, out += step)
+            *out = 0;
+        uint64_t sum = 0;
+        uint32_t i = 0;
+        for (; i < filled; ++i, out += step) {
+            sum += row[i];
+            *out = static_cast<uint8_t>((sum * scale) >> 24);
+        }
+        for (; i < width; ++i, out += step) {
+            sum += row[i];
+            *out = static_cast<uint8_t>((sum * scale) >> 24);
+            sum -= row[i - diameter];
+        }
+        for (; i < diameter; ++i, out += step)
+            *out = static_cast<uint8_t>((sum * scale) >> 24);
+        for (; i < sums; ++i, out += step) {
+            *out = static_cast<uint8_t>((sum * scale) >> 24);
+            sum -= row[i - diameter];
+        }
+        for (uint32_t k = leading + sums; k < outputWidth; ++k, out += step)
+            *out = 0;
+    }
+}
+
+}  // namespace
+
 uint32_t ZRGMaskBoxBlurPass(const uint8_t* source, uint32_t sourceRowBytes, uint8_t* destination, uint32_t leftRadius,
                             uint32_t rightRadius, uint32_t width, uint32_t height, bool transpose)
 {
     const uint32_t diameter = leftRadius + rightRadius;
-    const uint64_t scale = (uint64_t(1) << 24) / (uint64_t(diameter) + 1);
     const uint32_t outputWidth = width + 2 * std::max(leftRadius, rightRadius);
     const uint32_t leading = rightRadius > leftRadius ? rightRadius - leftRadius : 0;
-    const uint32_t sums = width + diameter;
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* row = source + size_t(y) * sourceRowBytes;
-        auto put = [&](uint32_t k, uint8_t value) {
-            if (transpose)
-                destination[size_t(k) * height + y] = value;
-            else
-                destination[size_t(y) * outputWidth + k] = value;
-        };
-        uint32_t k = 0;
-        for (; k < leading; ++k)
-            put(k, 0);
-        uint64_t sum = 0;
-        for (uint32_t i = 0; i < sums; ++i) {
-            if (i < width)
-                sum += row[i];
-            put(k++, static_cast<uint8_t>((sum * scale) >> 24));
-            if (i >= diameter)
-                sum -= row[i - diameter];
-        }
-        for (; k < outputWidth; ++k)
-            put(k, 0);
-    }
+    if (transpose)
+        BoxBlurRows<true>(source, sourceRowBytes, destination, diameter, leading, outputWidth, width, height);
+    else
+        BoxBlurRows<false>(source, sourceRowBytes, destination, diameter, leading, outputWidth, width, height);
     return outputWidth;
 }
 
