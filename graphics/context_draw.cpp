@@ -216,23 +216,7 @@ bool DrawCurrentShape(ZRGContextRef context, bool stroke, bool dashed)
         cairo_set_operator(cr, op);
         cairo_mask(cr, coverage);
     } else {
-        // The operator's result over the whole clip, from a copy of the destination, then blended
-        // in by coverage: SOURCE through a mask interpolates between the two.
-        cairo_surface_t* destination = cairo_get_group_target(cr);
-        cairo_push_group(cr);
-        cairo_matrix_t matrix;
-        cairo_get_matrix(cr, &matrix);
-        cairo_identity_matrix(cr);
-        cairo_set_source_surface(cr, destination, 0, 0);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_paint(cr);
-        cairo_set_matrix(cr, &matrix);
-        cairo_set_source(cr, source);
-        cairo_set_operator(cr, op);
-        cairo_paint_with_alpha(cr, alpha);
-        cairo_pop_group_to_source(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_mask(cr, coverage);
+        ZRGMaskWithCoverage(cr, source, coverage, op, alpha);
     }
     cairo_pattern_destroy(coverage);
     cairo_pattern_destroy(source);
@@ -464,7 +448,12 @@ bool DrawImagePart(ZRGContextRef context, const ImageDraw& draw, ZRGRectangle so
     cairo_set_antialias(cr, antialias);
     cairo_clip(cr);
     cairo_set_operator(cr, ZRGBlendModeToDeviceBlendMode(state->blendMode));
-    if (draw.alphaOnly) {
+    if (draw.alphaOnly && ZRGBlendModeIsUnbounded(state->blendMode)) {
+        // A mask covers like a shape: where it is clear the destination stays.
+        cairo_pattern_t* source = cairo_pattern_reference(cairo_get_source(cr));
+        ZRGMaskWithCoverage(cr, source, pattern, ZRGBlendModeToDeviceBlendMode(state->blendMode), alpha);
+        cairo_pattern_destroy(source);
+    } else if (draw.alphaOnly) {
         if (alpha < 1)
             cairo_push_group(cr);
         cairo_mask(cr, pattern);

@@ -125,8 +125,18 @@ void DrawMask(cairo_t* cr, const ZRGMask& mask, uint32_t colour, ZRGBlendMode bl
         cairo_clip(cr);
         cairo_set_source_rgb(cr, ((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
                              (colour & 0xFF) / 255.0);
-        cairo_set_operator(cr, ZRGBlendModeToDeviceBlendMode(blend));
-        cairo_mask_surface(cr, surface, mask.bounds.left, mask.bounds.top);
+        if (ZRGBlendModeIsUnbounded(blend)) {
+            // A mask covers like a shape: where it is clear the destination stays.
+            cairo_pattern_t* coverage = cairo_pattern_create_for_surface(surface);
+            cairo_matrix_t offset;
+            cairo_matrix_init_translate(&offset, -mask.bounds.left, -mask.bounds.top);
+            cairo_pattern_set_matrix(coverage, &offset);
+            ZRGMaskWithCoverage(cr, cairo_get_source(cr), coverage, ZRGBlendModeToDeviceBlendMode(blend), 1);
+            cairo_pattern_destroy(coverage);
+        } else {
+            cairo_set_operator(cr, ZRGBlendModeToDeviceBlendMode(blend));
+            cairo_mask_surface(cr, surface, mask.bounds.left, mask.bounds.top);
+        }
         cairo_restore(cr);
     }
     cairo_surface_destroy(surface);

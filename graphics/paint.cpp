@@ -644,3 +644,25 @@ bool ZRGBlendModeIsUnbounded(ZRGBlendMode mode)
     return mode == kZRGBlendModeSourceIn || mode == kZRGBlendModeSourceOut || mode == kZRGBlendModeDestinationIn ||
            mode == kZRGBlendModeDestinationAtop;
 }
+
+void ZRGMaskWithCoverage(cairo_t* cr, cairo_pattern_t* source, cairo_pattern_t* coverage, cairo_operator_t op,
+                         double alpha)
+{
+    // The operator's result over the whole clip, from a copy of the destination, then blended in
+    // by coverage: SOURCE through a mask interpolates between the two.
+    cairo_surface_t* destination = cairo_get_group_target(cr);
+    cairo_push_group(cr);
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, destination, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_set_matrix(cr, &matrix);
+    cairo_set_source(cr, source);
+    cairo_set_operator(cr, op);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_pop_group_to_source(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_mask(cr, coverage);
+}

@@ -29,3 +29,8 @@ cairo_operator_t ZRGBlendModeToDeviceBlendMode(ZRGBlendMode mode);
 // Cairo's IN, OUT, DEST_IN and DEST_ATOP clear the destination outside the shape; the layer's modes
 // leave it alone there, so drawing with these goes through a coverage mask.
 bool ZRGBlendModeIsUnbounded(ZRGBlendMode mode);
+// Draws the source through the coverage mask with one of those operators, as the layer's modes
+// do: the operator's result, with the alpha, where the mask covers, and the destination kept
+// where it does not.
+void ZRGMaskWithCoverage(cairo_t* cr, cairo_pattern_t* source, cairo_pattern_t* coverage, cairo_operator_t op,
+                         double alpha);

@@ -193,4 +193,25 @@ TEST(ContextLayer, Effects)
     }
 }
 
+// An effect drawn with a blend mode that would clear outside a shape covers like one: where its
+// mask is clear, what lies below stays.
+TEST(ContextLayer, EffectMasksCoverLikeShapes)
+{
+    ContextHolder h;
+    ZRGContextSetFillRGBAColor(h.context, 0, 0, 1, 1);
+    FillRect(h.context, 0, 0, 24, 24);
+    ZRGLayerEffects effects = {};
+    effects.hasDropShadow = true;
+    effects.dropShadowColor = 0xFF000000;
+    effects.dropShadowBlendMode = kZRGBlendModeSourceIn;
+    effects.dropShadowOffsetX = 4;
+    ZRGContextBeginWithEffects(h.context, {{4, 4}, {8, 8}}, &effects);
+    ZRGContextSetFillRGBAColor(h.context, 1, 0, 0, 1);
+    FillRect(h.context, 4, 4, 4, 8);  // the left half of the shape's rectangle
+    ZRGContextEnd(h.context);
+    EXPECT_EQ(h.Pixel(5, 6), kRed);
+    EXPECT_EQ(h.Pixel(10, 6), 0xFF000000u);  // the shadow of the left half
+    EXPECT_EQ(h.Pixel(14, 6), 0xFF0000FFu);  // under the shadow of the empty right half
+}
+
 }  // namespace

@@ -632,6 +632,39 @@ TEST(Context, AlphaImagesDrawInTheFillPaint)
     EXPECT_EQ(c.Pixel(4, 4), kClear);
 }
 
+// A mask covers like a shape under every blend mode: where it is clear the destination stays,
+// where it is opaque the pixels are those of a shape drawn there, and between they are mixed.
+TEST(Context, AlphaImagesCoverLikeShapesUnderEveryBlendMode)
+{
+    uint8_t alphas[16 * 2];
+    for (int x = 0; x < 16; x++)
+        alphas[x] = alphas[16 + x] = x < 6 ? 255 : x < 10 ? 128 : 0;
+    ZRGRaster raster = {kZRGRasterFormatAlpha, 16, 2, 16, alphas};
+    for (uint32_t mode : {2u, 3u, 4u, 7u, 8u, 9u}) {
+        SCOPED_TRACE(mode);
+        ContextHolder image, shape;
+        for (ContextHolder* h : {&image, &shape}) {
+            ZRGContextSetFillRGBAColor(h->context, 0, 0, 1, 0.8f);
+            FillRect(h->context, 0, 0, 16, 16);
+            ZRGContextSetBlendMode(h->context, static_cast<ZRGBlendMode>(mode));
+            ZRGContextSetFillRGBAColor(h->context, 1, 0, 0, 1);
+        }
+        ZRGContextDrawPixels(image.context, &raster, {{0, 0}, {16, 2}}, kZRGImageFilterNone);
+        FillRect(shape.context, 0, 0, 6, 2);
+        for (uint32_t x = 0; x < 16; x++) {
+            if (x < 6 || x >= 10) {
+                EXPECT_EQ(image.Pixel(x, 1), shape.Pixel(x, 1)) << x;
+            }
+        }
+        // Half coverage: halfway between what lies below and the shape's pixel.
+        auto channel = [](uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); };
+        for (int shift : {0, 16, 24})
+            EXPECT_NEAR(channel(image.Pixel(8, 1), shift),
+                        (channel(shape.Pixel(0, 1), shift) + channel(shape.Pixel(15, 1), shift)) / 2, 2)
+                << shift;
+    }
+}
+
 TEST(Context, DrawingIntoCallersPixels)
 {
     std::vector<uint32_t> pixels(4 * 3, 0);
