@@ -144,7 +144,7 @@ void DrawMask(cairo_t* cr, const ZRGMask& mask, uint32_t colour, ZRGBlendMode bl
 
 enum class Combine : uint8_t { kPlain = 0, kInside = 1, kShapeMinusBlur = 2, kBlurMinusShape = 3 };
 
-uint8_t MaskAt(const ZRGMask& mask, int32_t x, int32_t y)
+uint8_t& MaskAt(const ZRGMask& mask, int32_t x, int32_t y)
 {
     return mask.pixels[static_cast<size_t>(y - mask.bounds.top) * mask.rowBytes + (x - mask.bounds.left)];
 }
@@ -165,22 +165,29 @@ void RenderEffect(ZRGContextRef context, cairo_t* cr, const ZRGMask& shape, floa
         MaskBounds(ZRGDeviceRectOffset(DeviceRect(blurred.bounds), ZRGDeviceIntegerFromWhole(std::trunc(o.width)),
                                        ZRGDeviceIntegerFromWhole(std::trunc(o.height))));
     ZRGDeviceRect inside = ZRGDeviceRectIntersection(DeviceRect(blurred.bounds), DeviceRect(shape.bounds));
-    uint32_t a = (colour >> 24) + 1;
+    const uint32_t a = (colour >> 24) + 1;
+    const bool overlap = !IsEmpty(inside);
     ZRGMask result = blurred;
     uint8_t* owned = nullptr;
+    // Each row runs in up to three stretches: before the overlap of blur and shape, in it, after.
     switch (combine) {
     case Combine::kPlain:
     case Combine::kBlurMinusShape:
         for (int32_t y = blurred.bounds.top; y < blurred.bounds.bottom; y++) {
-            for (int32_t x = blurred.bounds.left; x < blurred.bounds.right; x++) {
-                uint8_t& b = blurred.pixels[static_cast<size_t>(y - blurred.bounds.top) * blurred.rowBytes +
-                                            (x - blurred.bounds.left)];
-                bool within = x >= inside.left && x < inside.right && y >= inside.top && y < inside.bottom;
-                uint32_t value = b;
-                if (combine == Combine::kBlurMinusShape && within)
-                    value = ((256 - MaskAt(shape, x, y)) * value) >> 8;
-                b = static_cast<uint8_t>((a * value) >> 8);
+            uint8_t* row = blurred.pixels + static_cast<size_t>(y - blurred.bounds.top) * blurred.rowBytes;
+            const int32_t width = blurred.bounds.right - blurred.bounds.left;
+            int32_t from = width, to = width;  // the overlap within the row
+            if (combine == Combine::kBlurMinusShape && overlap && y >= inside.top && y < inside.bottom) {
+                from = inside.left - blurred.bounds.left;
+                to = inside.right - blurred.bounds.left;
+                const uint8_t* m = &MaskAt(shape, inside.left, y);
+                for (int32_t i = from; i < to; i++)
+                    row[i] = static_cast<uint8_t>((a * (((256 - m[i - from]) * row[i]) >> 8)) >> 8);
             }
+            for (int32_t i = 0; i < from; i++)
+                row[i] = static_cast<uint8_t>((a * row[i]) >> 8);
+            for (int32_t i = to; i < width; i++)
+                row[i] = static_cast<uint8_t>((a * row[i]) >> 8);
         }
         break;
     case Combine::kInside:
@@ -193,20 +200,29 @@ void RenderEffect(ZRGContextRef context, cairo_t* cr, const ZRGMask& shape, floa
             ZRGMaskFreePixels(&blurred);
             return;
         }
-        uint32_t rowBytes = static_cast<uint32_t>(bounds.right - bounds.left);
+        const uint32_t rowBytes = static_cast<uint32_t>(bounds.right - bounds.left);
+        const int32_t width = bounds.right - bounds.left;
         for (int32_t y = bounds.top; y < bounds.bottom; y++) {
-            for (int32_t x = bounds.left; x < bounds.right; x++) {
-                bool within = x >= inside.left && x < inside.right && y >= inside.top && y < inside.bottom;
-                uint32_t m = MaskAt(shape, x, y);
-                uint32_t value;
-                if (combine == Combine::kInside)
-                    value = (a * (((m + 1) * MaskAt(blurred, x, y)) >> 8)) >> 8;
-                else if (within)
-                    value = (a * (((256 - MaskAt(blurred, x, y)) * m) >> 8)) >> 8;
-                else
-                    value = (a * m) >> 8;
-                owned[static_cast<size_t>(y - bounds.top) * rowBytes + (x - bounds.left)] = static_cast<uint8_t>(value);
+            uint8_t* out = owned + static_cast<size_t>(y - bounds.top) * rowBytes;
+            const uint8_t* m = &MaskAt(shape, bounds.left, y);
+            int32_t from = width, to = width;  // the overlap within the row
+            if (overlap && y >= inside.top && y < inside.bottom) {
+                from = inside.left - bounds.left;
+                to = inside.right - bounds.left;
+                const uint8_t* b = &MaskAt(blurred, inside.left, y);
+                if (combine == Combine::kInside) {
+                    for (int32_t i = from; i < to; i++)
+                        out[i] = static_cast<uint8_t>((a * (((m[i] + 1u) * b[i - from]) >> 8)) >> 8);
+                } else {
+                    for (int32_t i = from; i < to; i++)
+                        out[i] = static_cast<uint8_t>((a * (((256 - b[i - from]) * m[i]) >> 8)) >> 8);
+                }
             }
+            // Outside the overlap only the shape minus blur has pixels: the shape alone.
+            for (int32_t i = 0; i < from; i++)
+                out[i] = static_cast<uint8_t>((a * m[i]) >> 8);
+            for (int32_t i = to; i < width; i++)
+                out[i] = static_cast<uint8_t>((a * m[i]) >> 8);
         }
         result = ZRGMask{owned, MaskBounds(bounds), rowBytes, kZRGMaskFormatA8};
         break;
