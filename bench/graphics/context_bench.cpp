@@ -1,11 +1,15 @@
-// Control drawing through a context (rectangles, rounded rectangles, one-pixel lines), each beside
-// the same drawing made straight on Cairo, so one run gives the context's overhead.
+// Control drawing through a context (rectangles, rounded rectangles, one-pixel lines, 32 x 32
+// icons drawn at their size), each beside the same drawing made straight on Cairo, so one run
+// gives the context's overhead.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
 
+#include <vector>
+
 #include "graphics/context.h"
 #include "graphics/graphics.h"
+#include "graphics/image.h"
 
 namespace {
 
@@ -129,11 +133,61 @@ void BM_Hairline_Cairo(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// A 32 x 32 icon with soft edges.
+std::vector<uint32_t> IconPixels()
+{
+    std::vector<uint32_t> pixels(32 * 32);
+    for (uint32_t y = 0; y < 32; y++) {
+        for (uint32_t x = 0; x < 32; x++) {
+            uint32_t a = (x * 8 + y * 8) & 0xFF;
+            pixels[y * 32 + x] = a << 24 | (a / 2) << 16 | (a / 3) << 8 | (a / 4);
+        }
+    }
+    return pixels;
+}
+
+void BM_Icon_Context(benchmark::State& state)
+{
+    Shapes shapes;
+    std::vector<uint32_t> pixels = IconPixels();
+    ZRGRaster raster = {kZRGRasterFormatPremultiplied, 32, 32, 32 * 4, pixels.data()};
+    ZRGImageRef icon;
+    ZRGImageCreateWithRasterNoCopy(&raster, &icon);
+    int64_t i = 0;
+    for (auto _ : state) {
+        ZRGContextDrawImage(shapes.context, icon, {{X(i), Y(i)}, {32, 32}}, kZRGImageFilterMedium);
+        i++;
+    }
+    ZRGImageRelease(icon);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Icon_Cairo(benchmark::State& state)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize);
+    cairo_t* cr = cairo_create(surface);
+    std::vector<uint32_t> pixels = IconPixels();
+    cairo_surface_t* icon = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+                                                                CAIRO_FORMAT_ARGB32, 32, 32, 32 * 4);
+    int64_t i = 0;
+    for (auto _ : state) {
+        cairo_set_source_surface(cr, icon, X(i), Y(i));
+        cairo_paint(cr);
+        i++;
+    }
+    cairo_surface_destroy(icon);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_Rect_Context);
 BENCHMARK(BM_Rect_Cairo);
 BENCHMARK(BM_RoundRect_Context);
 BENCHMARK(BM_RoundRect_Cairo);
 BENCHMARK(BM_Hairline_Context);
 BENCHMARK(BM_Hairline_Cairo);
+BENCHMARK(BM_Icon_Context);
+BENCHMARK(BM_Icon_Cairo);
 
 }  // namespace
