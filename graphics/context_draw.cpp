@@ -123,6 +123,16 @@ cairo_pattern_t* CreateStipple(cairo_t* cr)
     return pattern;
 }
 
+// How far a stroke's outline can reach from its path, in stroke widths: half a width, a miter's
+// length at the limit, or a square cap's corner half a diagonal away.
+float StrokeReach(const ZRGContextState* state)
+{
+    float reach = std::max(1.0f, state->miterLimit);
+    if (state->capStyle == kZRGCapStyleSquare)
+        reach = std::max(reach, 1.41422f);
+    return reach / 2;
+}
+
 // The device pixels a draw of the current path may touch: the path's bounds grown by the stroke,
 // within the clip.
 ZRGDeviceRect DrawArea(ZRGContextRef context, bool stroke)
@@ -141,7 +151,7 @@ ZRGDeviceRect DrawArea(ZRGContextRef context, bool stroke)
     float grow = 2;
     if (stroke) {
         float scale = std::max(std::hypot(device.a, device.b), std::hypot(device.c, device.d));
-        float reach = state->strokeWidth * scale * std::max(1.0f, state->miterLimit) / 2;
+        float reach = state->strokeWidth * scale * StrokeReach(state);
         grow += std::isfinite(reach) ? std::min(reach, 1e6f) : 1e6f;
     }
     shape = ZRGDeviceRectOutset(shape, static_cast<int32_t>(std::ceil(grow)), static_cast<int32_t>(std::ceil(grow)));
@@ -242,7 +252,7 @@ bool AppendForDraw(ZRGContextRef context, ZRGPathRef path, bool stroke)
     double phase = 0;
     if (stroke) {
         float scale = std::max(std::hypot(device.a, device.b), std::hypot(device.c, device.d));
-        float reach = std::max(state->strokeWidth * scale, 1.0f) * std::max(1.0f, state->miterLimit) / 2;
+        float reach = std::max(state->strokeWidth * scale, 1.0f) * StrokeReach(state);
         grow += std::isfinite(reach) ? std::min(reach, 1e6f) : 1e6f;
         if (state->dashes != nullptr && state->dashes->lengthCount != 0 && DashIntervals(state->dashes, &intervals))
             phase = state->dashes->phase;

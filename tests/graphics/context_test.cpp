@@ -544,6 +544,34 @@ TEST(Context, ImagesAndClipsReachingFarPastTheSurface)
     ZRGRegionDestroy(region);
 }
 
+// A stroke in a paint rendered over the area it can touch (here a diamond gradient of one colour)
+// covers what the same stroke in a solid colour covers, whatever its caps and joins.
+TEST(Context, StrokesInRenderedPaintsKeepTheirCapsAndJoins)
+{
+    const uint32_t colours[2] = {kRed, kRed};
+    const float offsets[2] = {0, 1};
+    for (uint32_t cap : {0u, 1u, 2u}) {
+        for (uint32_t join : {0u, 1u, 2u}) {
+            SCOPED_TRACE(testing::Message() << "cap " << cap << " join " << join);
+            ContextHolder solid(64), rendered(64);
+            ZRGContextSetStrokeRGBAColor(solid.context, 1, 0, 0, 1);
+            ZRGContextSetStrokeGradient(rendered.context, kZRGGradientTypeDiamond, offsets, colours, 2, false, false, 0,
+                                        {64, 0, 0, 64, 0, 0}, kZRGImageFilterNone);
+            for (ContextHolder* h : {&solid, &rendered}) {
+                ZRGContextSetStrokeWidth(h->context, 24);
+                ZRGContextSetStrokeCapStyle(h->context, static_cast<ZRGCapStyle>(cap));
+                ZRGContextSetStrokeJoinStyle(h->context, static_cast<ZRGJoinStyle>(join));
+                ZRGContextSetStrokeMiterLimit(h->context, join == 2 ? 10.0f : 0.0f);
+                const ZRGPoint corner[3] = {{18, 18}, {46, 46}, {46, 30}};
+                ZRGContextAddPolyline(h->context, corner, 3);
+                ZRGContextStroke(h->context);
+            }
+            EXPECT_EQ(rendered.CountOther(0, 0, 64, 64, kRed), solid.CountOther(0, 0, 64, 64, kRed));
+            EXPECT_EQ(rendered.CountColour(kRed), solid.CountColour(kRed));
+        }
+    }
+}
+
 TEST(Context, ImageFilteringRule)
 {
     // A 2 x 2 checkerboard image; filtering shows as mixed colours between its pixels.
