@@ -29,6 +29,10 @@ struct Box {
 struct Polyline {
     std::vector<Point> points;
     bool closed = false;
+    // What the segment ending at each point adds in user-space length beyond its chord, for curve
+    // pieces cut to their chords off the area (a dash pattern must still count them in full);
+    // points past the end add nothing.
+    std::vector<double> extra;
 };
 
 struct Matrix {
@@ -66,22 +70,59 @@ double DistanceToLine(Point p, Point a, Point b)
     return std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) / length;
 }
 
-void FlattenCubic(const Point (&p)[4], const Box& box, int depth, std::vector<Point>* out)
+// The user-space length of a cubic given in device space, by Gauss-Legendre over its two halves.
+double UserCurveLength(const Point (&p)[4], const Matrix& inverse)
 {
-    if (depth >= kMaxDepth || OffOneSide(p, 4, box) ||
+    static const double kNodes[4] = {0.1834346424956498, 0.5255324099163290, 0.7966664774136267, 0.9602898564975363};
+    static const double kWeights[4] = {0.3626837833783620, 0.3137066458778873, 0.2223810344533745, 0.1012285362903763};
+    Point d[3];
+    for (int i = 0; i < 3; i++) {
+        double dx = p[i + 1].x - p[i].x, dy = p[i + 1].y - p[i].y;
+        d[i] = {inverse.a * dx + inverse.c * dy, inverse.b * dx + inverse.d * dy};
+    }
+    double length = 0;
+    for (double half : {0.25, 0.75}) {
+        for (int i = 0; i < 4; i++) {
+            for (double side : {-1.0, 1.0}) {
+                double t = half + side * kNodes[i] * 0.25, u = 1 - t;
+                double x = 3 * (u * u * d[0].x + 2 * u * t * d[1].x + t * t * d[2].x);
+                double y = 3 * (u * u * d[0].y + 2 * u * t * d[1].y + t * t * d[2].y);
+                length += kWeights[i] * 0.25 * std::hypot(x, y);
+            }
+        }
+    }
+    return length;
+}
+
+// Flattens a cubic onto the polyline. With an inverse, a piece cut to its chord records what it
+// adds to the user-space length.
+void FlattenCubic(const Point (&p)[4], const Box& box, int depth, const Matrix* inverse, Polyline* out)
+{
+    const bool off = OffOneSide(p, 4, box);
+    if (depth >= kMaxDepth || off ||
         std::max(DistanceToLine(p[1], p[0], p[3]), DistanceToLine(p[2], p[0], p[3])) <= kFlatness) {
-        out->push_back(p[3]);
+        out->points.push_back(p[3]);
+        if (off && inverse != nullptr) {
+            double dx = p[3].x - p[0].x, dy = p[3].y - p[0].y;
+            double chord = std::hypot(inverse->a * dx + inverse->c * dy, inverse->b * dx + inverse->d * dy);
+            double beyond = UserCurveLength(p, *inverse) - chord;
+            if (beyond > 0) {
+                out->extra.resize(out->points.size());
+                out->extra.back() = beyond;
+            }
+        }
         return;
     }
     Point ab = Lerp(p[0], p[1], 0.5), bc = Lerp(p[1], p[2], 0.5), cd = Lerp(p[2], p[3], 0.5);
     Point abc = Lerp(ab, bc, 0.5), bcd = Lerp(bc, cd, 0.5), middle = Lerp(abc, bcd, 0.5);
-    FlattenCubic({p[0], ab, abc, middle}, box, depth + 1, out);
-    FlattenCubic({middle, bcd, cd, p[3]}, box, depth + 1, out);
+    FlattenCubic({p[0], ab, abc, middle}, box, depth + 1, inverse, out);
+    FlattenCubic({middle, bcd, cd, p[3]}, box, depth + 1, inverse, out);
 }
 
 // The subpaths in device space, curves flattened; false when a point is not finite (such a path
 // is not drawn).
-bool Flatten(ZRGPathRef path, const ZRGAffineTransform& device, const Box& box, std::vector<Polyline>* out)
+bool Flatten(ZRGPathRef path, const ZRGAffineTransform& device, const Box& box, const Matrix* inverse,
+             std::vector<Polyline>* out)
 {
     ZRGPathElements e = ZRGPathPeekElements(path);
     for (uint32_t i = 0; i < e.pointCount; i++) {
@@ -91,30 +132,31 @@ bool Flatten(ZRGPathRef path, const ZRGAffineTransform& device, const Box& box, 
     }
     const ZRGPoint* p = e.points;
     Point start = Map(device, {0, 0}), current = start;
-    auto open = [&]() -> std::vector<Point>& {
+    auto open = [&]() -> Polyline& {
         if (out->empty() || out->back().closed)
-            out->push_back(Polyline{{current}, false});
-        return out->back().points;
+            out->push_back(Polyline{{current}, false, {}});
+        return out->back();
     };
     for (uint32_t i = 0; i < e.verbCount; i++) {
         switch (e.verbs[i]) {
         case kZRGPathCommandMove:
             start = current = Map(device, p[0]);
-            out->push_back(Polyline{{current}, false});
+            out->push_back(Polyline{{current}, false, {}});
             break;
         case kZRGPathCommandLine:
-            open().push_back(Map(device, p[0]));
+            open().points.push_back(Map(device, p[0]));
             current = out->back().points.back();
             break;
         case kZRGPathCommandQuadratic: {
             Point control = Map(device, p[0]), end = Map(device, p[1]);
-            FlattenCubic({current, Lerp(current, control, 2.0 / 3), Lerp(end, control, 2.0 / 3), end}, box, 0, &open());
+            FlattenCubic({current, Lerp(current, control, 2.0 / 3), Lerp(end, control, 2.0 / 3), end}, box, 0, inverse,
+                         &open());
             current = end;
             break;
         }
         case kZRGPathCommandCubic: {
             Point end = Map(device, p[2]);
-            FlattenCubic({current, Map(device, p[0]), Map(device, p[1]), end}, box, 0, &open());
+            FlattenCubic({current, Map(device, p[0]), Map(device, p[1]), end}, box, 0, inverse, &open());
             current = end;
             break;
         }
@@ -217,16 +259,17 @@ void ClipStroke(const Polyline& line, const Matrix& inverse, const Box& box, std
     for (size_t i = 0; i < segments; i++) {
         Point a = p[i], b = p[(i + 1) % p.size()];
         double length = UserLength(inverse, a, b), t0, t1;
+        double beyond = i + 1 < line.extra.size() ? line.extra[i + 1] : 0;  // off the box: never in a run
         if (!ClipSegment(a, b, box, &t0, &t1)) {
             running = allInside = false;
         } else {
             if (!running || t0 > 0)
-                runs->push_back(Run{Polyline{{Lerp(a, b, t0)}, false}, along + length * t0});
+                runs->push_back(Run{Polyline{{Lerp(a, b, t0)}, false, {}}, along + length * t0});
             runs->back().line.points.push_back(Lerp(a, b, t1));
             running = t1 >= 1;
             allInside = allInside && t0 <= 0 && t1 >= 1;
         }
-        along += length;
+        along += length + beyond;
     }
     // A closed subpath wholly inside is one run and keeps its closing join.
     if (line.closed && allInside) {
@@ -265,6 +308,8 @@ void DashRun(const Run& run, const Matrix& inverse, const std::vector<double>& d
         left = dashes[index];
     }
     left -= offset;
+    const size_t first = out->size();
+    const bool startsOn = index % 2 == 0;
     bool drawing = false;
     for (size_t i = 0; i < segments; i++) {
         Point a = p[i], b = p[(i + 1) % p.size()];
@@ -275,7 +320,7 @@ void DashRun(const Run& run, const Matrix& inverse, const std::vector<double>& d
             double step = last ? lengths[i] - at : left;
             if (index % 2 == 0) {
                 if (!drawing)
-                    out->push_back(Polyline{{Lerp(a, b, at / lengths[i])}, false});
+                    out->push_back(Polyline{{Lerp(a, b, at / lengths[i])}, false, {}});
                 out->back().points.push_back(last ? b : Lerp(a, b, (at + step) / lengths[i]));
                 drawing = true;
             }
@@ -286,6 +331,18 @@ void DashRun(const Run& run, const Matrix& inverse, const std::vector<double>& d
                 left = dashes[index];
                 drawing = false;
             }
+        }
+    }
+    // Round a closed subpath, a dash running through its start is one dash with its join there.
+    if (run.line.closed && startsOn && drawing && out->size() > first) {
+        Polyline& last = out->back();
+        if (out->size() == first + 1) {
+            last.points.pop_back();
+            last.closed = true;
+        } else {
+            const std::vector<Point>& opening = (*out)[first].points;
+            last.points.insert(last.points.end(), opening.begin() + 1, opening.end());
+            out->erase(out->begin() + static_cast<std::ptrdiff_t>(first));
         }
     }
 }
@@ -333,9 +390,6 @@ void ZRGAppendPathWithin(cairo_t* cr, ZRGPathRef path, ZRGAffineTransform device
 {
     const Box box = {area.origin.x, area.origin.y, double(area.origin.x) + area.size.width,
                      double(area.origin.y) + area.size.height};
-    std::vector<Polyline> lines;
-    if (!Flatten(path, device, box, &lines))
-        return;
     const double det = double(device.a) * device.d - double(device.b) * device.c;
     const Matrix inverse = {device.d / det,
                             -device.b / det,
@@ -343,6 +397,9 @@ void ZRGAppendPathWithin(cairo_t* cr, ZRGPathRef path, ZRGAffineTransform device
                             device.a / det,
                             (double(device.c) * device.ty - double(device.d) * device.tx) / det,
                             (double(device.b) * device.tx - double(device.a) * device.ty) / det};
+    std::vector<Polyline> lines;
+    if (!Flatten(path, device, box, dashes.empty() ? nullptr : &inverse, &lines))
+        return;
     if (fill) {
         for (Polyline& line : lines) {
             line.points = ClipPolygon(std::move(line.points), box);

@@ -485,6 +485,25 @@ TEST(Context, ShapesReachingFarPastTheSurface)
     for (uint32_t x = 0; x < 16; x++)
         EXPECT_EQ(d.Pixel(x, 4), x % 8 < 3 ? kRed : kClear) << x;
 
+    // Past a curve that leaves the surface, dashes stay in step with the same path drawn whole
+    // (a far point elsewhere in the path sends it the long way).
+    ContextHolder whole, cut;
+    for (ContextHolder* h : {&whole, &cut}) {
+        ZRGContextSetStrokeRGBAColor(h->context, 1, 0, 0, 1);
+        ZRGContextSetStrokeWidth(h->context, 1);
+        ZRGContextSetStrokeDashes(h->context, 0, kDashes, 2);
+        ZRGContextMoveTo(h->context, {1, 4.5f});
+        ZRGContextCubicTo(h->context, {1, -60}, {40, -60}, {40, 8.5f});
+        ZRGContextLineTo(h->context, {0, 8.5f});
+        if (h == &cut) {
+            ZRGContextMoveTo(h->context, {1e8f, 1e8f});
+            ZRGContextLineTo(h->context, {1e8f + 1, 1e8f});
+        }
+        ZRGContextStroke(h->context);
+    }
+    for (uint32_t x = 0; x < 16; x++)
+        EXPECT_EQ(cut.Pixel(x, 8), whole.Pixel(x, 8)) << x;
+
     // A circle far larger than the surface covers all of it; so does a clip to it.
     ContextHolder e;
     ZRGContextSetFillRGBAColor(e.context, 1, 0, 0, 1);
