@@ -233,15 +233,29 @@ bool DrawCurrentShape(ZRGContextRef context, bool stroke, bool dashed)
     return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
 }
 
+// Whether a hairline's dashes can be stroked by Cairo in device space: their user-space lengths
+// are the same in every direction only when the transform scales equally both ways.
+bool HairlineDashesFitDevice(const ZRGContextState* state, ZRGAffineTransform device)
+{
+    if (state->strokeWidth > 0 || state->dashes == nullptr || state->dashes->lengthCount == 0)
+        return true;
+    double across = double(device.a) * device.a + double(device.b) * device.b;
+    double down = double(device.c) * device.c + double(device.d) * device.d;
+    double skew = double(device.a) * device.c + double(device.b) * device.d;
+    return std::fabs(across - down) <= 1e-6 * (across + down) && std::fabs(skew) <= 1e-6 * (across + down);
+}
+
 // Appends the path for a fill, clip or stroke of the context. A path reaching past what Cairo holds
-// is cut down to the device area the draw can touch, and a stroke's dashes are then laid out here:
-// answers whether they were.
+// is cut down to the device area the draw can touch, and a stroke's dashes are then laid out here,
+// as they are for a dashed hairline under a transform that scales unequally: answers whether they
+// were.
 bool AppendForDraw(ZRGContextRef context, ZRGPathRef path, bool stroke)
 {
     cairo_t* cr = context->layer->cr;
     const ZRGContextState* state = context->state;
     ZRGAffineTransform device = ZRGContextStateDeviceTransform(state);
-    if (!ZRGContextHasDrawableTransform(context) || ZRGPathFitsCairo(path, device)) {
+    if (!ZRGContextHasDrawableTransform(context) ||
+        (ZRGPathFitsCairo(path, device) && (!stroke || HairlineDashesFitDevice(state, device)))) {
         AppendPath(cr, path);
         return false;
     }

@@ -402,6 +402,26 @@ TEST(Context, StrokesDashesAndHairlines)
         EXPECT_NEAR(h.Coverage(), k.red, 0.1);
     }
 
+    // A hairline's dashes are user-space lengths in every direction, also under a scale that
+    // stretches one way only.
+    for (bool across : {true, false}) {
+        SCOPED_TRACE(across ? "across" : "down");
+        ContextHolder s;
+        ZRGContextSetStrokeRGBAColor(s.context, 1, 0, 0, 1);
+        ZRGContextScaleCTM(s.context, 2, 1);
+        const float lengths[1] = {4};
+        ZRGContextSetStrokeDashes(s.context, 0, lengths, 1);
+        if (across)
+            ZRGContextAddLine(s.context, {0, 4.5f}, {8, 4.5f});
+        else
+            ZRGContextAddLine(s.context, {2.25f, 0}, {2.25f, 16});
+        ZRGContextStroke(s.context);
+        for (uint32_t i = 0; i < 16; i++) {
+            uint32_t expected = across ? (i < 8 ? kRed : kClear) : (i % 8 < 4 ? kRed : kClear);
+            EXPECT_EQ(across ? s.Pixel(i, 4) : s.Pixel(4, i), expected) << i;
+        }
+    }
+
     // A phase on a state without dashes makes an empty pattern: the stroke stays solid.
     ContextHolder p;
     ZRGContextSetStrokeRGBAColor(p.context, 1, 0, 0, 1);
