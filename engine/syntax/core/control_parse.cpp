@@ -427,19 +427,24 @@ bool ZRSwitchStatement::AddCase(ZRExpression* expression, uint16_t start)
         delete expression;
         return false;
     }
-    void* cases = nullptr;
-    void* starts = nullptr;
-    size_t count = size_t(m_caseCount) + 1;
-    if (!ZRMemoryReallocate(m_cases, count * sizeof(ZRExpression*), &cases)) {
-        delete expression;
-        return false;
+    // The arrays double when full (a count of 0 or a power of two): growing them by one case
+    // at a time copied both at every case, which a long switch feels at each parse.
+    const size_t count = m_caseCount;
+    if ((count & (count - 1)) == 0) {
+        const size_t capacity = count == 0 ? 1 : count * 2;
+        void* cases = nullptr;
+        void* starts = nullptr;
+        if (!ZRMemoryReallocate(m_cases, capacity * sizeof(ZRExpression*), &cases)) {
+            delete expression;
+            return false;
+        }
+        m_cases = static_cast<ZRExpression**>(cases);
+        if (!ZRMemoryReallocate(m_caseStarts, capacity * sizeof(uint16_t), &starts)) {
+            delete expression;
+            return false;
+        }
+        m_caseStarts = static_cast<uint16_t*>(starts);
     }
-    m_cases = static_cast<ZRExpression**>(cases);
-    if (!ZRMemoryReallocate(m_caseStarts, count * sizeof(uint16_t), &starts)) {
-        delete expression;
-        return false;
-    }
-    m_caseStarts = static_cast<uint16_t*>(starts);
     m_cases[m_caseCount] = expression;
     m_caseStarts[m_caseCount] = start;
     m_caseCount++;
