@@ -1,7 +1,9 @@
 // Paths whose device coordinates Cairo cannot hold. Cairo keeps coordinates in 24.8 fixed point:
 // past about 8 million device pixels they wrap, and a shape reaching that far (a line to a distant
 // point, a drawing under a large scale) draws nothing or the wrong pixels. Such a path is cut down
-// to the device area a draw can touch before Cairo sees it.
+// to the device area a draw can touch before Cairo sees it. The same code lays out the dashes of a
+// one-pixel line whose transform stretches one way more than the other, which Cairo, stroking it
+// in device space, cannot dash in user-space lengths.
 #pragma once
 #include <cairo.h>
 
