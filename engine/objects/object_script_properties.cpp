@@ -364,7 +364,8 @@ void ZRObjectGetEffectiveScriptDescription(ZRExecContext& context, ZRRowTarget t
     }
     int32_t index = 0;
     for (const ZRMessagePathCollector::Node& node : path.GetNodes()) {
-        if (!ZRObjectContentAccessible(node.object))
+        // The dispatcher above the stacks holds no script and has no name a script could use.
+        if (node.object->GetType() == kZRObjectTypeNone || !ZRObjectContentAccessible(node.object))
             continue;
         ZRAutoRef<ZRStringRef> longId;
         ZRAutoRef<ZRValueRef> description;
