@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "foundation/auto_ref.h"
@@ -306,13 +307,29 @@ end handler
 
 namespace {
 
+// The file of the C maths library this program has loaded, wherever the system keeps it.
+std::string LoadedMathsLibrary()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        size_t at = line.find('/');
+        if (at != std::string::npos && line.find("/libm.so", at) != std::string::npos)
+            return line.substr(at);
+    }
+    return std::string();
+}
+
 TEST(ForeignCall, LibraryPathsKeepTheirCharacters)
 {
     // The C maths library under a folder whose name is not ASCII.
+    std::string maths = LoadedMathsLibrary();
+    if (maths.empty())
+        GTEST_SKIP() << "no C maths library loaded";
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "foreign_call_libr\xc3\xa9s";
     std::filesystem::create_directories(folder);
     std::filesystem::remove(folder / "libmaths.so");
-    std::filesystem::create_symlink("/lib/x86_64-linux-gnu/libm.so.6", folder / "libmaths.so");
+    std::filesystem::create_symlink(maths, folder / "libmaths.so");
     std::string body = "type cdouble = foreign \"ZRForeignDoubleTypeInfo\"\n"
                        "foreign handler Floor(in value as cdouble) returns cdouble binds \"c:" +
                        (folder / "libmaths.so").string() +
