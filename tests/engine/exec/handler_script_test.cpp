@@ -94,7 +94,8 @@ TEST(HandlerScripts, DeclarationsRunInAnotherCallOfTheHandler)
         ASSERT_TRUE(harness.SetScript(std::string("on test\n  nest 2\nend test\n"
                                                   "on nest n\n"
                                                   "  if n > 1 then\n") +
-                                      c.before + "    nest n - 1\n" + c.outer + "  else\n" + c.inner + "  end if\nend nest\n"))
+                                      c.before + "    nest n - 1\n" + c.outer + "  else\n" + c.inner +
+                                      "  end if\nend nest\n"))
             << testing::PrintToString(harness.ParseErrors());
         EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal) << testing::PrintToString(harness.ExecErrors());
         EXPECT_EQ(ProbeParameters(harness), c.probes);
