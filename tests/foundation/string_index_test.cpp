@@ -281,14 +281,11 @@ TEST(StringIndex, SteppingThroughALongTextIsLinear)
 }
 
 // The same for code points and characters of a text of surrogate pairs, where each character and
-// code point also starts where the one before ends.
+// code point also starts where the one before ends; and the same within a container that starts
+// after a first line, whose start is counted before every chunk of it.
 TEST(StringIndex, SteppingThroughSurrogatePairsIsLinear)
 {
     constexpr uint32_t kPairs = 300000;
-    std::u16string text;
-    for (uint32_t i = 0; i < kPairs; ++i)
-        text += u"\U0001F600x";
-    ZRAutoRef<ZRStringRef> string = UnicodeString(text);
     using Map = bool (*)(ZRStringRef, ZRRange, ZRRange*);
     static constexpr struct {
         const char* name;
@@ -297,16 +294,23 @@ TEST(StringIndex, SteppingThroughSurrogatePairsIsLinear)
         {"code points", ZRStringMapCodepointIndices, ZRStringUnmapCodepointIndices},
         {"characters", ZRStringMapGraphemeIndices, ZRStringUnmapGraphemeIndices},
     };
-    for (const auto& unit : kUnits) {
-        SCOPED_TRACE(unit.name);
-        for (uint32_t k = 0; k < 2 * kPairs; ++k) {
-            ZRRange before, mapped, back;
-            ASSERT_TRUE(unit.unmap(string.Get(), {0, 0}, &before));
-            ASSERT_EQ(before.offset, 0u);
-            ASSERT_TRUE(unit.map(string.Get(), {k, 1}, &mapped));
-            ASSERT_TRUE(RangeIs(mapped, {k / 2 * 3 + k % 2 * 2, k % 2 == 0 ? 2u : 1u})) << k;
-            ASSERT_TRUE(unit.unmap(string.Get(), {mapped.offset, 1}, &back));
-            ASSERT_TRUE(RangeIs(back, {k, 1})) << k;
+    for (std::u16string_view firstLine : {u"", u"x\n"}) {
+        std::u16string text(firstLine);
+        for (uint32_t i = 0; i < kPairs; ++i)
+            text += u"\U0001F600x";
+        ZRAutoRef<ZRStringRef> string = UnicodeString(text);
+        const uint32_t start = uint32_t(firstLine.size());  // in units, characters and code points alike
+        for (const auto& unit : kUnits) {
+            SCOPED_TRACE(testing::Message() << unit.name << " after a first line of " << start);
+            for (uint32_t k = 0; k < 2 * kPairs; ++k) {
+                ZRRange before, mapped, back;
+                ASSERT_TRUE(unit.unmap(string.Get(), {0, start}, &before));
+                ASSERT_TRUE(RangeIs(before, {0, start}));
+                ASSERT_TRUE(unit.map(string.Get(), {start + k, 1}, &mapped));
+                ASSERT_TRUE(RangeIs(mapped, {start + k / 2 * 3 + k % 2 * 2, k % 2 == 0 ? 2u : 1u})) << k;
+                ASSERT_TRUE(unit.unmap(string.Get(), {mapped.offset, 1}, &back));
+                ASSERT_TRUE(RangeIs(back, {start + k, 1})) << k;
+            }
         }
     }
 }
