@@ -151,12 +151,6 @@ ZRStringMark StartingMark(ZRStringRef string, MarkKind kind, uint32_t index)
     return mark.m_index <= index ? mark : ZRStringMark{0, 0};
 }
 
-ZRStringMark StartingMarkAtUnit(ZRStringRef string, MarkKind kind, uint32_t unit)
-{
-    const ZRStringMark mark = ValidMark(string, kind);
-    return mark.m_unit <= unit ? mark : ZRStringMark{0, 0};
-}
-
 // The start needs no mark, and one there would replace a mark further on that the next walk may
 // use (a chunk is found by a walk to its container's start first).
 void SetMark(ZRStringRef string, MarkKind kind, ZRStringMark mark)
@@ -271,12 +265,18 @@ bool ZRStringUnmapCodepointIndices(ZRStringRef string, ZRRange range, ZRRange* o
     if (!CheckedEnd(&range, text.m_length, &end))
         return false;
     const char16_t* units = text.Units();
-    const ZRStringMark from = StartingMarkAtUnit(string, MarkKind::kCodepoint, range.offset);
+    const ZRStringMark mark = ValidMark(string, MarkKind::kCodepoint);
+    const ZRStringMark from = mark.m_unit <= range.offset ? mark : ZRStringMark{0, 0};
     uint32_t position = from.m_unit, before = from.m_index, within = 0;
     for (; position < range.offset; ++before)
         position += CodepointLength(units, text.m_length, position);
     if (position < text.m_length)
         SetMark(string, MarkKind::kCodepoint, {before, position});
+    // A mark inside the range counts the code points up to it.
+    if (position < mark.m_unit && mark.m_unit <= end) {
+        within = mark.m_index - before;
+        position = mark.m_unit;
+    }
     for (; position < end; ++within)
         position += CodepointLength(units, text.m_length, position);
     *out = {before, within};
@@ -316,7 +316,8 @@ bool ZRStringUnmapGraphemeIndices(ZRStringRef string, ZRRange range, ZRRange* ou
     // included, so any range within one character names that character.
     ZRStringText text = ZRStringGetText(string);
     const char16_t* units = text.Units();
-    const ZRStringMark from = StartingMarkAtUnit(string, MarkKind::kCharacter, clamped.offset);
+    const ZRStringMark mark = ValidMark(string, MarkKind::kCharacter);
+    const ZRStringMark from = mark.m_unit <= clamped.offset ? mark : ZRStringMark{0, 0};
     uint32_t position = from.m_unit, before = from.m_index;
     while (position < text.m_length) {
         uint32_t next = ZRUnicodeNextGraphemeBoundary(units, text.m_length, position);
@@ -328,6 +329,12 @@ bool ZRStringUnmapGraphemeIndices(ZRStringRef string, ZRRange range, ZRRange* ou
     if (position < text.m_length)
         SetMark(string, MarkKind::kCharacter, {before, position});
     uint32_t end = clamped.offset + clamped.length, within = 0;
+    // A mark inside the range counts the characters up to it (counting all of a long text, as
+    // the last character's index needs, then costs the distance from the last walk's end).
+    if (clamped.length != 0 && position < mark.m_unit && mark.m_unit <= end) {
+        within = mark.m_index - before;
+        position = mark.m_unit;
+    }
     while (clamped.length != 0 && position < end) {
         ++within;
         position = ZRUnicodeNextGraphemeBoundary(units, text.m_length, position);

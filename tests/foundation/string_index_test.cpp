@@ -315,6 +315,38 @@ TEST(StringIndex, SteppingThroughSurrogatePairsIsLinear)
     }
 }
 
+// The last character of a long text, asked for again and again (a negative index counts all the
+// characters first), costs the distance from the mark the last walk left, not the whole text.
+TEST(StringIndex, CountingToTheEndGoesOnFromTheMark)
+{
+    constexpr uint32_t kPairs = 300000;
+    std::u16string text;
+    for (uint32_t i = 0; i < kPairs; ++i)
+        text += u"\U0001F600x";
+    ZRAutoRef<ZRStringRef> string = UnicodeString(text);
+    using Map = bool (*)(ZRStringRef, ZRRange, ZRRange*);
+    static constexpr struct {
+        const char* name;
+        Map map, unmap;
+    } kUnits[] = {
+        {"code points", ZRStringMapCodepointIndices, ZRStringUnmapCodepointIndices},
+        {"characters", ZRStringMapGraphemeIndices, ZRStringUnmapGraphemeIndices},
+    };
+    const uint32_t units = uint32_t(text.size());
+    for (const auto& unit : kUnits) {
+        SCOPED_TRACE(unit.name);
+        for (uint32_t round = 0; round < kPairs; ++round) {
+            // Further from the end now and then (a walk from the start), so that the mark moves back.
+            const uint32_t fromEnd = round % 50000 == 49999 ? 8 : 1;
+            ZRRange all, last;
+            ASSERT_TRUE(unit.unmap(string.Get(), {0, units}, &all));
+            ASSERT_TRUE(RangeIs(all, {0, 2 * kPairs})) << round;
+            ASSERT_TRUE(unit.map(string.Get(), {all.length - fromEnd, 1}, &last));
+            ASSERT_TRUE(RangeIs(last, fromEnd == 1 ? ZRRange{units - 1, 1} : ZRRange{units - 12, 2})) << round;
+        }
+    }
+}
+
 TEST(StringIndex, TrueWords)
 {
     struct Case {
