@@ -13,6 +13,7 @@
 #include "foundation/locale.h"
 #include "foundation/memory.h"
 #include "foundation/string.h"
+#include "foundation/string_index.h"
 #include "foundation/string_search.h"
 #include "foundation/unicode.h"
 #include "native_charset_private.h"
@@ -312,6 +313,18 @@ uint32_t ZRTextChunkIterator::ChunkOffset(ZRStringRef needle, uint32_t skip, boo
 
 uint32_t ZRTextChunkIterator::CountChunks()
 {
+    // Characters are counted by the index mapping, which goes on from the mark the last walk over
+    // the string left (a negative character index counts them all, at every use) instead of
+    // stepping through the rest of the text. A range starting inside a character counts that
+    // character once either way.
+    const uint32_t p = m_chunk.offset + m_chunk.length;
+    ZRRange counted;
+    if (m_type == kZRChunkTypeChar && !m_exhausted && p < m_end &&
+        ZRStringUnmapGraphemeIndices(m_text, {p, m_end - p}, &counted)) {
+        m_chunk = {m_end, 0};
+        m_exhausted = true;
+        return counted.length;
+    }
     uint32_t count = 0;
     while (Next())
         ++count;

@@ -12,6 +12,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/chunk_iterator.h"
 #include "foundation/error.h"
+#include "foundation/string_index.h"
 #include "string_test_support.h"
 #include "support/allocation_faults.h"
 
@@ -210,6 +211,46 @@ TEST(ChunkIterator, CountChunks)
                 EXPECT_TRUE(iterator->Next());
             EXPECT_EQ(iterator->CountChunks(), c.m_expected);
         }
+    }
+}
+
+// The characters of ranges that start or end inside a character count as the steps find them.
+TEST(ChunkIterator, CountCharsOfRangesAsTheStepsFindThem)
+{
+    const std::u16string_view text = u"e\u0301fa\u0308\u0323\U0001F600x";
+    ZRAutoRef<ZRStringRef> string = UnicodeString(text);
+    for (uint32_t start = 0; start <= text.size(); ++start) {
+        for (uint32_t end = start; end <= text.size(); ++end) {
+            SCOPED_TRACE(testing::Message() << "range " << start << " to " << end);
+            const ZRRange range = {start, end - start};
+            IteratorHolder stepped = MakeIterator(string.Get(), kZRChunkTypeChar, &range);
+            uint32_t steps = 0;
+            while (stepped->Next())
+                ++steps;
+            IteratorHolder counted = MakeIterator(string.Get(), kZRChunkTypeChar, &range);
+            EXPECT_EQ(counted->CountChunks(), steps);
+            EXPECT_FALSE(counted->Next());
+        }
+    }
+}
+
+// Counting the characters of a long text again and again (as the last character's index needs)
+// goes on from where the last walk stopped, instead of stepping through the whole text (this did
+// not finish).
+TEST(ChunkIterator, CountingCharsAgainIsCheap)
+{
+    constexpr uint32_t kCharacters = 300000;
+    std::u16string text;
+    for (uint32_t i = 0; i < kCharacters; ++i)
+        text += u"e\u0301x";
+    ZRAutoRef<ZRStringRef> string = UnicodeString(text);
+    for (uint32_t round = 0; round < kCharacters; ++round) {
+        IteratorHolder iterator = MakeIterator(string.Get(), kZRChunkTypeChar);
+        const uint32_t count = iterator->CountChunks();
+        ASSERT_EQ(count, 2 * kCharacters);
+        ZRRange last;
+        ASSERT_TRUE(ZRStringMapGraphemeIndices(string.Get(), {count - 1, 1}, &last));
+        ASSERT_EQ(last.offset, 3 * kCharacters - 1);
     }
 }
 
