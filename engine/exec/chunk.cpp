@@ -339,6 +339,9 @@ void ZRChunk::Eval(ZRExecContext& ctxt, ZRExecValue& out)
         if (!ctxt.ConvertToString(value.Get(), &string))
             return;
         marked.Reset(string);
+    } else if (value.Get() != nullptr && ZRValueGetTypeCode(value.Get()) == kZRValueTypeCodeString) {
+        // The byte term makes text bytes, and need not convert all of it to read a few.
+        marked.Reset(value.Take());
     } else {
         ZRDataRef data;
         if (!ctxt.ConvertToData(value.Get(), &data))
@@ -348,7 +351,7 @@ void ZRChunk::Eval(ZRExecContext& ctxt, ZRExecValue& out)
     value.Reset();
     if (!MarkTextTermsForEval(ctxt, marked))
         return;
-    // A byte term has made the marked value data, even below text terms.
+    // A byte term reads bytes, even below text terms.
     if (m_byte == nullptr) {
         ZRStringRef result;
         if (ZRMarkedTextCopySubstring(ctxt, marked, &result))

@@ -174,17 +174,39 @@ struct DelimiterMark {
 enum : size_t { kLineMark, kItemMark, kWordMark, kLineEndMark, kItemEndMark };
 DelimiterMark s_delimiterMarks[5];
 
+// The native form of the last text of UTF-16 units read as bytes whole, which "byte i" of it in a
+// loop would make anew on each read. The text is watched as the marks' texts are; its bytes are
+// held from its second read on, so that a text read once is not kept.
+struct BytesMark {
+    ZRStringRef text = nullptr;  // compared, never followed
+    ZRDataRef bytes = nullptr;
+};
+BytesMark s_bytesMark;
+
+void DropBytesMark()
+{
+    ZRValueRelease(s_bytesMark.bytes);
+    s_bytesMark = BytesMark{};
+}
+
 // Starts the watch of a string a mark uses. The marks share the string's one watch: one that
 // changed since it was last watched is watched anew here, which would hide that change from the
 // other mark, so the other mark lets the string go first.
-void WatchFor(const DelimiterMark& mark, ZRStringRef string)
+void WatchFor(const DelimiterMark* mark, ZRStringRef string)
 {
     if (!ZRStringIsUnchangedSinceWatch(string)) {
         for (DelimiterMark& other : s_delimiterMarks)
-            if (&other != &mark && (other.text == string || other.delimiter == string))
+            if (&other != mark && (other.text == string || other.delimiter == string))
                 other = DelimiterMark{};
+        if (mark != nullptr && s_bytesMark.text == string)
+            DropBytesMark();
     }
     ZRStringWatch(string);
+}
+
+void WatchFor(const DelimiterMark& mark, ZRStringRef string)
+{
+    WatchFor(&mark, string);
 }
 
 // Whether the mark was left by a search of [e, limit) of the same unchanged text.
@@ -487,6 +509,11 @@ uint32_t CountForResolution(const void* context, const ZRRange* range)
     return std::min<uint32_t>(count, INT32_MAX);
 }
 
+uint32_t KnownCount(const void* context, const ZRRange*)
+{
+    return *static_cast<const uint32_t*>(context);
+}
+
 void WriteBadExtents()
 {
     static constexpr char kText[] = "ZRChunk: ERROR bad extents\n";
@@ -616,6 +643,8 @@ void ZRChunkMarksFollowReplace(ZRStringRef before, ZRStringRef now, ZRRange rang
 {
     bool kept = false;
     const uint64_t end = uint64_t(range.offset) + range.length;
+    if (s_bytesMark.text == before || s_bytesMark.text == now)
+        DropBytesMark();
     for (DelimiterMark& mark : s_delimiterMarks) {
         // A mark of now that is not one of before's is of an earlier text at the same address.
         if (mark.text != before || mark.delimiter == before || mark.delimiter == now) {
@@ -803,9 +832,8 @@ bool ZRMarkChunkByOrdinal(ZRExecContext& ctxt, uint32_t kind, uint32_t ordinal, 
 
 bool ZRMarkBytesByRange(ZRExecContext&, int32_t first, int32_t last, ZRMarkedText& text)
 {
-    const ZRRange range{text.start, text.GetLength()};
-    uint32_t f = 0, n = 0;
-    ZRChunkResolveByteRange(static_cast<ZRDataRef>(text.text), &range, first, last, false, false, false, &f, &n);
+    uint32_t length = text.GetLength(), f = 0, n = 0;
+    ZRChunkResolveRange(false, false, false, first, last, KnownCount, &length, nullptr, &f, &n);
     const uint64_t s = std::min<uint64_t>(uint64_t(text.start) + f, text.finish);
     text.finish = uint32_t(std::min<uint64_t>(s + n, text.finish));
     text.start = uint32_t(s);
@@ -885,6 +913,14 @@ bool ZRMarkedTextCopySubstring(ZRExecContext& ctxt, const ZRMarkedText& text, ZR
 
 bool ZRMarkedTextCopyBytes(ZRExecContext& ctxt, const ZRMarkedText& text, ZRDataRef* out)
 {
+    if (text.text != nullptr && ZRValueGetTypeCode(text.text) == kZRValueTypeCodeString) {
+        // Native text read as bytes: its characters are its bytes.
+        if (const char* chars = ZRStringGetNativeCharPtr(static_cast<ZRStringRef>(text.text)))
+            return ZRDataCreateWithBytes(reinterpret_cast<const uint8_t*>(chars) + text.start, text.GetLength(), out) ||
+                   Failed(ctxt);
+        ZRAutoRef<ZRStringRef> part;
+        return ZRMarkedTextCopySubstring(ctxt, text, part.Out()) && ctxt.ConvertToData(part.Get(), out);
+    }
     return ZRDataCopyRange(static_cast<ZRDataRef>(text.text), ZRRange{text.start, text.GetLength()}, out) ||
            Failed(ctxt);
 }
@@ -960,22 +996,40 @@ bool IsNumbered(const ZRChunkTerm& term)
     return term.selector == kZRChunkSelectorByExpression || term.selector == kZRChunkSelectorRange;
 }
 
-// The marked string becomes data: the marked range alone, all marked.
+// The marked string becomes data: the marked range alone, all marked. A whole text of UTF-16
+// units takes the bytes kept from the last such read of it when it has not changed since.
 bool MarkAsData(ZRExecContext& ctxt, ZRMarkedText& text)
 {
     if (text.text != nullptr && ZRValueGetTypeCode(text.text) == kZRValueTypeCodeData)
         return true;
+    ZRStringRef string = static_cast<ZRStringRef>(text.text);
+    const bool whole =
+        string != nullptr && text.start == 0 && text.finish == ZRStringGetLength(string) && !ZRStringIsNative(string);
+    const bool again = whole && s_bytesMark.text == string && ZRStringIsUnchangedSinceWatch(string);
+    if (again && s_bytesMark.bytes != nullptr) {
+        text.Reset(ZRRetain(s_bytesMark.bytes));
+        return true;
+    }
     ZRAutoRef<ZRStringRef> part;
     ZRDataRef data;
     if (!ZRMarkedTextCopySubstring(ctxt, text, part.Out()) || !ctxt.ConvertToData(part.Get(), &data))
         return false;
+    if (again) {
+        s_bytesMark.bytes = ZRRetain(data);
+    } else if (whole) {
+        DropBytesMark();
+        WatchFor(nullptr, string);
+        s_bytesMark.text = string;
+    }
     text.Reset(data);
     return true;
 }
 
-uint32_t KnownCount(const void* context, const ZRRange*)
+// Native text read as bytes is marked as it stands: one character a byte.
+bool IsNativeText(const ZRMarkedText& text)
 {
-    return *static_cast<const uint32_t*>(context);
+    return text.text != nullptr && ZRValueGetTypeCode(text.text) == kZRValueTypeCodeString &&
+           ZRStringIsNative(static_cast<ZRStringRef>(text.text));
 }
 
 // Whether every unit of the range has a native form: then text becomes bytes one unit to a byte;
@@ -1022,7 +1076,7 @@ bool MarkBytes(ZRExecContext& ctxt, const ZRChunkTerm& term, bool target, ZRMark
 {
     if (target && text.text != nullptr && ZRValueGetTypeCode(text.text) == kZRValueTypeCodeString)
         return MarkBytesOfText(ctxt, term, text);
-    if (!MarkAsData(ctxt, text))
+    if (!IsNativeText(text) && !MarkAsData(ctxt, text))
         return false;
     if (!IsNumbered(term))
         return ZRMarkBytesByOrdinal(ctxt, term.selector, text);

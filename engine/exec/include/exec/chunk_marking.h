@@ -51,7 +51,7 @@ bool ZRMarkChunkByRange(ZRExecContext& ctxt, uint32_t kind, int32_t first, int32
                         bool further, ZRMarkedText& text);
 bool ZRMarkChunkByOrdinal(ZRExecContext& ctxt, uint32_t kind, uint32_t ordinal, bool fill, bool whole,
                           bool further, ZRMarkedText& text);
-// The same over the bytes of data.
+// The same over the bytes of data, or of native text (one character a byte).
 bool ZRMarkBytesByRange(ZRExecContext& ctxt, int32_t first, int32_t last, ZRMarkedText& text);
 bool ZRMarkBytesByOrdinal(ZRExecContext& ctxt, uint32_t ordinal, ZRMarkedText& text);
 
@@ -74,7 +74,8 @@ bool ZRCountChunksInRange(ZRExecContext& ctxt, uint32_t kind, ZRStringRef string
 // lose what any of them names and nothing more.
 ZRRange ZRRangeLeftAfterRemovals(std::vector<ZRRange>& removed, ZRRange range);
 
-// The marked range as a new string or data (*out); a failure sets the context's status to error.
+// The marked range as a new string or data (*out), the bytes of text being those of its native
+// form; a failure sets the context's status to error.
 bool ZRMarkedTextCopySubstring(ZRExecContext& ctxt, const ZRMarkedText& text, ZRStringRef* out);
 bool ZRMarkedTextCopyBytes(ZRExecContext& ctxt, const ZRMarkedText& text, ZRDataRef* out);
 
