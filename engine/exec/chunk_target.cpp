@@ -207,12 +207,15 @@ bool ZRVariableChunkRead(ZRExecContext& ctxt, ZRChunk& chunk, ZRVariableChunkTar
 
 namespace {
 
-// Whether the text a target marked (marked) is the variable's whole text as it stands.
-bool IsVariableText(const ZRVariableChunkTarget& target, ZRValueRef marked)
+// Whether the text a target marked (marked) is the variable's whole text as it stands, or that of
+// the element the target names.
+bool IsVariableText(ZRExecContext& ctxt, const ZRVariableChunkTarget& target, ZRValueRef marked)
 {
-    if (target.container.GetPath().m_count != 0 || marked == nullptr ||
-        ZRValueGetTypeCode(marked) != kZRValueTypeCodeString)
+    if (marked == nullptr || ZRValueGetTypeCode(marked) != kZRValueTypeCodeString)
         return false;
+    const ZRKeyPath path = target.container.GetPath();
+    if (path.m_count != 0)
+        return target.container.GetVariable()->PeekValueAtPath(path, ctxt.GetKeysCaseSensitive()) == marked;
     ZRValueRef held = target.container.GetVariable()->GetValueRef();
     if (held == marked)
         return true;
@@ -232,9 +235,9 @@ bool IsVariableText(const ZRVariableChunkTarget& target, ZRValueRef marked)
 // The text a target marked when it is the variable's text and what chunk searches found in it is
 // still known: a change of that text in place can keep it. Not when announcing the change may run
 // script, which could change the text again.
-ZRStringRef FollowableText(const ZRVariableChunkTarget& target, ZRValueRef marked)
+ZRStringRef FollowableText(ZRExecContext& ctxt, const ZRVariableChunkTarget& target, ZRValueRef marked)
 {
-    if (target.container.GetVariable()->IsAnnounced() || !IsVariableText(target, marked) ||
+    if (target.container.GetVariable()->IsAnnounced() || !IsVariableText(ctxt, target, marked) ||
         !ZRChunkMarksWatch(static_cast<ZRStringRef>(marked)))
         return nullptr;
     return static_cast<ZRStringRef>(marked);
@@ -243,12 +246,12 @@ ZRStringRef FollowableText(const ZRVariableChunkTarget& target, ZRValueRef marke
 // The delimiters that filling added and the text after them, to go into the variable's own text
 // where the delimiters were missing (*at): the same text as the filled copy, made in place. False
 // when the put is not that insertion (the copy is then stored whole), or memory ran out.
-bool FilledInsertion(const ZRVariableChunkTarget& target, ZRRange range, ZRStringRef text, ZRStringRef* out,
-                     uint32_t* at)
+bool FilledInsertion(ZRExecContext& ctxt, const ZRVariableChunkTarget& target, ZRRange range, ZRStringRef text,
+                     ZRStringRef* out, uint32_t* at)
 {
     const ZRMarkedText& marked = target.text;
     if (target.unfilled.Get() == nullptr || range.length != 0 || range.offset != marked.start ||
-        marked.start < marked.added || !IsVariableText(target, target.unfilled.Get()))
+        marked.start < marked.added || !IsVariableText(ctxt, target, target.unfilled.Get()))
         return false;
     *at = marked.start - marked.added;
     ZRAutoRef<ZRStringRef> insertion;
@@ -263,9 +266,18 @@ bool FilledInsertion(const ZRVariableChunkTarget& target, ZRRange range, ZRStrin
 }
 
 // After the put: the next chunk search of the variable's text marks the immutable text that the
-// changed text shares, so that is what the kept searches now belong to.
-void FollowReplace(ZRVariable* variable, ZRStringRef before, ZRRange range, uint32_t kept)
+// changed text shares, or the element's own text, so that is what the kept searches now belong to.
+void FollowReplace(ZRExecContext& ctxt, ZRVariable* variable, ZRKeyPath path, ZRStringRef before, ZRRange range,
+                   uint32_t kept)
 {
+    if (path.m_count != 0) {
+        ZRValueRef element = variable->PeekValueAtPath(path, ctxt.GetKeysCaseSensitive());
+        if (element != nullptr && ZRValueGetTypeCode(element) == kZRValueTypeCodeString &&
+            ZRStringGetLength(static_cast<ZRStringRef>(element)) != 0)
+            ZRChunkMarksFollowReplace(before, static_cast<ZRStringRef>(element), range,
+                                      ZRStringGetLength(static_cast<ZRStringRef>(element)) - kept);
+        return;
+    }
     ZRValueRef held = variable->GetValueRef();
     if (held == nullptr || ZRValueGetTypeCode(held) != kZRValueTypeCodeString ||
         !ZRStringIsMutable(static_cast<ZRStringRef>(held)) || ZRStringGetLength(static_cast<ZRStringRef>(held)) == 0)
@@ -285,7 +297,7 @@ bool ZRVariableChunkReplace(ZRExecContext& ctxt, ZRVariableChunkTarget& target, 
 {
     ZRVariable* variable = target.container.GetVariable();
     ZRValueRef marker = target.unfilled.Get() != nullptr ? target.unfilled.Get() : target.text.text;
-    ZRStringRef before = FollowableText(target, marker);
+    ZRStringRef before = FollowableText(ctxt, target, marker);
     const uint32_t kept = before != nullptr ? ZRStringGetLength(before) - range.length : 0;
     if (before != nullptr)
         ZRChunkMarksBeforeReplace(before, range);
@@ -296,7 +308,7 @@ bool ZRVariableChunkReplace(ZRExecContext& ctxt, ZRVariableChunkTarget& target, 
                          : !variable->DeleteRange(ctxt, range, path))
         return false;
     if (before != nullptr)
-        FollowReplace(variable, before, range, kept);
+        FollowReplace(ctxt, variable, path, before, range, kept);
     return true;
 }
 
@@ -326,7 +338,7 @@ bool ZRVariableChunkPut(ZRExecContext& ctxt, ZRVariableChunkTarget& target, ZRVa
         if (!ctxt.ConvertToString(value, text.Out()))
             return false;
         uint32_t at;
-        if (FilledInsertion(target, range, text.Get(), insertion.Out(), &at)) {
+        if (FilledInsertion(ctxt, target, range, text.Get(), insertion.Out(), &at)) {
             range = ZRRange{at, 0};
             value = insertion.Get();
         } else {

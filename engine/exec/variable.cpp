@@ -399,6 +399,39 @@ bool ZRVariable::EnsureMutableData(ZRExecContext& ctxt)
     return true;
 }
 
+template <typename Change>
+bool ZRVariable::ChangeElementText(ZRExecContext& ctxt, ZRKeyPath path, Change change)
+{
+    const bool caseSensitive = ctxt.GetKeysCaseSensitive();
+    ZRValueRef element = PeekValueAtPath(path, caseSensitive);
+    ZRStringRef owned;
+    if (element != nullptr && ZRValueGetTypeCode(element) == kZRValueTypeCodeString) {
+        // Taken out of its array, an element that nothing else holds is ours alone and changes in
+        // place: a loop of changes to one long element then costs the changes, not the element.
+        owned = static_cast<ZRStringRef>(ZRValueRetain(element));
+        if (!StoreAtPath(path, caseSensitive, kZREmptyString)) {
+            ZRValueRelease(owned);
+            return StoreFailed(ctxt);
+        }
+    } else if (!ctxt.ConvertToString(element, &owned)) {
+        return false;
+    }
+    ZRStringRef text;
+    if (!ZRStringMutableCopyAndRelease(owned, &text)) {
+        StoreAtPath(path, caseSensitive, owned);
+        ZRValueRelease(owned);
+        return StoreFailed(ctxt);
+    }
+    const bool changed = change(text);
+    // Made immutable in place, it keeps its room for the next change; a failure stores it as it is.
+    ZRStringRef frozen;
+    if (!ZRStringCopyAndRelease(text, &frozen))
+        frozen = text;
+    const bool stored = StoreAtPath(path, caseSensitive, frozen);
+    ZRValueRelease(frozen);
+    return (changed && stored) || StoreFailed(ctxt);
+}
+
 bool ZRVariable::AppendString(ZRExecContext& ctxt, ZRStringRef text, ZRKeyPath path, ZRPutMode mode)
 {
     if (path.m_count == 0) {
@@ -408,15 +441,10 @@ bool ZRVariable::AppendString(ZRExecContext& ctxt, ZRStringRef text, ZRKeyPath p
                                             : ZRStringPrepend(m_value.m_stringRef, text);
         if (!ok)
             return StoreFailed(ctxt);
-    } else {
-        ZRValueRef element = PeekValueAtPath(path, ctxt.GetKeysCaseSensitive());
-        ZRAutoRef<ZRStringRef> current, combined;
-        if (!ctxt.ConvertToString(element, current.Out()))
-            return false;
-        if (!ZRStringMutableCopy(current.Get(), combined.Out()) ||
-            !(mode == kZRPutAfter ? ZRStringAppend(combined.Get(), text) : ZRStringPrepend(combined.Get(), text)) ||
-            !StoreAtPath(path, ctxt.GetKeysCaseSensitive(), combined.Get()))
-            return StoreFailed(ctxt);
+    } else if (!ChangeElementText(ctxt, path, [&](ZRStringRef element) {
+                   return mode == kZRPutAfter ? ZRStringAppend(element, text) : ZRStringPrepend(element, text);
+               })) {
+        return false;
     }
     Changed(ctxt, true);
     return true;
@@ -467,11 +495,8 @@ bool ZRVariable::ReplaceRange(ZRExecContext& ctxt, ZRValueRef value, ZRRange ran
         if (path.m_count == 0) {
             ok = EnsureMutableString(ctxt) && ZRStringReplace(m_value.m_stringRef, range, text.Get());
         } else {
-            ZRAutoRef<ZRStringRef> current, changed;
-            ok = ctxt.ConvertToString(PeekValueAtPath(path, ctxt.GetKeysCaseSensitive()), current.Out()) &&
-                 ZRStringMutableCopy(current.Get(), changed.Out()) &&
-                 ZRStringReplace(changed.Get(), range, text.Get()) &&
-                 StoreAtPath(path, ctxt.GetKeysCaseSensitive(), changed.Get());
+            ok = ChangeElementText(ctxt, path,
+                                   [&](ZRStringRef element) { return ZRStringReplace(element, range, text.Get()); });
         }
     }
     if (!ok)

@@ -190,6 +190,10 @@ private:
     bool StoreExecValue(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode);
     bool StoreExecValueGeneral(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode);
     bool AppendString(ZRExecContext& ctxt, ZRStringRef text, ZRKeyPath path, ZRPutMode mode);
+    // Changes the text of the element at a path of one or more keys with change, which is given a
+    // mutable string of its own; the result is stored back. False with the context in error.
+    template <typename Change>
+    bool ChangeElementText(ZRExecContext& ctxt, ZRKeyPath path, Change change);
     bool AppendData(ZRExecContext& ctxt, ZRDataRef data, ZRKeyPath path, ZRPutMode mode);
     // The environment variable this one mirrors, when it may be touched.
     bool MirrorsEnvironment() const;
