@@ -745,6 +745,11 @@ void ZRField::InsertReturn()
 
 void ZRField::MoveInsertion(uint32_t action)
 {
+    if (GetFlag(kZRFieldFlagListBehavior)) {
+        MoveListHilite(action);
+        SendMessage(ZREngineName<"selectionChanged">());
+        return;
+    }
     uint32_t start, end;
     if (!GetSelectedRange(&start, &end))
         return;

@@ -394,6 +394,7 @@ void ZRField::SelectAtPoint(int32_t x, int32_t y, uint32_t unit)
     if (list) {
         // A list hilites whole lines.
         uint32_t line = LineOfIndex(start);
+        m_focusedLine = line;
         g_toggling = GetFlag(kFlagToggleHilites) ||
                      ((ZRmodifierstate & kControl) != 0 && GetFlag(kFlagNonContiguousHilites) && multiple);
         if (g_toggling) {
@@ -476,6 +477,51 @@ void ZRField::EndSelectionGesture()
         CopySelectionToSelectionBoard();
 }
 
+void ZRField::MoveListHilite(uint32_t action)
+{
+    enum : uint32_t { kCharBack = 23, kCharForward = 28, kLineUp = 33, kLineDown = 34, kPageUp = 35 };
+    enum : uint32_t { kPageDown = 36, kLineStart = 37, kLineEnd = 38 };
+    ZRParagraphList* paragraphs = GetParagraphs(0);
+    if (paragraphs == nullptr || GetOpenCount() == 0 || !LayoutAll(false)) {
+        ZRErrorReset();
+        return;
+    }
+    const size_t focused = std::min<size_t>(m_focusedLine > 0 ? m_focusedLine - 1 : 0, paragraphs->size() - 1);
+    const int32_t top = GetParagraphY(focused);
+    const int32_t line = GetEffectiveTextHeight(), area = GetTextAreaHeight();
+    int32_t y;
+    switch (action) {
+    case kCharBack:
+    case kLineUp:
+        y = top - 8;
+        break;
+    case kCharForward:
+    case kLineDown:
+        y = top + 4;
+        if (const auto& lines = (*paragraphs)[focused]->GetLines(); !lines.empty())
+            y += lines[0].GetHeight(m_fixedHeight);
+        break;
+    case kPageUp:
+        y = top + line - area;
+        break;
+    case kPageDown:
+        y = top + area - line;
+        break;
+    case kLineStart:
+        y = line;
+        break;
+    case kLineEnd:
+        y = area - line;
+        break;
+    default:
+        return;
+    }
+    SelectAtPoint(GetTextOriginX(), GetTextOriginY() + y, kUnitParagraph);
+    EndSelectionGesture();
+    if (m_focusedLine != 0)
+        ScrollLineIntoView(m_focusedLine);
+}
+
 uint32_t ZRField::LineOfIndex(uint32_t index)
 {
     ZRParagraphList* paragraphs = GetParagraphs(0);
@@ -514,6 +560,8 @@ void ZRField::SetHilitedLines(const uint32_t* lines, uint32_t count, bool scroll
             m_hilitedLines.push_back(lines[i]);
     // The first line named, not the topmost, is the one shown.
     const uint32_t shown = count > 0 && lines[0] >= 1 && lines[0] <= last ? lines[0] : 0;
+    if (shown != 0)
+        m_focusedLine = shown;
     std::sort(m_hilitedLines.begin(), m_hilitedLines.end());
     // multipleHilites limits what the mouse hilites; a script hilites every line it names.
     m_hilitedLines.erase(std::unique(m_hilitedLines.begin(), m_hilitedLines.end()), m_hilitedLines.end());

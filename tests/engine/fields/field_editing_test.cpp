@@ -354,6 +354,27 @@ TEST_F(FieldEditing, ShiftExtensionsMoveTheInsertionPointsEnd)
     EXPECT_EQ(Insertion(), 16u);
 }
 
+// In a list field the arrow keys move the hilite a line up or down (staying at the ends), as a
+// press on that line would; the keys that move along a line leave it.
+TEST_F(FieldEditing, ArrowsMoveTheHiliteOfAList)
+{
+    ASSERT_TRUE(m_field->SetText(0, ZRSTR("one\ntwo\nthree\nfour")));
+    m_field->SetFlag(true, kZRFieldFlagListBehavior | kZRFieldFlagLockText);
+    const uint32_t second = 2;
+    m_field->SetHilitedLines(&second, 1, false);
+    struct Step {
+        uint32_t key;
+        uint32_t hilited;
+    };
+    const Step kSteps[] = {{kDown, 3}, {kDown, 4}, {kDown, 4}, {kUp, 3}, {kLeft, 2}, {kRight, 3},
+                           {kHome, 3}, {kEnd, 3},  {kUp, 2},   {kUp, 1}, {kUp, 1}};
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(testing::Message() << "key " << std::hex << step.key);
+        Key(step.key);
+        EXPECT_EQ(m_field->GetHilitedLines(), std::vector<uint32_t>{step.hilited});
+    }
+}
+
 TEST_F(FieldEditing, UpAndDownKeepTheirColumnPastAShortLine)
 {
     // Down twice through a line of one character comes back to the fourth column; any other key

@@ -436,6 +436,10 @@ private:
     void ExtendSelectionToPoint(int32_t x, int32_t y);
     void EndSelectionGesture();
     void SetHilitedRun(uint32_t from, uint32_t to);
+    // A key of a list field moves its hilite as a press at the text's left would: a line up or
+    // down from the line last pressed or hilited, a page up or down, the first or the last line
+    // in view (lineStart, lineEnd); other moves do nothing.
+    void MoveListHilite(uint32_t action);
     // Takes the uncommitted text out of the text, leaving the insertion point where it began.
     void RemoveCompositionText();
     // The composition underline of the lines of one paragraph (card coordinates of its top).
@@ -485,8 +489,10 @@ private:
     std::vector<std::pair<uint32_t, int32_t>> m_savedScrolls;
     uint32_t m_cursorMovement = 0;
     ZRAutoRef<ZRStringRef> m_label{ZRRetain(kZREmptyString)};
-    // The hilited lines of a list field (numbers from 1, ascending).
+    // The hilited lines of a list field (numbers from 1, ascending), and the line last pressed or
+    // hilited first by a script, from which keys move the hilite (0: none yet, the first line).
     std::vector<uint32_t> m_hilitedLines;
+    uint32_t m_focusedLine = 0;
 };
 
 // The field's property table, chained to the rows of its styled text (the styledText, and the
