@@ -612,6 +612,7 @@ void ZRField::InsertText(ZRStringRef text)
         return;
     }
     SetSelectedRange(start + typed, start + typed);
+    ScrollToInsertion();
     // Typing on where the last typing or deletion ended extends its record.
     ZRUndoRecord* last = ZRundos.PeekFirst(this);
     if (last != nullptr && !last->undone &&
@@ -700,6 +701,7 @@ void ZRField::DeleteText(uint32_t action)
     if (!ZRundos.Add(this, record))
         ZRErrorReset();
     SetSelectedRange(first, first);
+    ScrollToInsertion();
     SignalTextChanged();
 }
 
@@ -738,10 +740,45 @@ void ZRField::InsertReturn()
     // Return keeps no record, and the record before it no longer matches the text's indices.
     ZRundos.Clear();
     SetSelectedRange(start + 1, start + 1);
+    ScrollToInsertion();
     SignalTextChanged();
 }
 
 // --- Moving the insertion point.
+
+void ZRField::ScrollToInsertion()
+{
+    uint32_t start, end;
+    if (GetOpenCount() == 0 || !GetSelectedRange(&start, &end))
+        return;
+    ZRParagraphList* paragraphs = GetParagraphs(0);
+    if (paragraphs == nullptr || !LayoutAll(false)) {
+        ZRErrorReset();
+        return;
+    }
+    const Spot spot = Locate(*paragraphs, m_caretAtStart ? start : end);
+    const ZRParagraph& paragraph = *(*paragraphs)[spot.paragraph];
+    if (paragraph.GetLines().empty())
+        return;
+    float x = 0, y = 0;
+    paragraph.GetIndexPosition(spot.offset, m_fixedHeight, &x, &y);
+    const int32_t height = paragraph.GetLines()[paragraph.GetLineAt(spot.offset)].GetHeight(m_fixedHeight);
+    // The cursor stands a pixel above its line and a pixel below it.
+    const int32_t top = GetTextOriginY() + GetParagraphY(spot.paragraph) + int32_t(y) - 1;
+    const int32_t bottom = top + height + 2;
+    const ZRRectangle inner = GetInnerRect();
+    const int32_t innerBottom = inner.y + inner.height;
+    if (top < inner.y + 1 && bottom < innerBottom)
+        VScroll(top - inner.y - 1);
+    else if (bottom > innerBottom)
+        VScroll(bottom - innerBottom);
+    const int32_t left = GetTextOriginX() + int32_t(std::floor(x));
+    const int32_t leftEdge = inner.x + GetMargins().left - 2, rightEdge = inner.x + inner.width;
+    if (left < leftEdge)
+        HScroll(left - leftEdge);
+    else if (left + 1 > rightEdge)
+        HScroll(left + 1 - rightEdge);
+}
 
 void ZRField::MoveInsertion(uint32_t action)
 {
@@ -995,6 +1032,7 @@ void ZRField::MoveInsertion(uint32_t action)
         SetSelectedRange(std::min(anchor, to), std::max(anchor, to), to < anchor);
     else
         SetSelectedRange(to, to);
+    ScrollToInsertion();
     SendMessage(ZREngineName<"selectionChanged">());
 }
 

@@ -375,6 +375,27 @@ TEST_F(FieldEditing, ArrowsMoveTheHiliteOfAList)
     }
 }
 
+// Keys and typing scroll the field so that the insertion point's line shows: at the end of a long
+// text the last line ends inside the text area, at its start the text shows from the top.
+TEST_F(FieldEditing, KeysScrollTheInsertionPointIntoView)
+{
+    std::string text;
+    for (int line = 0; line < 60; ++line)
+        text += "line\n";
+    ASSERT_TRUE(m_field->SetText(0, ZRSTR(text.c_str())));
+    Place(0);
+    Key(kEnd, kControl);
+    const int32_t bottom = m_field->GetVScroll() + m_field->GetTextAreaHeight();
+    EXPECT_GT(m_field->GetVScroll(), 0);
+    EXPECT_GE(bottom, m_field->GetFormattedHeight() - 24);
+    Key(kHome, kControl);
+    EXPECT_EQ(m_field->GetVScroll(), 0);
+    Key(kDown);
+    for (int line = 0; line < 30; ++line)
+        Key(kReturn);
+    EXPECT_GT(m_field->GetVScroll(), 0);
+}
+
 TEST_F(FieldEditing, UpAndDownKeepTheirColumnPastAShortLine)
 {
     // Down twice through a line of one character comes back to the fourth column; any other key

@@ -395,6 +395,8 @@ private:
     void RunAction(uint32_t action, ZRStringRef text);
     void InsertReturn();
     void MoveInsertion(uint32_t action);
+    // Scrolls an open field so that the insertion point's line shows, as a key or typing leaves it.
+    void ScrollToInsertion();
     // Replaces [start, end) of the text on display, handing back what it held; false with an
     // error pending.
     bool ReplaceRange(uint32_t start, uint32_t end, const std::u16string& text, std::u16string* removed);
