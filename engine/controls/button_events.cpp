@@ -17,6 +17,7 @@
 #include "objects/stack.h"
 #include "objects/stack_list.h"
 #include "objects/undo_list.h"
+#include "platform/key_codes.h"
 #include "runtime/engine_names.h"
 #include "runtime/font.h"
 #include "runtime/globals.h"
@@ -31,11 +32,6 @@ constexpr uint32_t kToolPointer = 16;
 constexpr uint16_t kLookMotif = 2;
 constexpr uint16_t kLookMacintosh = 4;
 constexpr uint16_t kLookWindows95 = 5;
-constexpr uint32_t kKeySpace = 32;
-constexpr uint32_t kKeyReturn = 0xFF0D;
-constexpr uint32_t kKeyRight = 0xFF53;
-constexpr uint32_t kKeyDown = 0xFF54;
-constexpr uint32_t kKeyEnter = 0xFF8D;
 constexpr uint16_t kModifierAlt = 4;
 constexpr uint32_t kStateDefaultRing = 0x10000;
 constexpr uint16_t kMotifFocusWidth = 2;
@@ -240,17 +236,17 @@ bool ZRButton::KeyDown(ZRStringRef text, uint32_t key)
     // The keys that open a menu open it, its first item chosen.
     if (focused && hasMenu) {
         const bool optionOrCascade = m_menuMode == 9 || m_menuMode == 10;
-        const bool opens =
-            (optionOrCascade && (key == kKeySpace || key == kKeyReturn || key == kKeyRight || key == kKeyEnter)) ||
-            (key == kKeyDown && m_menuMode != 10);
+        const bool opens = (optionOrCascade &&
+                            (key == kZRKeySpace || key == kZRKeyReturn || key == kZRKeyRight || key == kZRKeyEnter)) ||
+                           (key == kZRKeyDown && m_menuMode != 10);
         if (opens) {
             if (!IsTabStrip() && FindMenu(true))
                 OpenMenu(true);
             return true;
         }
     }
-    const bool click = key == kKeySpace || ((key == kKeyReturn || key == kKeyEnter) &&
-                                            (GetState(kZRButtonStateArmed) || GetState(kStateDefaultRing)));
+    const bool click = key == kZRKeySpace || ((key == kZRKeyReturn || key == kZRKeyEnter) &&
+                                              (GetState(kZRButtonStateArmed) || GetState(kStateDefaultRing)));
     if (!click)
         return false;
     if ((ZRmodifierstate & kModifierAlt) == 0)

@@ -26,6 +26,7 @@
 #include "objects/rectangle.h"
 #include "objects/stack.h"
 #include "objects/stack_list.h"
+#include "platform/key_codes.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
@@ -49,18 +50,7 @@ constexpr int32_t kCascadeArrowRoom = 16;
 constexpr int32_t kMarkRoom = 13;
 // A release this soon after an option or combobox menu opened belongs to the opening press.
 constexpr double kOptionReleaseSeconds = 0.25;
-constexpr uint32_t kKeySpace = 32;
-constexpr uint32_t kKeyReturn = 0xFF0D;
-constexpr uint32_t kKeyEnter = 0xFF8D;
-constexpr uint32_t kKeyEscape = 0xFF1B;
-constexpr uint32_t kKeyLeft = 0xFF51;
-constexpr uint32_t kKeyUp = 0xFF52;
-constexpr uint32_t kKeyRight = 0xFF53;
-constexpr uint32_t kKeyDown = 0xFF54;
 constexpr uint16_t kModifierAlt = 4;
-// The wheel's key codes, which scroll a list menu.
-constexpr uint32_t kKeyWheelFirst = 0xFF1C;
-constexpr uint32_t kKeyWheelLast = 0xFF1F;
 // A press this near the right edge of a scrolling list menu works its scrollbar.
 constexpr int32_t kListScrollbarWidth = 20;
 // No opening press: the release rule of option menus does not apply.
@@ -941,23 +931,23 @@ bool ZRButton::TrackMenuKey(ZRStringRef text, uint32_t key)
     if (ZRField* list = ListMenuField())
         return TrackListKey(list, text, key);
     switch (key) {
-    case kKeyEscape:
+    case kZRKeyEscape:
         CloseMenu(true, true);
         return true;
-    case kKeyUp:
-    case kKeyDown:
-        StepFocus(inner, key == kKeyDown);
+    case kZRKeyUp:
+    case kZRKeyDown:
+        StepFocus(inner, key == kZRKeyDown);
         return true;
-    case kKeyRight:
-    case kKeyLeft: {
+    case kZRKeyRight:
+    case kZRKeyLeft: {
         ZRButton* focused = FocusedItem(inner);
-        if (key == kKeyRight && focused != nullptr && focused->m_menuMode == kZRButtonMenuCascade &&
+        if (key == kZRKeyRight && focused != nullptr && focused->m_menuMode == kZRButtonMenuCascade &&
             focused->FindMenu(false)) {
             focused->OpenMenu(false);
             StepFocus(focused->GetMenuStack(), true);
             return true;
         }
-        if (key == kKeyLeft && chain.size() > 1) {
+        if (key == kZRKeyLeft && chain.size() > 1) {
             if (auto* cascade = dynamic_cast<ZRButton*>(inner->GetParent()))
                 cascade->CloseMenu(false, false);
             return true;
@@ -968,14 +958,15 @@ bool ZRButton::TrackMenuKey(ZRStringRef text, uint32_t key)
             const auto at = std::find(pulldowns.begin(), pulldowns.end(), this);
             if (pulldowns.size() > 1 && at != pulldowns.end()) {
                 const size_t index = size_t(at - pulldowns.begin()), count = pulldowns.size();
-                SwitchToPulldown(pulldowns[key == kKeyRight ? (index + 1) % count : (index + count - 1) % count], true);
+                SwitchToPulldown(pulldowns[key == kZRKeyRight ? (index + 1) % count : (index + count - 1) % count],
+                                 true);
             }
         }
         return true;
     }
-    case kKeySpace:
-    case kKeyReturn:
-    case kKeyEnter: {
+    case kZRKeySpace:
+    case kZRKeyReturn:
+    case kZRKeyEnter: {
         ZRButton* focused = FocusedItem(inner);
         if (focused != nullptr && focused->m_menuMode == kZRButtonMenuCascade && focused->FindMenu(false)) {
             focused->OpenMenu(false);
@@ -1013,7 +1004,7 @@ bool ZRButton::TrackMenuKey(ZRStringRef text, uint32_t key)
         return false;
     if (ZRCard* card = inner->GetCurrentCard())
         card->SetFocus(item);
-    return TrackMenuKey(text, kKeyReturn);
+    return TrackMenuKey(text, kZRKeyReturn);
 }
 
 bool ZRButton::TrackMenuAccelerator(uint32_t key)
@@ -1044,26 +1035,26 @@ bool ZRButton::TrackMenuAccelerator(uint32_t key)
 bool ZRButton::TrackListKey(ZRField* list, ZRStringRef text, uint32_t key)
 {
     const ZRObjectHandle self(this);
-    if (key == kKeyEscape) {
+    if (key == kZRKeyEscape) {
         CloseMenu(true, true);
         return true;
     }
-    if (key >= kKeyWheelFirst && key <= kKeyWheelLast) {
+    if (key >= kZRKeyWheelDown && key <= kZRKeyWheelRight) {
         list->KeyDown(text, key);
         return true;
     }
-    if (key == kKeyUp || key == kKeyDown) {
+    if (key == kZRKeyUp || key == kZRKeyDown) {
         const std::vector<uint32_t>& hilited = list->GetHilitedLines();
         const uint32_t count = list->LineOfIndex(UINT32_MAX);
         uint32_t line = hilited.empty() ? 0 : hilited.front();
-        if (key == kKeyDown)
+        if (key == kZRKeyDown)
             line = hilited.empty() ? 1 : std::min(line + 1, count);
         else
             line = hilited.empty() ? count : std::max<uint32_t>(line, 2) - 1;
         list->HiliteLineAndScroll(line);
         return true;
     }
-    if (key != kKeySpace && key != kKeyReturn && key != kKeyEnter)
+    if (key != kZRKeySpace && key != kZRKeyReturn && key != kZRKeyEnter)
         return false;
     ZRStack* menu = GetMenuStack();
     ZRAutoRef<ZRStringRef> picked;

@@ -13,6 +13,7 @@
 #include "library/drag_and_drop.h"
 #include "objects/rectangle.h"
 #include "objects/selected_list.h"
+#include "platform/key_codes.h"
 #include "syntax/property_code.h"
 #include "objects/tooltip.h"
 #include "runtime/engine_names.h"
@@ -28,9 +29,6 @@ namespace {
 constexpr uint32_t kToolBrowse = 1;
 constexpr uint32_t kToolHelp = 10;
 constexpr uint32_t kToolPointer = 16;
-constexpr uint32_t kKeySpace = 32;
-constexpr uint32_t kKeyReturn = 0xFF0D;
-constexpr uint32_t kKeyEnter = 0xFF8D;
 
 // The tools that make controls act as the pointer tool towards existing ones.
 bool IsCreationTool(uint32_t tool)
@@ -97,7 +95,7 @@ bool ZRControl::KeyDown(ZRStringRef text, uint32_t key)
     const ZRObjectHandle self(this);
     if (ZRObject::KeyDown(text, key))
         return true;
-    if (key != kKeySpace && key != kKeyReturn && key != kKeyEnter)
+    if (key != kZRKeySpace && key != kZRKeyReturn && key != kZRKeyEnter)
         return false;
     // A key that nothing took works the control as a click would.
     if (self.IsValid())

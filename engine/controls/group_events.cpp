@@ -13,6 +13,7 @@
 #include "objects/card.h"
 #include "objects/rectangle.h"
 #include "objects/stack.h"
+#include "platform/key_codes.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 
@@ -22,11 +23,6 @@ namespace {
 
 constexpr uint32_t kToolHelp = 10;
 constexpr uint32_t kToolPointer = 16;
-constexpr uint32_t kKeyTab = 0xFF09;
-constexpr uint32_t kKeyLeft = 0xFF51;
-constexpr uint32_t kKeyUp = 0xFF52;
-constexpr uint32_t kKeyRight = 0xFF53;
-constexpr uint32_t kKeyDown = 0xFF54;
 constexpr uint16_t kModifierShift = 1;
 // The selection being moved with the pointer tool.
 constexpr uint32_t kStateMoving = 0x80;
@@ -295,7 +291,7 @@ bool ZRGroup::KeyDown(ZRStringRef text, uint32_t key)
         return member->KeyDown(text, key);
     const ZRObjectHandle self(this);
     switch (key) {
-    case kKeyTab:
+    case kZRKeyTab:
         // The group is one stop: Tab leaves it.
         if (ZRCard* card = CurrentCardOf(this)) {
             if ((ZRmodifierstate & kModifierShift) != 0)
@@ -304,12 +300,12 @@ bool ZRGroup::KeyDown(ZRStringRef text, uint32_t key)
                 card->CanFocusNext(false);
         }
         return true;
-    case kKeyLeft:
-    case kKeyUp:
-    case kKeyRight:
-    case kKeyDown: {
+    case kZRKeyLeft:
+    case kZRKeyUp:
+    case kZRKeyRight:
+    case kZRKeyDown: {
         // The arrows move round the members, wrapping at either end.
-        const bool forwards = key == kKeyRight || key == kKeyDown;
+        const bool forwards = key == kZRKeyRight || key == kZRKeyDown;
         SetState(false, kZRObjectStateFocused);
         if (!(forwards ? CanFocusNext(false) : CanFocusPrevious(false)) && self.IsValid()) {
             if (forwards)

@@ -16,6 +16,7 @@
 #include "foundation/string.h"
 #include "objects/number_format.h"
 #include "objects/object_visitor.h"
+#include "platform/key_codes.h"
 #include "runtime/engine_names.h"
 #include "runtime/font.h"
 #include "runtime/globals.h"
@@ -25,15 +26,6 @@ namespace {
 
 constexpr uint16_t kLookMotif = 2;
 constexpr uint16_t kLookMacintosh = 4;
-
-constexpr uint32_t kKeyHome = 0xFF50;
-constexpr uint32_t kKeyLeft = 0xFF51;
-constexpr uint32_t kKeyUp = 0xFF52;
-constexpr uint32_t kKeyRight = 0xFF53;
-constexpr uint32_t kKeyDown = 0xFF54;
-constexpr uint32_t kKeyPageUp = 0xFF55;
-constexpr uint32_t kKeyPageDown = 0xFF56;
-constexpr uint32_t kKeyEnd = 0xFF57;
 
 constexpr int32_t kScaleThumb = 30;
 constexpr int32_t kFixedThumb = 17;
@@ -306,24 +298,24 @@ bool ZRScrollbar::KeyDown(ZRStringRef text, uint32_t key)
     if (!self.IsValid())
         return true;
     switch (key) {
-    case kKeyHome:
+    case kZRKeyHome:
         SetValue(m_startValue, ZREngineName<"scrollbarBeginning">());
         break;
-    case kKeyLeft:
-    case kKeyUp:
+    case kZRKeyLeft:
+    case kZRKeyUp:
         SetValue(m_thumbPosition - m_lineIncrement, ZREngineName<"scrollbarLineDec">());
         break;
-    case kKeyRight:
-    case kKeyDown:
+    case kZRKeyRight:
+    case kZRKeyDown:
         SetValue(m_thumbPosition + m_lineIncrement, ZREngineName<"scrollbarLineInc">());
         break;
-    case kKeyPageUp:
+    case kZRKeyPageUp:
         SetValue(m_thumbPosition - m_pageIncrement, ZREngineName<"scrollbarPageDec">());
         break;
-    case kKeyPageDown:
+    case kZRKeyPageDown:
         SetValue(m_thumbPosition + m_pageIncrement, ZREngineName<"scrollbarPageInc">());
         break;
-    case kKeyEnd:
+    case kZRKeyEnd:
         SetValue(m_endValue, ZREngineName<"scrollbarEnd">());
         break;
     default:

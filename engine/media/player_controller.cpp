@@ -13,6 +13,7 @@
 #include "media/platform_player.h"
 #include "media/player_popups.h"
 #include "objects/stack.h"
+#include "platform/key_codes.h"
 #include "render/context.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
@@ -366,10 +367,6 @@ constexpr uint32_t kToolPlayer = 22;
 constexpr uint16_t kShiftKey = 1;
 constexpr uint16_t kControlKey = 2;
 constexpr uint16_t kAltKey = 4;
-constexpr uint32_t kKeySpace = 32;
-constexpr uint32_t kKeyReturn = 0xFF0D;
-constexpr uint32_t kKeyLeft = 0xFF51;
-constexpr uint32_t kKeyRight = 0xFF53;
 constexpr double kScrubRate = 2.0;
 
 }  // namespace
@@ -647,7 +644,7 @@ void ZRPlayer::ScrubStep()
 bool ZRPlayer::KeyDown(ZRStringRef text, uint32_t key)
 {
     const ZRObjectHandle self(this);
-    if ((ZRmodifierstate & kShiftKey) != 0 && key == kKeySpace) {
+    if ((ZRmodifierstate & kShiftKey) != 0 && key == kZRKeySpace) {
         // Shift-Space is the player's own and goes no further.
         if (IsPrepared())
             ShiftPlay();
@@ -657,16 +654,16 @@ bool ZRPlayer::KeyDown(ZRStringRef text, uint32_t key)
     }
     if ((ZRmodifierstate & kShiftKey) == 0 && IsPrepared()) {
         switch (key) {
-        case kKeySpace:
-        case kKeyReturn:
+        case kZRKeySpace:
+        case kZRKeyReturn:
             if (!IsPlaying())
                 m_playRate = 1.0;
             SetPaused(IsPlaying());
             break;
-        case kKeyLeft:
-        case kKeyRight: {
+        case kZRKeyLeft:
+        case kZRKeyRight: {
             const bool playing = IsPlaying();
-            Step(key == kKeyRight ? 1 : -1);
+            Step(key == kZRKeyRight ? 1 : -1);
             if (playing)
                 SetPaused(true);
             break;

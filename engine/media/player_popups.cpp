@@ -13,6 +13,7 @@
 #include "objects/dispatcher.h"
 #include "objects/object_handle.h"
 #include "objects/stack.h"
+#include "platform/key_codes.h"
 #include "render/context.h"
 #include "runtime/globals.h"
 #include "runtime/engine_names.h"
@@ -20,7 +21,6 @@
 namespace {
 
 // The key code of Escape.
-constexpr uint32_t kKeyEscape = 0xFF1B;
 constexpr int kRateWidth = 52;
 constexpr int kRateHeight = 26;
 constexpr int kVolumeWidth = 26;
@@ -139,7 +139,7 @@ public:
 
     bool KeyDown(ZRStringRef, uint32_t key) override
     {
-        if (key != kKeyEscape)
+        if (key != kZRKeyEscape)
             return false;
         Close();
         return true;

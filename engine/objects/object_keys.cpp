@@ -13,29 +13,11 @@
 #include "objects/card.h"
 #include "objects/stack.h"
 #include "objects/stack_list.h"
+#include "platform/key_codes.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 
 namespace {
-
-constexpr uint32_t kKeyBackspace = 0xFF08;
-constexpr uint32_t kKeyTab = 0xFF09;
-constexpr uint32_t kKeyReturn = 0xFF0D;
-constexpr uint32_t kKeyEscape = 0xFF1B;
-constexpr uint32_t kKeyLeft = 0xFF51;
-constexpr uint32_t kKeyDown = 0xFF54;
-constexpr uint32_t kKeyInsert = 0xFF63;
-constexpr uint32_t kKeyKeypadFirst = 0xFF80;
-constexpr uint32_t kKeyEnter = 0xFF8D;
-constexpr uint32_t kKeyKeypadLast = 0xFFBD;
-constexpr uint32_t kKeyF1 = 0xFFBE;
-constexpr uint32_t kKeyF35 = 0xFFE0;
-constexpr uint32_t kKeyDelete = 0xFFFF;
-constexpr uint32_t kKeyVendorCopy = 0x1004FF02;
-constexpr uint32_t kKeyVendorCut = 0x1004FF03;
-constexpr uint32_t kKeyVendorPaste = 0x1004FF04;
-constexpr uint32_t kKeyVendorUndo = 0x1004FF65;
-constexpr uint32_t kKeyVendorHelp = 0x1004FF6A;
 
 constexpr uint16_t kShift = 1;
 constexpr uint16_t kControl = 2;
@@ -95,7 +77,7 @@ bool SendCharacterKey(ZRObject* object, ZRStringRef text, uint32_t key)
     ZRNameRef message = (ZRmodifierstate & kControl) != 0 ? ZREngineName<"commandKeyDown">()
                         : (ZRmodifierstate & kAlt) != 0   ? ZREngineName<"optionKeyDown">()
                                                           : ZREngineName<"keyDown">();
-    const bool keypad = key >= kKeyKeypadFirst && key <= kKeyKeypadLast;
+    const bool keypad = key >= kZRKeyKeypadFirst && key <= kZRKeyKeypadLast;
     if (key >= 256 && key < 0x1000000 && !keypad)
         return SendNumber(object, message, key);
     if ((ZRmodifierstate & kControl) != 0) {
@@ -135,10 +117,10 @@ bool ZRObject::KeyDown(ZRStringRef text, uint32_t key)
     const ZRObjectHandle self(this);
     if (SendNumber(this, ZREngineName<"rawKeyDown">(), key) || !self.IsValid())
         return true;
-    if (key >= kKeyF1 && key <= kKeyF35) {
-        if (SendNumber(this, ZREngineName<"functionKey">(), key - kKeyF1 + 1) || !self.IsValid())
+    if (key >= kZRKeyF1 && key <= kZRKeyF35) {
+        if (SendNumber(this, ZREngineName<"functionKey">(), key - kZRKeyF1 + 1) || !self.IsValid())
             return true;
-        if (key == kKeyF1 && SendText(this, ZREngineName<"help">(), text))
+        if (key == kZRKeyF1 && SendText(this, ZREngineName<"help">(), text))
             return true;
         return false;
     }
@@ -147,50 +129,50 @@ bool ZRObject::KeyDown(ZRStringRef text, uint32_t key)
     const bool control = (ZRmodifierstate & kControl) != 0;
     bool used = false;
     switch (key) {
-    case kKeyBackspace:
+    case kZRKeyBackspace:
         used = Send(this, alt ? ZREngineName<"undoKey">() : ZREngineName<"backspaceKey">());
         break;
-    case kKeyTab:
+    case kZRKeyTab:
         used = Send(this, ZREngineName<"tabKey">());
         if (!used && self.IsValid())
             MoveFocus(this);
         break;
-    case kKeyReturn:
+    case kZRKeyReturn:
         used = Send(this, ZREngineName<"returnKey">());
         break;
-    case kKeyEscape:
+    case kZRKeyEscape:
         used = Send(this, ZREngineName<"escapeKey">());
         break;
-    case kKeyEnter:
+    case kZRKeyEnter:
         used = Send(this, ZREngineName<"enterKey">());
         break;
-    case kKeyDelete:
+    case kZRKeyDelete:
         used = Send(this, shift ? ZREngineName<"cutKey">() : ZREngineName<"deleteKey">());
         break;
-    case kKeyInsert:
+    case kZRKeyInsert:
         if (control)
             used = Send(this, ZREngineName<"copyKey">());
         else if (shift)
             used = Send(this, ZREngineName<"pasteKey">());
         break;
-    case kKeyVendorCopy:
-    case kKeyVendorCut:
-    case kKeyVendorPaste:
-    case kKeyVendorUndo:
-    case kKeyVendorHelp: {
-        ZRNameRef message = key == kKeyVendorCopy    ? ZREngineName<"copyKey">()
-                            : key == kKeyVendorCut   ? ZREngineName<"cutKey">()
-                            : key == kKeyVendorPaste ? ZREngineName<"pasteKey">()
-                            : key == kKeyVendorUndo  ? ZREngineName<"undoKey">()
-                                                     : ZREngineName<"help">();
+    case kZRKeyVendorCopy:
+    case kZRKeyVendorCut:
+    case kZRKeyVendorPaste:
+    case kZRKeyVendorUndo:
+    case kZRKeyVendorHelp: {
+        ZRNameRef message = key == kZRKeyVendorCopy    ? ZREngineName<"copyKey">()
+                            : key == kZRKeyVendorCut   ? ZREngineName<"cutKey">()
+                            : key == kZRKeyVendorPaste ? ZREngineName<"pasteKey">()
+                            : key == kZRKeyVendorUndo  ? ZREngineName<"undoKey">()
+                                                       : ZREngineName<"help">();
         if (Send(this, message) || !self.IsValid())
             return true;
         // A menu may have the vendor key as its accelerator; no letter follows.
         return ZRstacks != nullptr && ZRstacks->HandleAccelerator(key);
     }
     default:
-        if (key >= kKeyLeft && key <= kKeyDown)
-            used = SendCString(this, ZREngineName<"arrowKey">(), kArrowNames[key - kKeyLeft]);
+        if (key >= kZRKeyLeft && key <= kZRKeyDown)
+            used = SendCString(this, ZREngineName<"arrowKey">(), kArrowNames[key - kZRKeyLeft]);
         else
             used = SendCharacterKey(this, text, key);
         break;
@@ -217,7 +199,7 @@ bool ZRObject::KeyUp(ZRStringRef text, uint32_t key)
         if (first < 32 || first == 127)
             return false;
     }
-    if (key >= kKeyLeft && key <= kKeyDown)
+    if (key >= kZRKeyLeft && key <= kZRKeyDown)
         return false;
     return SendText(this, ZREngineName<"keyUp">(), text);
 }

@@ -20,16 +20,13 @@
 #include "objects/object_handle.h"
 #include "objects/rectangle.h"
 #include "objects/stack.h"
+#include "platform/key_codes.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
 
 namespace {
 
-constexpr uint32_t kKeySpace = 32;
-constexpr uint32_t kKeyReturn = 0xFF0D;
-constexpr uint32_t kKeyEscape = 0xFF1B;
-constexpr uint32_t kKeyEnter = 0xFF8D;
 // Cascades nest at most this deep.
 constexpr int kMaxCascades = 30;
 
@@ -245,12 +242,12 @@ bool ZRObject::TrackPopupMenuKey(ZRStringRef text, uint32_t key)
         return false;
     const ZRObjectHandle self(this);
     const ZRObjectHandle menuHandle(menu);
-    if (key == kKeyEscape) {
+    if (key == kZRKeyEscape) {
         CloseMenu(true, true);
         return true;
     }
     ZRButton* item = nullptr;
-    if (key != kKeySpace && key != kKeyReturn && key != kKeyEnter) {
+    if (key != kZRKeySpace && key != kZRKeyReturn && key != kZRKeyEnter) {
         item = dynamic_cast<ZRButton*>(menu->FindMnemonic(key));
         if (item == nullptr)
             return false;

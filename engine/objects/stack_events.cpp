@@ -24,6 +24,7 @@
 #include "objects/stack_cursor.h"
 #include "objects/stack_list.h"
 #include "objects/undo_list.h"
+#include "platform/key_codes.h"
 #include "render/context.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
@@ -31,19 +32,6 @@
 
 namespace {
 
-constexpr uint32_t kKeyBackspace = 0xFF08;
-constexpr uint32_t kKeyReturn = 0xFF0D;
-constexpr uint32_t kKeyLeft = 0xFF51;
-constexpr uint32_t kKeyUp = 0xFF52;
-constexpr uint32_t kKeyRight = 0xFF53;
-constexpr uint32_t kKeyDown = 0xFF54;
-constexpr uint32_t kKeyInsert = 0xFF63;
-constexpr uint32_t kKeyEnter = 0xFF8D;
-constexpr uint32_t kKeyDelete = 0xFFFF;
-constexpr uint32_t kKeyVendorCopy = 0x1004FF02;
-constexpr uint32_t kKeyVendorCut = 0x1004FF03;
-constexpr uint32_t kKeyVendorPaste = 0x1004FF04;
-constexpr uint32_t kKeyVendorUndo = 0x1004FF65;
 constexpr uint16_t kShift = 1;
 constexpr uint16_t kControl = 2;
 constexpr uint16_t kAlt = 4;
@@ -57,17 +45,17 @@ enum class EditKey { kNone, kCopy, kCut, kPaste, kUndo };
 EditKey EditKeyOf(uint32_t key)
 {
     switch (key) {
-    case kKeyInsert:
+    case kZRKeyInsert:
         if ((ZRmodifierstate & kShift) != 0)
             return EditKey::kPaste;
         return EditKey::kCopy;
-    case kKeyVendorCopy:
+    case kZRKeyVendorCopy:
         return EditKey::kCopy;
-    case kKeyVendorCut:
+    case kZRKeyVendorCut:
         return EditKey::kCut;
-    case kKeyVendorPaste:
+    case kZRKeyVendorPaste:
         return EditKey::kPaste;
-    case kKeyVendorUndo:
+    case kZRKeyVendorUndo:
         return EditKey::kUndo;
     default:
         break;
@@ -133,7 +121,7 @@ bool DeleteKey(uint32_t key)
         ZRundos.Undo();
         return true;
     }
-    if (key == kKeyDelete && (ZRmodifierstate & kShift) != 0) {
+    if (key == kZRKeyDelete && (ZRmodifierstate & kShift) != 0) {
         RunEditKey(EditKey::kCut);
         return true;
     }
@@ -155,17 +143,17 @@ bool NavigateByArrow(ZRStack* stack, uint32_t key)
     if (stack->GetMode() >= kZRStackModePulldown || !ZRnavigationarrows)
         return false;
     const bool control = (ZRmodifierstate & kControl) != 0;
-    if (key == kKeyUp || key == kKeyDown) {
+    if (key == kZRKeyUp || key == kZRKeyDown) {
         if (ZRrecentcards == nullptr)
             return true;
         if (control)
-            ZRrecentcards->GoToEnd(key == kKeyUp);
+            ZRrecentcards->GoToEnd(key == kZRKeyUp);
         else
-            ZRrecentcards->Move(key == kKeyUp ? -1 : 1);
+            ZRrecentcards->Move(key == kZRKeyUp ? -1 : 1);
         return true;
     }
-    const uint32_t selector = key == kKeyLeft ? (control ? kZRSelectorFirst : kZRSelectorPrevious)
-                                              : (control ? kZRSelectorLast : kZRSelectorNext);
+    const uint32_t selector = key == kZRKeyLeft ? (control ? kZRSelectorFirst : kZRSelectorPrevious)
+                                                : (control ? kZRSelectorLast : kZRSelectorNext);
     if (ZRCard* card = stack->GetChildCard(selector, nullptr, kZRObjectTypeCard))
         stack->SetCurrentCard(card, true, false);
     return true;
@@ -203,11 +191,11 @@ bool ZRStack::KeyDown(ZRStringRef text, uint32_t key)
     const ZRObjectHandle self(this);
     if (card->KeyDown(text, key) || !self.IsValid())
         return true;
-    if (key == kKeyBackspace || key == kKeyDelete)
+    if (key == kZRKeyBackspace || key == kZRKeyDelete)
         return DeleteKey(key);
-    if (key >= kKeyLeft && key <= kKeyDown)
+    if (key >= kZRKeyLeft && key <= kZRKeyDown)
         return NavigateByArrow(this, key);
-    if (key == kKeyReturn || key == kKeyEnter) {
+    if (key == kZRKeyReturn || key == kZRKeyEnter) {
         if ((ZRmodifierstate & kControlOrAlt) == 0) {
             card = RoutedCard(this);
             ZRObject* button = card != nullptr ? card->GetDefaultButton() : nullptr;

@@ -2,9 +2,10 @@
 // engine was made for, where stacks expect only its key code; it is sent without text.
 #include "x11_key_translation.h"
 
+#include "platform/key_codes.h"
+
 namespace {
 
-constexpr uint32_t kKeysymDelete = 0xFFFF;
 constexpr uint32_t kWideCharacterBit = 0x1000000;
 
 bool IsPrintable(uint32_t character)
@@ -21,8 +22,8 @@ bool ZRX11IsControlCharacter(uint32_t character)
 
 ZRX11Key ZRX11TranslateKey(uint32_t keysym, uint32_t character)
 {
-    if (keysym == kKeysymDelete)
-        return ZRX11Key{kKeysymDelete, 0};
+    if (keysym == kZRKeyDelete)
+        return ZRX11Key{kZRKeyDelete, 0};
     if (IsPrintable(character))
         return ZRX11Key{character > 0xFF ? character | kWideCharacterBit : character, character};
     // Keysyms above 16 bits are the server's own (vendor keys, Unicode keysyms without a
@@ -36,13 +37,13 @@ uint32_t ZRX11WheelKeyCode(uint32_t button)
 {
     switch (button) {
     case 4:
-        return 0xFF1D;
+        return kZRKeyWheelUp;
     case 5:
-        return 0xFF1C;
+        return kZRKeyWheelDown;
     case 6:
-        return 0xFF1E;
+        return kZRKeyWheelLeft;
     case 7:
-        return 0xFF1F;
+        return kZRKeyWheelRight;
     default:
         return 0;
     }

@@ -30,6 +30,7 @@
 #include "objects/dispatcher.h"
 #include "objects/stack.h"
 #include "objects/stack_list.h"
+#include "platform/key_codes.h"
 #include "platform/x11_display.h"
 #include "runtime/clipboard.h"
 #include "runtime/cursor.h"
@@ -1326,9 +1327,10 @@ void ZRX11Screen::HandleKey(ZRStack* stack, const ZRHostMessage& message)
     ZRX11Key key = ZRX11TranslateKey(message.keysym, message.character);
     if (down) {
         // Control alone types nothing.
-        if (message.keysym == 0xFFE3 || message.keysym == 0xFFE4)
+        if (message.keysym == kZRKeyControlLeft || message.keysym == kZRKeyControlRight)
             return;
-        if ((message.modifiers & kZRHostModifierControl) != 0 && (message.keysym == '.' || message.keysym == 0xFF6B)) {
+        if ((message.modifiers & kZRHostModifierControl) != 0 &&
+            (message.keysym == '.' || message.keysym == kZRKeyBreak)) {
             ZRStack* defaultStack = static_cast<ZRStack*>(ZRdefaultstack.Get());
             if (ZRallowinterrupts && !(defaultStack != nullptr && defaultStack->GetFlag(kZRStackFlagCantAbort)))
                 m_abortSeen = true;
@@ -1352,7 +1354,7 @@ void ZRX11Screen::HandleKey(ZRStack* stack, const ZRHostMessage& message)
         return;
     }
     m_keysDown[keycode / 8] &= uint8_t(~bit);
-    if (key.code == 0 || message.keysym == 0xFFE3 || message.keysym == 0xFFE4)
+    if (key.code == 0 || message.keysym == kZRKeyControlLeft || message.keysym == kZRKeyControlRight)
         return;
     // The release carries the character its press typed.
     const uint32_t character = m_lastKeycode == keycode ? m_lastCharacter : 0;
