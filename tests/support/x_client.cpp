@@ -235,7 +235,27 @@ void XClient::Button(unsigned button, bool down)
 
 void XClient::Key(const char* keysym, bool down)
 {
-    XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, XStringToKeysym(keysym)), down, CurrentTime);
+    const KeySym symbol = XStringToKeysym(keysym);
+    KeyCode keycode = XKeysymToKeycode(m_display, symbol);
+    if (keycode == 0) {
+        // A keysym the keyboard lacks (a dead key, another script's letter) goes on a keycode
+        // that has none, as a layout that has it would put it.
+        int first = 0, last = 0, perKeycode = 0;
+        XDisplayKeycodes(m_display, &first, &last);
+        for (int code = last; code >= first && keycode == 0; --code) {
+            KeySym* symbols = XGetKeyboardMapping(m_display, KeyCode(code), 1, &perKeycode);
+            bool empty = true;
+            for (int index = 0; index < perKeycode; ++index)
+                empty = empty && symbols[index] == NoSymbol;
+            XFree(symbols);
+            if (empty)
+                keycode = KeyCode(code);
+        }
+        KeySym both[2] = {symbol, symbol};
+        XChangeKeyboardMapping(m_display, keycode, 2, both, 1);
+        XSync(m_display, False);
+    }
+    XTestFakeKeyEvent(m_display, keycode, down, CurrentTime);
     XSync(m_display, False);
 }
 

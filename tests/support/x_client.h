@@ -62,6 +62,7 @@ public:
     void Click(int x, int y, unsigned button);
     // Presses or releases a button where the pointer is.
     void Button(unsigned button, bool down);
+    // A keysym the keyboard lacks is first put on a free keycode.
     void Key(const char* keysym, bool down);
     // Presses and releases a key, with shift held around it when asked.
     void Type(const char* keysym, bool shift = false);

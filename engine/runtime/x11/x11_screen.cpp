@@ -1323,7 +1323,6 @@ void ZRX11Screen::HandleKey(ZRStack* stack, const ZRHostMessage& message)
 {
     const bool down = message.kind == ZRHostMessageKind::kKeyDown;
     const uint32_t keycode = message.keycode & 0xFF;
-    const uint8_t bit = uint8_t(1u << (keycode % 8));
     ZRX11Key key = ZRX11TranslateKey(message.keysym, message.character);
     if (down) {
         // Control alone types nothing.
@@ -1339,12 +1338,21 @@ void ZRX11Screen::HandleKey(ZRStack* stack, const ZRHostMessage& message)
         }
         if (key.code == 0)
             return;
+        // A character the input method composed comes without a key of its own (keycode 0); the
+        // release of the key that finished it is its release.
+        if (keycode == 0) {
+            m_composedCode = key.code;
+            m_composedCharacter = key.character;
+            if (!ZREventQueuePostKeyPress(stack, message.modifiers, key.character, key.code, kZREventKeyDown))
+                ZRErrorReset();
+            return;
+        }
         // A held key repeats as a release and a press, so that each repetition is a whole stroke.
-        if ((m_keysDown[keycode / 8] & bit) != 0 &&
+        if (m_keysDown[keycode] != 0 &&
             !ZREventQueuePostKeyPress(stack, message.modifiers, m_lastKeycode == keycode ? m_lastCharacter : 0,
-                                      key.code, kZREventKeyUp))
+                                      m_keysDown[keycode], kZREventKeyUp))
             ZRErrorReset();
-        m_keysDown[keycode / 8] |= bit;
+        m_keysDown[keycode] = key.code;
         m_lastKeycode = keycode;
         // A control character (return, tab, control with a letter) is typed but not kept: its
         // release comes with an empty text, as a key without a character does.
@@ -1353,16 +1361,22 @@ void ZRX11Screen::HandleKey(ZRStack* stack, const ZRHostMessage& message)
             ZRErrorReset();
         return;
     }
-    m_keysDown[keycode / 8] &= uint8_t(~bit);
-    if (key.code == 0 || message.keysym == kZRKeyControlLeft || message.keysym == kZRKeyControlRight)
-        return;
-    // The release carries the character its press typed.
-    const uint32_t character = m_lastKeycode == keycode ? m_lastCharacter : 0;
+    // The release is the press's, with its code and the character it typed, whatever the release
+    // alone would translate to (a letter of another script has no character on release). A
+    // release whose press gave nothing, such as a dead key the input method took, gives nothing.
+    uint32_t code = std::exchange(m_keysDown[keycode], 0);
+    uint32_t character = m_lastKeycode == keycode ? m_lastCharacter : 0;
+    if (code == 0) {
+        code = std::exchange(m_composedCode, 0);
+        character = m_composedCharacter;
+        if (code == 0)
+            return;
+    }
     if (m_lastKeycode != keycode) {
         m_lastKeycode = keycode;
         m_lastCharacter = 0;
     }
-    if (!ZREventQueuePostKeyPress(stack, message.modifiers, character, key.code, kZREventKeyUp))
+    if (!ZREventQueuePostKeyPress(stack, message.modifiers, character, code, kZREventKeyUp))
         ZRErrorReset();
 }
 

@@ -182,8 +182,12 @@ private:
     double m_nextPointerCheck = 0;
     int32_t m_beepPitch = 440;
     int32_t m_beepDuration = 100;
-    // The keys down, by X keycode, and the key and character the last press gave.
-    uint8_t m_keysDown[32] = {};
+    // The keys down, by X keycode, each with the engine key code its press gave (0: not down),
+    // which its repeats and its release carry; and the key and character the last press gave.
+    uint32_t m_keysDown[256] = {};
+    // The code and character of the last character the input method composed, until a release.
+    uint32_t m_composedCode = 0;
+    uint32_t m_composedCharacter = 0;
     uint32_t m_lastKeycode = 0;
     uint32_t m_lastCharacter = 0;
     bool m_abortSeen = false;

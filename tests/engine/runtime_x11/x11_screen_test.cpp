@@ -221,6 +221,28 @@ TEST_F(X11Screen, KeysReachTheCardWithTheirTextAndCodes)
     }
 }
 
+// A key is released with the code it was pressed with, even where the release alone would
+// translate otherwise: a letter of another script has no character on release, and a letter
+// composed after a dead key was typed by two keys. The dead key, which the input method takes,
+// gives neither a press nor a release.
+TEST_F(X11Screen, AKeyIsReleasedWithTheCodeItWasPressedWith)
+{
+    ZRStack* stack = OpenLoggedStack("Keys", ZRRectangle{100, 100, 200, 150}, {"rawKeyDown", "rawKeyUp"});
+    WaitShown(stack);
+    m_x->MovePointer(150, 150);
+    m_x->Type("Cyrillic_a");
+    ASSERT_TRUE(WaitFor([&] { return m_log.find("rawKeyUp") != std::string::npos; }));
+    EXPECT_EQ(m_log, "rawKeyDown 16778288;rawKeyUp 16778288;");
+    m_log.clear();
+    m_x->Type("dead_acute");
+    m_x->Type("e");
+    ASSERT_TRUE(WaitFor([&] { return m_log.find("rawKeyUp") != std::string::npos; }));
+    // With a compose table the two keys type one "é" (233), else the "e" alone.
+    const std::string pressed = m_log.substr(0, m_log.find(';'));
+    EXPECT_TRUE(pressed == "rawKeyDown 233" || pressed == "rawKeyDown 101") << m_log;
+    EXPECT_EQ(m_log, pressed + ";rawKeyUp " + pressed.substr(11) + ";");
+}
+
 // With the display's input method in the path, keys still type into the focused field, and the
 // text an input method composes reaches it through the event queue and is shown there.
 TEST_F(X11Screen, KeysAndComposedTextReachTheFocusedField)
