@@ -7,6 +7,8 @@
 namespace {
 
 constexpr uint32_t kWideCharacterBit = 0x1000000;
+// What X makes of tab with shift held; stacks know only tab, and read shift from the modifiers.
+constexpr uint32_t kKeysymLeftTab = 0xFE20;
 
 bool IsPrintable(uint32_t character)
 {
@@ -24,6 +26,8 @@ ZRX11Key ZRX11TranslateKey(uint32_t keysym, uint32_t character)
 {
     if (keysym == kZRKeyDelete)
         return ZRX11Key{kZRKeyDelete, 0};
+    if (keysym == kKeysymLeftTab)
+        keysym = kZRKeyTab;
     if (IsPrintable(character))
         return ZRX11Key{character > 0xFF ? character | kWideCharacterBit : character, character};
     // Keysyms above 16 bits are the server's own (vendor keys, Unicode keysyms without a

@@ -98,6 +98,7 @@ TEST(X11KeyTranslation, KeysymsAndCharactersBecomeEngineKeyCodes)
         {"e acute", 0xE9, 0xE9, 0xE9, 0xE9},
         {"euro above U+00FF", 0x20AC | 0x01000000, 0x20AC, 0x20AC | 0x1000000, 0x20AC},
         {"shift alone", 0xFFE1, 0, 0xFFE1, 0},
+        {"shift tab is tab", 0xFE20, 0x09, 0xFF09, 0x09},
         {"no symbol", 0, 0, 0, 0},
         {"vendor keysym", 0x1008FF11, 0, 0, 0},
     };
