@@ -9,6 +9,13 @@ namespace {
 constexpr uint32_t kWideCharacterBit = 0x1000000;
 // What X makes of tab with shift held; stacks know only tab, and read shift from the modifiers.
 constexpr uint32_t kKeysymLeftTab = 0xFE20;
+// The keypad without num lock, home to delete: the keys of the main block they stand for, as
+// stacks know them.
+constexpr uint32_t kKeysymKeypadHome = 0xFF95;
+constexpr uint32_t kKeysymKeypadDelete = 0xFF9F;
+constexpr uint32_t kKeypadNavigationCodes[] = {kZRKeyHome,  kZRKeyLeft,   kZRKeyUp,       kZRKeyRight,
+                                               kZRKeyDown,  kZRKeyPageUp, kZRKeyPageDown, kZRKeyEnd,
+                                               kZRKeyClear, kZRKeyInsert, kZRKeyDelete};
 
 bool IsPrintable(uint32_t character)
 {
@@ -24,6 +31,8 @@ bool ZRX11IsControlCharacter(uint32_t character)
 
 ZRX11Key ZRX11TranslateKey(uint32_t keysym, uint32_t character)
 {
+    if (keysym >= kKeysymKeypadHome && keysym <= kKeysymKeypadDelete)
+        keysym = kKeypadNavigationCodes[keysym - kKeysymKeypadHome];
     if (keysym == kZRKeyDelete)
         return ZRX11Key{kZRKeyDelete, 0};
     if (keysym == kKeysymLeftTab)

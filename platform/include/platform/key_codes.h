@@ -27,6 +27,8 @@ constexpr uint32_t kZRKeyInsert = 0xFF63;
 constexpr uint32_t kZRKeyKeypadFirst = 0xFF80;
 constexpr uint32_t kZRKeyEnter = 0xFF8D;
 constexpr uint32_t kZRKeyKeypadLast = 0xFFBD;
+// The keypad's 5 without num lock, the clear key, has the code at the keypad's end.
+constexpr uint32_t kZRKeyClear = 0xFFBD;
 constexpr uint32_t kZRKeyF1 = 0xFFBE;
 constexpr uint32_t kZRKeyF35 = 0xFFE0;
 constexpr uint32_t kZRKeyControlLeft = 0xFFE3;

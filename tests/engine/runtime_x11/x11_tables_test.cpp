@@ -99,6 +99,11 @@ TEST(X11KeyTranslation, KeysymsAndCharactersBecomeEngineKeyCodes)
         {"euro above U+00FF", 0x20AC | 0x01000000, 0x20AC, 0x20AC | 0x1000000, 0x20AC},
         {"shift alone", 0xFFE1, 0, 0xFFE1, 0},
         {"shift tab is tab", 0xFE20, 0x09, 0xFF09, 0x09},
+        {"keypad left without num lock", 0xFF96, 0, 0xFF51, 0},
+        {"keypad end without num lock", 0xFF9C, 0, 0xFF57, 0},
+        {"keypad 5 without num lock", 0xFF9D, 0, 0xFFBD, 0},
+        {"keypad insert without num lock", 0xFF9E, 0, 0xFF63, 0},
+        {"keypad delete types no text", 0xFF9F, 0x7F, 0xFFFF, 0},
         {"no symbol", 0, 0, 0, 0},
         {"vendor keysym", 0x1008FF11, 0, 0, 0},
     };
