@@ -280,27 +280,29 @@ TEST(StringIndex, SteppingThroughALongTextIsLinear)
     }
 }
 
+// The two units a surrogate pair is one of, with their mappings.
+using IndexMap = bool (*)(ZRStringRef, ZRRange, ZRRange*);
+constexpr struct {
+    const char* name;
+    IndexMap map, unmap;
+} kPairUnits[] = {
+    {"code points", ZRStringMapCodepointIndices, ZRStringUnmapCodepointIndices},
+    {"characters", ZRStringMapGraphemeIndices, ZRStringUnmapGraphemeIndices},
+};
+
 // The same for code points and characters of a text of surrogate pairs, where each character and
 // code point also starts where the one before ends; and the same within a container that starts
 // after a first line, whose start is counted before every chunk of it.
 TEST(StringIndex, SteppingThroughSurrogatePairsIsLinear)
 {
     constexpr uint32_t kPairs = 300000;
-    using Map = bool (*)(ZRStringRef, ZRRange, ZRRange*);
-    static constexpr struct {
-        const char* name;
-        Map map, unmap;
-    } kUnits[] = {
-        {"code points", ZRStringMapCodepointIndices, ZRStringUnmapCodepointIndices},
-        {"characters", ZRStringMapGraphemeIndices, ZRStringUnmapGraphemeIndices},
-    };
     for (std::u16string_view firstLine : {u"", u"x\n"}) {
         std::u16string text(firstLine);
         for (uint32_t i = 0; i < kPairs; ++i)
             text += u"\U0001F600x";
         ZRAutoRef<ZRStringRef> string = UnicodeString(text);
         const uint32_t start = uint32_t(firstLine.size());  // in units, characters and code points alike
-        for (const auto& unit : kUnits) {
+        for (const auto& unit : kPairUnits) {
             SCOPED_TRACE(testing::Message() << unit.name << " after a first line of " << start);
             for (uint32_t k = 0; k < 2 * kPairs; ++k) {
                 ZRRange before, mapped, back;
@@ -324,16 +326,8 @@ TEST(StringIndex, CountingToTheEndGoesOnFromTheMark)
     for (uint32_t i = 0; i < kPairs; ++i)
         text += u"\U0001F600x";
     ZRAutoRef<ZRStringRef> string = UnicodeString(text);
-    using Map = bool (*)(ZRStringRef, ZRRange, ZRRange*);
-    static constexpr struct {
-        const char* name;
-        Map map, unmap;
-    } kUnits[] = {
-        {"code points", ZRStringMapCodepointIndices, ZRStringUnmapCodepointIndices},
-        {"characters", ZRStringMapGraphemeIndices, ZRStringUnmapGraphemeIndices},
-    };
     const uint32_t units = uint32_t(text.size());
-    for (const auto& unit : kUnits) {
+    for (const auto& unit : kPairUnits) {
         SCOPED_TRACE(unit.name);
         for (uint32_t round = 0; round < kPairs; ++round) {
             // Further from the end now and then (a walk from the start), so that the mark moves back.
