@@ -219,7 +219,9 @@ TEST_F(X11DragOut, EscapeCancelsTheDragOverAnotherProgramOrTheWindow)
         ASSERT_TRUE(ZRDragAndDropIsRunning());
         m_x->Key("Escape", true);
         m_x->Key("Escape", false);
-        ASSERT_TRUE(WaitFor([&] { return m_log.find("dragEnd") != std::string::npos; }));
+        // The program reads its leave on its own thread, maybe after the engine's drag has ended.
+        ASSERT_TRUE(WaitFor(
+            [&] { return (*c.targetLog == '\0' || target.Done()) && m_log.find("dragEnd") != std::string::npos; }));
         EXPECT_FALSE(ZRDragAndDropIsRunning());
         // The release after drops nothing.
         m_x->Button(1, false);
@@ -280,7 +282,7 @@ TEST_F(X11DragOut, ADragThatComesBackIntoTheWindowLeavesTheProgramAndDropsInside
     ASSERT_TRUE(target.IsOpen());
     ASSERT_TRUE(target.Start(400, 100, 150, 150, "XdndActionCopy"));
     DragThrough({{140, 125}, {420, 150}, {450, 160}, {250, 200}, {240, 200}});
-    ASSERT_TRUE(WaitFor([&] { return m_log.find("dragEnd") != std::string::npos; }));
+    ASSERT_TRUE(WaitFor([&] { return target.Done() && m_log.find("dragEnd") != std::string::npos; }));
     EXPECT_EQ(target.Log(), "enter;position;leave;");
     EXPECT_EQ(target.Text(), "");
     EXPECT_EQ(m_log, "dragStart;dragEnter;dragMove;dragLeave;dragEnter;dragMove;dragDrop;dragEnd 2;");
