@@ -542,7 +542,8 @@ bool SelectionPeer::ListForms(const ZRRawClipboard*, std::vector<Form>* forms)
     if (listed) {
         const size_t count = std::min<size_t>(bytes.size() / sizeof(Atom), kMaxTargets);
         targets.resize(count);
-        std::memcpy(targets.data(), bytes.data(), count * sizeof(Atom));
+        if (count != 0)  // an empty reply has no buffer to copy from
+            std::memcpy(targets.data(), bytes.data(), count * sizeof(Atom));
     } else {
         // An owner that does not list its targets may still give text.
         targets.push_back(atoms[kUTF8String]);
