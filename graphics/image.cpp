@@ -76,10 +76,13 @@ bool Create(const ZRGRaster* raster, CreateMode mode, ZRGImageRef* out)
     bool straight = raster->format == kZRGRasterFormatUnpremultiplied;
     if (straight && mode == CreateMode::kNoCopy)
         mode = CreateMode::kMutableCopy;
-    uint32_t rowLength = raster->width * BytesPerPixel(raster->format);
+    // A copy's rows are packed, and its stride must still fit the 32 bits a raster holds.
+    size_t rowLength = size_t{raster->width} * BytesPerPixel(raster->format);
     uint8_t* copy = nullptr;
     if (mode == CreateMode::kMutableCopy) {
-        if (!ZRMemoryAllocate(size_t{rowLength} * raster->height, reinterpret_cast<void**>(&copy)))
+        if (rowLength > UINT32_MAX)
+            return ZRErrorThrowOutOfMemory();
+        if (!ZRMemoryAllocate(rowLength * raster->height, reinterpret_cast<void**>(&copy)))
             return false;
     }
     ZRGImageRecord* image;
@@ -107,9 +110,9 @@ bool Create(const ZRGRaster* raster, CreateMode mode, ZRGImageRef* out)
     case CreateMode::kMutableCopy:
         image->owner = PixelOwner::kCopied;
         image->pixels = copy;
-        image->stride = rowLength;
+        image->stride = static_cast<uint32_t>(rowLength);
         if (straight) {
-            PremultiplyRows(source, raster->stride, copy, rowLength, raster->width, raster->height);
+            PremultiplyRows(source, raster->stride, copy, image->stride, raster->width, raster->height);
         } else {
             for (uint32_t y = 0; y < raster->height; y++)
                 std::memcpy(copy + size_t{y} * rowLength, source + size_t{y} * raster->stride, rowLength);

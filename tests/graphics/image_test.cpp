@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/error.h"
 #include "foundation/memory.h"
 #include "image_surface.h"
 #include "support/allocation_faults.h"
@@ -171,6 +172,48 @@ TEST(Image, SurfacesShowThePixels)
     uint32_t pixel = 0;
     ASSERT_TRUE(ZRGImageGetPixel(captured.image, 3, 3, &pixel));
     EXPECT_EQ(pixel, 0xFFFF0000u);
+}
+
+TEST(Image, CopiesWhoseRowsOutgrowAStrideRunOutOfMemory)
+{
+    // Four bytes a pixel: 0x40000000 pixels make a row of 2^32 bytes, which no 32-bit stride holds.
+    ZRErrorThrowOutOfMemory();
+    ZRErrorRef outOfMemory = ZRErrorPeek();
+    ZRErrorReset();
+    uint32_t pixels[2] = {0xFF102030, 0xFF405060};
+    using Maker = bool (*)(const ZRGRaster*, ZRGImageRef*);
+    struct Case {
+        const char* what;
+        Maker make;
+        ZRGRasterFormat format;
+        uint32_t width;
+        uint32_t height;
+        bool made;
+    };
+    const Case kCases[] = {
+        {"a row of 2^32 + 4 bytes", ZRGImageCreateWithRasterMutableCopy, kZRGRasterFormatPremultiplied, 0x40000001, 1,
+         false},
+        {"a row of 2^32 bytes", ZRGImageCreateWithRasterMutableCopy, kZRGRasterFormatOpaque, 0x40000000, 1, false},
+        {"straight alpha copied to premultiply", ZRGImageCreateWithRasterNoCopy, kZRGRasterFormatUnpremultiplied,
+         0x40000001, 1, false},
+        {"the longest row that fits, no rows", ZRGImageCreateWithRasterMutableCopy, kZRGRasterFormatPremultiplied,
+         0x3FFFFFFF, 0, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ZRGRaster raster = Raster(c.format, c.width, c.height, 8, pixels);
+        ImageHolder held;
+        EXPECT_EQ(c.make(&raster, &held.image), c.made);
+        if (c.made) {
+            ZRGRaster back;
+            ASSERT_TRUE(ZRGImageGetRaster(held.image, &back));
+            EXPECT_EQ(back.stride, 0xFFFFFFFCu);
+        } else {
+            EXPECT_EQ(held.image, nullptr);
+            EXPECT_EQ(ZRErrorPeek(), outOfMemory);
+            ZRErrorReset();
+        }
+    }
 }
 
 TEST(Image, AllocationFailuresLeaveTheBufferToTheCaller)

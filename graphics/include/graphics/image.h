@@ -36,6 +36,8 @@ bool ZRGImageCreateWithRaster(const ZRGRaster* raster, ZRGImageRef* out);
 // caller writes there. Unpremultiplied pixels cannot be used in place and are copied instead.
 bool ZRGImageCreateWithRasterNoCopy(const ZRGRaster* raster, ZRGImageRef* out);
 // Copies the pixels into rows exactly width x bytes-per-pixel long, premultiplying straight alpha.
+// A row longer than a 32-bit stride can hold fails as memory running out, as does straight alpha
+// given to ZRGImageCreateWithRasterNoCopy, which is copied the same way.
 bool ZRGImageCreateWithRasterMutableCopy(const ZRGRaster* raster, ZRGImageRef* out);
 
 // Null passes through.
