@@ -1,16 +1,23 @@
 // Mask records. The pixels are copied in, so that a mask never points into a buffer its maker may
-// free or reuse.
+// free or reuse. Sizes and bounds are worked out in 64 bits: a mask whose bounds or row length
+// would not fit the record's 32-bit fields fails as memory running out rather than wrapping.
 #include "graphics/mask.h"
 
+#include "foundation/error.h"
 #include "foundation/memory.h"
 
 bool ZRGMaskCreate(const ZRGMaskDescriptor* descriptor, ZRGMask** out)
 {
-    uint32_t rowBytes = descriptor->format == kZRGMaskFormatMono ? (descriptor->width + 7) / 8 : descriptor->width;
+    const uint64_t width = descriptor->width, height = descriptor->height;
+    const uint64_t rowBytes = descriptor->format == kZRGMaskFormatMono ? (width + 7) / 8 : width;
+    // The mask operations take right - left and bottom - top as 32-bit signed sizes.
+    const int64_t right = int64_t{descriptor->x} + descriptor->width;
+    const int64_t bottom = int64_t{descriptor->y} + descriptor->height;
+    if (width > INT32_MAX || height > INT32_MAX || right > INT32_MAX || bottom > INT32_MAX)
+        return ZRErrorThrowOutOfMemory();
     uint8_t* pixels = nullptr;
     if (descriptor->pixels != nullptr &&
-        !ZRMemoryAllocateCopy(descriptor->pixels, size_t{rowBytes} * descriptor->height,
-                              reinterpret_cast<void**>(&pixels)))
+        !ZRMemoryAllocateCopy(descriptor->pixels, rowBytes * height, reinterpret_cast<void**>(&pixels)))
         return false;
     ZRGMask* mask;
     if (!ZRMemoryNew(&mask)) {
@@ -19,9 +26,8 @@ bool ZRGMaskCreate(const ZRGMaskDescriptor* descriptor, ZRGMask** out)
     }
     mask->pixels = pixels;
     mask->bounds =
-        ZRGMaskBounds{descriptor->x, descriptor->y, static_cast<int32_t>(int64_t{descriptor->x} + descriptor->width),
-                      static_cast<int32_t>(int64_t{descriptor->y} + descriptor->height)};
-    mask->rowBytes = rowBytes;
+        ZRGMaskBounds{descriptor->x, descriptor->y, static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
+    mask->rowBytes = static_cast<uint32_t>(rowBytes);
     mask->format = descriptor->format;
     *out = mask;
     return true;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "device_matrix.h"
+#include "foundation/error.h"
 #include "graphics/mask.h"
 
 namespace {
@@ -266,6 +267,47 @@ TEST(Geometry, MaskRecords)
     ExpectRect(ZRGMaskGetBounds(mask), 1, 2, 30, 40);
     ZRGMaskRelease(mask);
     ExpectRect(ZRGMaskGetBounds(nullptr), 0, 0, 0, 0);
+}
+
+TEST(Geometry, MaskRecordsTooLargeToDescribeRunOutOfMemory)
+{
+    ZRErrorThrowOutOfMemory();
+    ZRErrorRef outOfMemory = ZRErrorPeek();
+    ZRErrorReset();
+    const uint8_t bits[1] = {0xA5};
+    struct Case {
+        const char* what;
+        ZRGMaskDescriptor descriptor;
+        bool made;
+        int32_t right;
+        int32_t bottom;
+        uint32_t rowBytes;
+    };
+    const Case kCases[] = {
+        {"a one-bit row whose byte count wraps", {kZRGMaskFormatMono, 0, 0, 0xFFFFFFF9, 1, bits}, false, 0, 0, 0},
+        {"a right edge past INT32_MAX", {kZRGMaskFormatA8, INT32_MAX - 1, 0, 4, 1, bits}, false, 0, 0, 0},
+        {"a bottom edge past INT32_MAX", {kZRGMaskFormatA8, 0, 10, 1, INT32_MAX, nullptr}, false, 0, 0, 0},
+        {"a width no signed size holds", {kZRGMaskFormatA8, INT32_MIN, 0, 0x80000000, 1, nullptr}, false, 0, 0, 0},
+        {"a height no signed size holds", {kZRGMaskFormatMono, 0, INT32_MIN, 1, 0x80000000, nullptr}, false, 0, 0, 0},
+        {"right edge at INT32_MAX", {kZRGMaskFormatMono, INT32_MAX - 4, 0, 4, 1, bits}, true, INT32_MAX, 1, 1},
+        {"the widest one-bit row", {kZRGMaskFormatMono, 0, 0, INT32_MAX, 1, nullptr}, true, INT32_MAX, 1, 0x10000000},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ZRGMask* mask = nullptr;
+        EXPECT_EQ(ZRGMaskCreate(&c.descriptor, &mask), c.made);
+        if (c.made) {
+            ASSERT_NE(mask, nullptr);
+            EXPECT_EQ(mask->bounds.right, c.right);
+            EXPECT_EQ(mask->bounds.bottom, c.bottom);
+            EXPECT_EQ(mask->rowBytes, c.rowBytes);
+            ZRGMaskRelease(mask);
+        } else {
+            EXPECT_EQ(mask, nullptr);
+            EXPECT_EQ(ZRErrorPeek(), outOfMemory);
+            ZRErrorReset();
+        }
+    }
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ struct ZRGMaskDescriptor {
 
 // A new mask holding a copy of the descriptor's pixels (none when they are null), with rows of
 // width bytes (alpha 8) or (width + 7) / 8 bytes (one bit). The caller releases it with
-// ZRGMaskRelease. False, with out-of-memory pending, when memory runs out.
+// ZRGMaskRelease. False, with out-of-memory pending, when memory runs out or the mask is too large
+// to describe: a width or height above INT32_MAX, or a right or bottom edge past INT32_MAX.
 bool ZRGMaskCreate(const ZRGMaskDescriptor* descriptor, ZRGMask** out);
 // Frees the pixels and the record; null is ignored.
 void ZRGMaskRelease(ZRGMask* mask);
