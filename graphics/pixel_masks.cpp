@@ -1,16 +1,18 @@
 // Conversions between pixels and 1-bit or 8-bit masks. The 1-bit readers never touch a mask byte
 // beyond the last one a row's pixels need, so a mask exactly as long as its bits is safe to read.
+// The readers take pixel rows at any byte stride (a bitmap's rows need not start on a word), so
+// they load each pixel with memcpy rather than through a word pointer.
 #include "graphics/pixel_masks.h"
 
-#include <type_traits>
+#include <cstring>
 
 namespace {
 
-template <typename T>
-T* AdvanceBytes(T* row, uint32_t stride)
+uint32_t AlphaOf(const uint8_t* row, uint32_t x)
 {
-    using Byte = std::conditional_t<std::is_const_v<T>, const uint8_t, uint8_t>;
-    return reinterpret_cast<T*>(reinterpret_cast<Byte*>(row) + stride);
+    uint32_t pixel;
+    std::memcpy(&pixel, row + size_t{x} * 4, 4);
+    return pixel >> 24;
 }
 
 }  // namespace
@@ -33,7 +35,7 @@ void ZRImageApplyMonoMask(uint32_t* pixels, uint32_t pixelStride, const uint8_t*
                     byte = *++bytes;
             }
         }
-        pixels = AdvanceBytes(pixels, rowStride);
+        pixels = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + rowStride);
         mask += maskStride;
     }
 }
@@ -43,11 +45,12 @@ void ZRImageAlphaToMonoMask(const uint32_t* pixels, uint32_t pixelStride, uint8_
 {
     if (width == 0)
         return;
+    const auto* row = reinterpret_cast<const uint8_t*>(pixels);
     for (uint32_t y = 0; y < height; ++y) {
         uint8_t* out = mask;
         uint32_t bits = 0, count = 0;
         for (uint32_t x = 0; x < width; ++x) {
-            bits = (bits << 1) | ((pixels[x] >> 24) > threshold ? 1 : 0);
+            bits = (bits << 1) | (AlphaOf(row, x) > threshold ? 1 : 0);
             if (++count == 8) {
                 *out++ = static_cast<uint8_t>(bits);
                 bits = count = 0;
@@ -55,7 +58,7 @@ void ZRImageAlphaToMonoMask(const uint32_t* pixels, uint32_t pixelStride, uint8_
         }
         if (count > 0)
             *out = static_cast<uint8_t>(bits << (8 - count));
-        pixels = AdvanceBytes(pixels, pixelStride);
+        row += pixelStride;
         mask += maskStride;
     }
 }
@@ -63,10 +66,11 @@ void ZRImageAlphaToMonoMask(const uint32_t* pixels, uint32_t pixelStride, uint8_
 void ZRImageExtractAlpha(const uint32_t* pixels, uint32_t pixelStride, uint8_t* alpha, uint32_t alphaStride,
                          uint32_t width, uint32_t height)
 {
+    const auto* row = reinterpret_cast<const uint8_t*>(pixels);
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x)
-            alpha[x] = static_cast<uint8_t>(pixels[x] >> 24);
-        pixels = AdvanceBytes(pixels, pixelStride);
+            alpha[x] = static_cast<uint8_t>(AlphaOf(row, x));
+        row += pixelStride;
         alpha += alphaStride;
     }
 }

@@ -2,6 +2,7 @@
 // the address checker catches a read or write past a row.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "graphics/pixel_masks.h"
@@ -90,6 +91,26 @@ TEST(PixelMasks, ExtractAlphaCopiesTheTopBytes)
     std::vector<uint8_t> alpha(2 + 3 + 2, 0xEE);
     ZRImageExtractAlpha(pixels.data(), 12, alpha.data(), 5, 2, 2);
     EXPECT_EQ(alpha, (std::vector<uint8_t>{0x11, 0x22, 0xEE, 0xEE, 0xEE, 0x33, 0x44}));
+}
+
+TEST(PixelMasks, ReadersTakeRowsAtAnyByteStride)
+{
+    // Two rows of two pixels; from a stride that is no whole number of pixels on, the second row
+    // starts off a word boundary.
+    const uint32_t kRows[2][2] = {{0xFF102030, 0x00405060}, {0x10000000, 0xFFFFFFFF}};
+    for (uint32_t stride : {8u, 9u, 10u, 11u}) {
+        SCOPED_TRACE(testing::Message() << "stride " << stride);
+        std::vector<uint32_t> storage((stride + 8 + 3) / 4);
+        auto* bytes = reinterpret_cast<uint8_t*>(storage.data());
+        std::memcpy(bytes, kRows[0], 8);
+        std::memcpy(bytes + stride, kRows[1], 8);
+        std::vector<uint8_t> alpha(4, 0xEE);
+        ZRImageExtractAlpha(storage.data(), stride, alpha.data(), 2, 2, 2);
+        EXPECT_EQ(alpha, (std::vector<uint8_t>{0xFF, 0x00, 0x10, 0xFF}));
+        std::vector<uint8_t> mask(2, 0xEE);
+        ZRImageAlphaToMonoMask(storage.data(), stride, mask.data(), 1, 2, 2, 0x20);
+        EXPECT_EQ(mask, (std::vector<uint8_t>{0x80, 0x40}));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Row-by-row conversions between 32-bit pixels (native 0xAARRGGBB words, alpha in the top byte)
 // and masks: 1-bit masks of 8 pixels per byte, most significant bit first, each row starting on a
-// byte boundary, and 8-bit alpha planes. Callers supply buffers large enough for every row.
+// byte boundary, and 8-bit alpha planes. Callers supply buffers large enough for every row. The
+// functions that only read pixels take rows at any byte stride.
 #pragma once
 #include <cstdint>
 
