@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 
 namespace {
@@ -103,6 +104,8 @@ template <PixelFunction Pixel>
 void Combine(uint32_t* destination, int32_t destinationStride, const uint32_t* source, uint32_t sourceStride,
              uint32_t width, uint32_t height, uint8_t opacity)
 {
+    // Rows are walked through word pointers: a stride of part of a pixel would misalign them.
+    assert(destinationStride % 4 == 0 && sourceStride % 4 == 0);
     if (opacity == 0)
         return;
     for (uint32_t y = 0; y < height; ++y) {

@@ -177,6 +177,21 @@ TEST(SurfaceCombiners, BlocksFollowTheirStrides)
     }
 }
 
+// A stride of part of a pixel would walk rows through misaligned word pointers; it is a caller's
+// fault, caught before any row is touched.
+TEST(SurfaceCombinersDeathTest, StridesAreWholePixels)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is an assertion";
+#else
+    std::vector<uint32_t> destination(4, 0), source(4, 0xFF808080);
+    EXPECT_DEATH(ZRSurfaceCombiners[kZRInkSrcCopy](destination.data(), 6, source.data(), 8, 1, 2, 255), "Stride % 4");
+    EXPECT_DEATH(ZRSurfaceCombiners[kZRInkBlendMultiply](destination.data(), 8, source.data(), 10, 1, 2, 255),
+                 "Stride % 4");
+    EXPECT_DEATH(ZRSurfaceCombineStraightOver(destination.data() + 2, -6, source.data(), 8, 1, 2, 255), "Stride % 4");
+#endif
+}
+
 // At full opacity the Porter-Duff inks are the compositing operators they are named after, with
 // the same rounding, over an opaque destination, and most of them over any destination.
 TEST(SurfaceCombiners, PorterDuffInksMatchPixmanExactly)

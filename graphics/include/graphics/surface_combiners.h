@@ -62,7 +62,8 @@ enum ZRInk : uint8_t {
 constexpr uint32_t kZRInkCount = 50;
 
 // Draws height rows of width source pixels onto the destination, row by row from the top, changing
-// destination pixels in place. Strides are in bytes. Opacity 0 leaves the destination untouched.
+// destination pixels in place. Strides are in bytes and whole pixels (multiples of 4, which the
+// combiners assert). Opacity 0 leaves the destination untouched.
 using ZRSurfaceCombiner = void (*)(uint32_t* destination, int32_t destinationStride, const uint32_t* source,
                                    uint32_t sourceStride, uint32_t width, uint32_t height, uint8_t opacity);
 
