@@ -274,7 +274,7 @@ TEST(Geometry, MaskRecordsTooLargeToDescribeRunOutOfMemory)
     ZRErrorThrowOutOfMemory();
     ZRErrorRef outOfMemory = ZRErrorPeek();
     ZRErrorReset();
-    const uint8_t bits[1] = {0xA5};
+    const uint8_t bits[4] = {0xA5, 0x5A, 0xA5, 0x5A};
     struct Case {
         const char* what;
         ZRGMaskDescriptor descriptor;
