@@ -72,7 +72,9 @@ void FreeFrame(Frame* frame)
     for (uint32_t i = 0; i < frame->registerCount; ++i)
         ZRValueRelease(frame->registers[i]);
     ZRMemoryDelete(frame->argumentRegisters);
+    ZRScriptInstanceRef instance = frame->instance;
     ZRMemoryDelete(frame);
+    ZRScriptReleaseInstance(instance);
 }
 
 ZRNameRef ModuleName(const Frame* frame)
@@ -188,7 +190,9 @@ bool AllocateFrame(Context& context, ZRScriptInstanceRef instance, ZRScriptModul
         ZRErrorThrowOutOfMemory();
         return Fail(context);
     }
-    frame->instance = instance;
+    // A frame holds its instance (and so its module and bytecode): the handler may drop every other
+    // holder, as a widget deleted by its own handler or a handler value's register written over.
+    frame->instance = ZRScriptRetainInstance(instance);
     frame->module = module;
     frame->handler = handler;
     frame->typeInfo = ZRScriptModuleGetTypeInfo(module, handler->type);
@@ -802,6 +806,8 @@ bool ZRScriptExecuteHandler(ZRScriptInstanceRef instance, ZRScriptDefinition* ha
 {
     if (runsUnderway >= kMaxNestedRuns)
         return ThrowRecursionLimit();
+    // Held for the whole run: the widget's after callback reads it once the frames are gone.
+    ZRScriptRetainInstance(instance);
     ZRScriptModuleRef module = instance->module;
     bool widget = module->record.moduleKind == kZRScriptModuleKindWidget && widgetBefore != nullptr;
     void* answer = widget ? widgetBefore(instance, instance->host, arguments, count) : nullptr;
@@ -820,6 +826,9 @@ bool ZRScriptExecuteHandler(ZRScriptInstanceRef instance, ZRScriptDefinition* ha
     if (widget && widgetAfter != nullptr)
         widgetAfter(instance, instance->host, answer);
     ZRScriptSwapCurrentModule(previous);
+    // Let go before unwinding: a frame left may hold the last reference, and frees it while the
+    // unwinding holds the error aside.
+    ZRScriptReleaseInstance(instance);
     if (context.error) {
         Unwind(context);
         return false;

@@ -2,6 +2,8 @@
 // through their shims, and the positions an error collects on its way out.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/c_types.h"
@@ -436,6 +438,55 @@ end handler
     ASSERT_TRUE(CallHandler(shared, "Stored", {}, stored.Out())) << TakeErrorMessage();
     EXPECT_EQ(ZRNumberFetchAsInteger(reinterpret_cast<ZRNumberRef>(stored.Get())), 5);
     ZRScriptReleaseInstance(shared);
+}
+
+// A handler value the next call takes over, as a native would hand one back.
+ZRValueRef lentHandler = nullptr;
+
+extern "C" [[gnu::used]] ZRValueRef wexmoral_test_take_lent_handler()
+{
+    return std::exchange(lentHandler, nullptr);
+}
+
+// The handler value is the last holder of its instance, and so of its module, and the call writes
+// over its register as it ends: the frame still reads the callee's signature for the second
+// parameter after that write.
+TEST(Interpreter, ACalleeOutlivesTheValueItWasCalledThrough)
+{
+    {
+        ScopedModule lender(Module("test.run.lender", R"(
+handler Swap(inout pValue as any, in pOther as any) returns any public
+  assignconst pValue, "swapped"
+  return pOther
+end handler
+handler Lend() returns any public
+  fetch t0, Swap
+  return t0
+end handler
+)"));
+        ZRScriptInstanceRef instance = lender.Instance();
+        ASSERT_NE(instance, nullptr);
+        ASSERT_TRUE(CallHandler(instance, "Lend", {}, &lentHandler)) << TakeErrorMessage();
+    }
+    ScopedModule borrower(Module("test.run.borrower", R"(
+handler Run() returns any public
+  invoke Take, t0
+  assignconst t2, "other"
+  invokeindirect t0, t1, t0, t2
+  list t3, t0, t1
+  return t3
+end handler
+foreign handler Take() returns any binds "c:wexmoral_test_take_lent_handler"
+)"));
+    ZRScriptInstanceRef instance = borrower.Instance();
+    ASSERT_NE(instance, nullptr);
+    ZRAutoRef<ZRValueRef> result;
+    ASSERT_TRUE(CallHandler(instance, "Run", {}, result.Out())) << TakeErrorMessage();
+    auto list = reinterpret_cast<ZRProperListRef>(result.Get());
+    ASSERT_EQ(ZRProperListGetLength(list), 2u);
+    EXPECT_EQ(Utf8(reinterpret_cast<ZRStringRef>(ZRProperListFetchElementAtIndex(list, 0))), "swapped");
+    EXPECT_EQ(Utf8(reinterpret_cast<ZRStringRef>(ZRProperListFetchElementAtIndex(list, 1))), "other");
+    EXPECT_EQ(lentHandler, nullptr);
 }
 
 }  // namespace
