@@ -31,6 +31,15 @@ ZRStringRef KindWord(uint32_t kind)
 // More registers than any compiled handler uses (a frame of them is half a megabyte).
 constexpr uint64_t kMaxRegisters = 65536;
 
+// A container's own types nest at most kZRPickleMaxDepth deep, but a module's types can build on
+// those of the modules it uses, and type infos are resolved and released by recursion through what
+// they name; linking a module recurses through the dependencies it links first, and releasing one
+// through those it was the last user of. Chains of either stop here, well inside the machine stack.
+constexpr uint32_t kMaxTypeDepth = 2 * kZRPickleMaxDepth;
+constexpr uint32_t kMaxDependencyDepth = 256;
+// How many links are under way, each inside the one before.
+uint32_t linksUnderway = 0;
+
 bool Malformed(ZRScriptModuleRef module)
 {
     return ZRErrorThrowGenericWithMessage(ZRSTR("%{name} is not valid - malformed bytecode"), "name",
@@ -46,6 +55,12 @@ uint32_t OperandKind(const ZRScriptModuleRecord& record, uint32_t index)
     return definition->kind;
 }
 
+bool DependenciesTooDeep(ZRScriptModuleRef module)
+{
+    return ZRErrorThrowGenericWithMessage(ZRSTR("%{name} not usable - dependencies nest too deeply"), "name",
+                                          module->record.name, nullptr);
+}
+
 bool ResolveDependency(ZRScriptModuleRef module, uint32_t index)
 {
     ZRScriptModuleRecord& record = module->record;
@@ -59,6 +74,9 @@ bool ResolveDependency(ZRScriptModuleRef module, uint32_t index)
                                               "name", record.name, "dependency", dependency.name, nullptr);
     if (!ZRScriptEnsureModuleIsUsable(target))
         return false;
+    module->dependencyDepth = std::max(module->dependencyDepth, target->dependencyDepth + 1);
+    if (module->dependencyDepth > kMaxDependencyDepth)
+        return DependenciesTooDeep(module);
 
     for (uint32_t i = 0; i < record.importedDefinitionCount; ++i) {
         ZRScriptImportedDefinition& import = record.importedDefinitions[i];
@@ -259,6 +277,47 @@ bool MakeType(ZRScriptModuleRef module, uint32_t index, ZRTypeInfoRef* out)
     }
 }
 
+// How deep the type's info nests, through the types it names here and in other modules. The types it
+// names come before it, so theirs are known.
+uint32_t TypeDepth(ZRScriptModuleRef module, uint32_t index)
+{
+    const ZRScriptModuleRecord& record = module->record;
+    ZRScriptType* type = record.types[index];
+    uint32_t deepest = 0;
+    auto names = [&](uint32_t named) { deepest = std::max(deepest, record.types[named]->depth); };
+    switch (type->kind) {
+    case kZRScriptTypeKindDefined: {
+        ZRScriptModuleRef owner;
+        ZRScriptDefinition* resolved;
+        ZRScriptResolveDefinition(module, record.definitions[ZRScriptTypeAs<ZRScriptDefinedType>(type)->index], &owner,
+                                  &resolved);
+        if (resolved != nullptr && resolved->kind == kZRScriptDefinitionKindType)
+            deepest = owner->record.types[ZRScriptAs<ZRScriptTypeDefinition>(resolved)->type]->depth;
+        break;
+    }
+    case kZRScriptTypeKindOptional:
+        names(ZRScriptTypeAs<ZRScriptOptionalType>(type)->type);
+        break;
+    case kZRScriptTypeKindHandler:
+    case kZRScriptTypeKindForeignHandler: {
+        auto* handler = ZRScriptTypeAs<ZRScriptHandlerType>(type);
+        for (uint32_t i = 0; i < handler->parameterCount; ++i)
+            names(handler->parameters[i].type);
+        names(handler->returnType);
+        break;
+    }
+    case kZRScriptTypeKindRecord: {
+        auto* recordType = ZRScriptTypeAs<ZRScriptRecordType>(type);
+        for (uint32_t i = 0; i < recordType->fieldCount; ++i)
+            names(recordType->fields[i].type);
+        break;
+    }
+    default:
+        break;
+    }
+    return deepest + 1;
+}
+
 // Keeps the jump's target for the check that it begins an instruction, once the walk knows them all.
 bool TargetInRange(const ZRScriptHandlerDefinition* handler, uint32_t offset, uint32_t operand,
                    std::vector<uint32_t>* targets)
@@ -381,6 +440,7 @@ bool ValidateHandler(ZRScriptModuleRef module, ZRScriptHandlerDefinition* handle
 bool Link(ZRScriptModuleRef module)
 {
     ZRScriptModuleRecord& record = module->record;
+    module->dependencyDepth = 1;
     for (uint32_t i = 0; i < record.dependencyCount; ++i)
         if (!ResolveDependency(module, i))
             return false;
@@ -395,6 +455,10 @@ bool Link(ZRScriptModuleRef module)
             return false;
         ZRValueRelease(record.types[i]->typeInfo);
         record.types[i]->typeInfo = made;
+        record.types[i]->depth = TypeDepth(module, i);
+        if (record.types[i]->depth > kMaxTypeDepth)
+            return ZRErrorThrowGenericWithMessage(ZRSTR("%{name} not usable - types nest too deeply"), "name",
+                                                  record.name, nullptr);
     }
     uint32_t slots = 0;
     for (uint32_t i = 0; i < record.definitionCount; ++i) {
@@ -417,8 +481,12 @@ bool ZRScriptEnsureModuleIsUsable(ZRScriptModuleRef module)
         return true;
     if ((module->flags & kZRScriptModuleFlagLinking) != 0)
         return ZRErrorThrowGeneric(ZRSTR("cyclic module dependency"));
+    if (linksUnderway == kMaxDependencyDepth)
+        return DependenciesTooDeep(module);
     module->flags |= kZRScriptModuleFlagLinking;
+    ++linksUnderway;
     bool linked = Link(module);
+    --linksUnderway;
     module->flags &= ~kZRScriptModuleFlagLinking;
     if (linked)
         module->flags |= kZRScriptModuleFlagUsable;

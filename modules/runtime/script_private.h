@@ -93,6 +93,7 @@ struct ZRScriptPosition {
 
 struct ZRScriptType {
     uint32_t kind;
+    uint32_t depth;          // run time: how deep its type info nests, other modules' types included
     ZRTypeInfoRef typeInfo;  // run time: one reference
 };
 
@@ -278,6 +279,7 @@ struct ZRScriptModule {
     uint32_t exportKeyCount;
     ZRTypeInfoRef* boundNamedTypes;  // named type infos this module bound, unbound when it goes
     uint32_t boundNamedTypeCount;
+    uint32_t dependencyDepth;  // made by the linker: 1, or one more than its deepest dependency's
 };
 
 struct ZRScriptHandlerValueEntry {

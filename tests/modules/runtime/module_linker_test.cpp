@@ -1,6 +1,10 @@
 // Linking modules: dependencies, imports, foreign types and the checks of handlers' bytecode.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "foundation/auto_ref.h"
 #include "foundation/c_types.h"
 #include "foundation/error.h"
@@ -65,6 +69,51 @@ TEST(ModuleLinker, WidgetDependencyAndCycle)
 
     ScopedModule itself("module test.link.itself\nuse TEST.LINK.ITSELF\n");
     EXPECT_EQ(LinkError(itself), "cyclic module dependency");
+}
+
+// Modules test.link.<stem>.1 to count, each using the one before. With levels, each exports a type
+// Top<n> that wraps the one before's (any for the first) levels deep.
+std::vector<std::unique_ptr<ScopedModule>> Chain(const std::string& stem, int count, int levels)
+{
+    std::vector<std::unique_ptr<ScopedModule>> modules;
+    for (int n = 1; n <= count; ++n) {
+        std::string name = "test.link." + stem + "." + std::to_string(n);
+        std::string previous = "test.link." + stem + "." + std::to_string(n - 1);
+        std::string text = "module " + name + "\nuse __builtin__\nimport type any from __builtin__\n";
+        if (n > 1)
+            text += "use " + previous + "\n";
+        if (levels > 0) {
+            if (n > 1)
+                text += "import type Top" + std::to_string(n - 1) + " from " + previous + "\n";
+            text += "type T1 = optional " + (n > 1 ? "Top" + std::to_string(n - 1) : std::string("any")) + "\n";
+            for (int i = 2; i <= levels; ++i)
+                text += "type T" + std::to_string(i) + " = T" + std::to_string(i - 1) + "\n";
+            text += "type Top" + std::to_string(n) + " = T" + std::to_string(levels) + " public\n";
+        }
+        modules.push_back(std::make_unique<ScopedModule>(text));
+    }
+    return modules;
+}
+
+// Each container keeps its own types shallow, but types built on other modules' types, and modules
+// using other modules, would each add up without end across a long enough chain: linking (and later
+// releasing) it recursed once per level and per module.
+TEST(ModuleLinker, ChainsOfModulesStopAtALimit)
+{
+    auto typed = Chain("typed", 3, 100);
+    ASSERT_TRUE(ZRScriptEnsureModuleIsUsable(typed[1]->Get())) << TakeErrorMessage();
+    EXPECT_EQ(LinkError(*typed[2]), "test.link.typed.3 not usable - types nest too deeply");
+
+    // Linked all at once, the recursion stops where the links nest too deep.
+    auto deep = Chain("deep", 300, 0);
+    EXPECT_EQ(LinkError(*deep.back()), "test.link.deep.44 not usable - dependencies nest too deeply");
+
+    // Linked one at a time, each link is shallow but the chain still grows (__builtin__ is its first
+    // link).
+    auto grown = Chain("grown", 256, 0);
+    for (int n = 0; n < 255; ++n)
+        ASSERT_TRUE(ZRScriptEnsureModuleIsUsable(grown[n]->Get())) << n << ": " << TakeErrorMessage();
+    EXPECT_EQ(LinkError(*grown.back()), "test.link.grown.256 not usable - dependencies nest too deeply");
 }
 
 TEST(ModuleLinker, ForeignTypes)
