@@ -248,6 +248,8 @@ bool ZRWidgetBase::CallHandler(const char* name, ZRValueRef* arguments, uint32_t
 {
     if (m_instance == nullptr)
         return false;
+    // The handler may let go of this widget (its owner unplacing it, say): it goes once the call is over.
+    ZRAutoRef<ZRValueRef> keep(ZRValueRetain(m_self));
     ZREngineLockScriptAccess();
     bool called = ZRScriptCallHandlerOfInstanceIfFound(m_instance, ZRNAME(name), arguments, count, result);
     ZREngineUnlockScriptAccess();
@@ -266,6 +268,8 @@ bool ZRWidgetBase::DispatchHandlerNamed(ZRNameRef name, ZRValueRef* arguments, u
 {
     if (m_instance == nullptr)
         return true;
+    // As in CallHandler: the widget outlives a handler that lets go of it.
+    ZRAutoRef<ZRValueRef> keep(ZRValueRetain(m_self));
     ZRWidget* host = GetHost();
     if (host == nullptr) {
         ZREngineLockScriptAccess();

@@ -58,6 +58,7 @@ import handler SetRectangleOfWidget from com.quorvane.widget
 import handler GetClickCount from com.quorvane.widget
 import handler ExecUnplaceWidget from com.quorvane.widget
 import handler EvalTheTarget from com.quorvane.widget
+import handler PostToOwner from com.quorvane.widget
 variable mCount as number
 variable mClicks as number
 variable mHistory as string
@@ -104,8 +105,10 @@ end handler
 // A child without "OnMouseDown" or "OnClick": those pass to its owner.
 const std::string kChild = std::string("module test.child kind 3\n") + kCommon;
 
-// Makes a "test.child" into mChild and places it at (10, 10, 30, 30).
-const std::string kPlaceChild = R"(  assignconst t1, "test.child"
+// Makes a widget of the kind into mChild and places it at (10, 10, 30, 30).
+std::string PlaceChild(const std::string& kind)
+{
+    return R"(  assignconst t1, ")" + kind + R"("
   invoke EvalANewWidget, t0, t1, t2
   store t2, mChild
   assignconst t3, 10
@@ -115,6 +118,9 @@ const std::string kPlaceChild = R"(  assignconst t1, "test.child"
   invoke SetRectangleOfWidget, t0, t6, t2
   invoke ExecPlaceWidget, t0, t2
 )";
+}
+
+const std::string kPlaceChild = PlaceChild("test.child");
 
 // The owner places one child at (10, 10, 30, 30) as it is made.
 const std::string kOwner = std::string("module test.owner kind 3\n") + kCommon + R"(
@@ -220,6 +226,38 @@ handler OnMouseDown() returns nothing public
 end handler
 )";
 
+// A child that, asked to, has its owner drop it, then goes on in its own handler, about itself.
+const std::string kLeaver = std::string("module test.leaver kind 3\n") + kCommon + R"(
+import handler GetMyWidth from com.quorvane.widget
+handler OnPing() returns nothing public
+  assignconst t1, "Drop"
+  list t2
+  invoke PostToOwner, t0, t1, t2
+  invoke GetMyWidth, t0, t3
+  invoke EvalNumberFormattedAsString, t0, t3, t1
+  invoke Note, t0, t1
+  return
+end handler
+)";
+
+// An owner that, told to, unplaces its "test.leaver" child and forgets it.
+const std::string kLetGo = std::string("module test.letgo kind 3\n") + kCommon + R"(
+variable mChild as optional any
+handler OnCreate() returns nothing public
+)" + PlaceChild("test.leaver") +
+                           R"(  return
+end handler
+handler OnDrop() returns nothing public
+  fetch t1, mChild
+  invoke ExecUnplaceWidget, t0, t1
+  assignconst t1, null
+  store t1, mChild
+  assignconst t1, "dropped"
+  invoke Note, t0, t1
+  return
+end handler
+)";
+
 ZRAutoRef<ZRDataRef> Container(const std::string& text)
 {
     ZRScriptAssembler assembler(false);
@@ -245,7 +283,7 @@ protected:
         StackFileTest::SetUp();
         ASSERT_TRUE(ZRExtensionsInitialize());
         ZRExecContext ctxt(nullptr, nullptr, nullptr);
-        for (const std::string* text : {&kChild, &kOwner, &kProbe, &kPair, &kDropper}) {
+        for (const std::string* text : {&kChild, &kOwner, &kProbe, &kPair, &kDropper, &kLeaver, &kLetGo}) {
             ZRExtensionLoadFromData(ctxt, Container(*text).Get(), nullptr);
             ASSERT_FALSE(ZRErrorIsPending());
         }
@@ -562,6 +600,24 @@ TEST_F(WidgetTest, TheTargetOutlivesItsUnplacing)
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->GetOwner(), nullptr);
     widget.MouseLeave();
+}
+
+// A child whose own handler has its owner drop it stays whole until the handler returns, by either
+// way the engine calls it, and goes then.
+TEST_F(WidgetTest, AWidgetOutlivesItsOwnHandler)
+{
+    using Call = bool (ZRWidgetBase::*)(const char*, ZRValueRef*, uint32_t, ZRValueRef*);
+    for (Call call : {&ZRWidgetBase::CallHandler, &ZRWidgetBase::DispatchHandler}) {
+        ZRWidget widget;
+        ASSERT_TRUE(widget.Bind(ZRNAME("test.letgo"), nullptr));
+        ZRValueRef root = widget.GetRootWidget();
+        ZRWidgetBase* child = ZRWidgetFromValue(Child(widget));
+        ASSERT_NE(child, nullptr);
+        EXPECT_TRUE((child->*call)("OnPing", nullptr, 0, nullptr));
+        EXPECT_FALSE(ZRErrorIsPending());
+        EXPECT_TRUE(ZRWidgetFromValue(root)->GetChildren().empty());
+        EXPECT_EQ(Property(root, "history"), " dropped");
+    }
 }
 
 // A root widget's frame and disabled state are its control's: setting them changes the control
