@@ -32,7 +32,6 @@ ZRScriptWidgetAfterCallback widgetAfter = nullptr;
 // recursion would take all memory; a run begun from inside another (a native calling a handler
 // value back, as a sort's compare handler does) takes machine stack, which would overflow.
 constexpr uint32_t kMaxFrameDepth = 100000;
-constexpr uint32_t kMaxNestedRuns = 64;
 // Module code runs on the main thread only.
 uint32_t runsUnderway = 0;
 
@@ -804,7 +803,7 @@ void Unwind(Context& context)
 bool ZRScriptExecuteHandler(ZRScriptInstanceRef instance, ZRScriptDefinition* handler, ZRValueRef* arguments,
                             uint32_t count, ZRValueRef* outResult)
 {
-    if (runsUnderway >= kMaxNestedRuns)
+    if (runsUnderway >= kZRScriptMaxNestedRuns)
         return ThrowRecursionLimit();
     // Held for the whole run: the widget's after callback reads it once the frames are gone.
     ZRScriptRetainInstance(instance);

@@ -24,6 +24,7 @@
 #include "modules/script_instance.h"
 #include "objects/default_stack.h"
 #include "objects/native_layer.h"
+#include "objects/object_handle.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
@@ -36,6 +37,12 @@ ZRTypeInfoRef kZRWidgetSizeFormatErrorTypeInfo = nullptr;
 ZRValueRef ZRcurrentwidget = nullptr;
 
 namespace {
+
+// The control each widget run under way counted a running handler on (none for a widget without a
+// host), innermost last. The count comes off that control when the run ends, though the handler
+// may have moved its widget away from it (a child its owner unplaced).
+ZRObjectHandle runHosts[kZRScriptMaxNestedRuns];
+uint32_t widgetRunsUnderway = 0;
 
 constexpr uint8_t kTimerPending = 0x1;
 constexpr uint8_t kTimerDeferred = 0x2;
@@ -690,21 +697,31 @@ void* ZRWidgetEnterCallback(ZRScriptInstanceRef, void* host, ZRValueRef*, uint32
 {
     void* previous = ZRcurrentwidget;
     auto* value = static_cast<ZRValueRef>(host);
+    ZRWidget* control = nullptr;
     if (ZRWidgetBase* widget = ZRWidgetFromValue(value)) {
-        if (ZRWidget* control = widget->GetHost())
-            control->BeginHandler();
+        control = widget->GetHost();
         ZRcurrentwidget = value;
+    }
+    uint32_t level = widgetRunsUnderway++;
+    if (control != nullptr && level < kZRScriptMaxNestedRuns) {
+        runHosts[level].Assign(control);
+        control->BeginHandler();
     }
     return previous;
 }
 
-void ZRWidgetLeaveCallback(ZRScriptInstanceRef, void* host, void* previous)
+void ZRWidgetLeaveCallback(ZRScriptInstanceRef, void*, void* previous)
 {
     ZRcurrentwidget = static_cast<ZRValueRef>(previous);
-    if (ZRWidgetBase* widget = ZRWidgetFromValue(static_cast<ZRValueRef>(host)))
-        if (ZRWidget* control = widget->GetHost())
-            if (control->GetRunningHandlers() > 0)
-                control->EndHandler();
+    if (widgetRunsUnderway == 0)
+        return;
+    uint32_t level = --widgetRunsUnderway;
+    if (level >= kZRScriptMaxNestedRuns)
+        return;
+    ZRObject* control = runHosts[level].Get();
+    runHosts[level].Clear();
+    if (control != nullptr && control->GetRunningHandlers() > 0)
+        control->EndHandler();
 }
 
 ZRRectangle ZRWidgetRectToEngineRect(const ZRGRectangle& rect)

@@ -603,7 +603,7 @@ TEST_F(WidgetTest, TheTargetOutlivesItsUnplacing)
 }
 
 // A child whose own handler has its owner drop it stays whole until the handler returns, by either
-// way the engine calls it, and goes then.
+// way the engine calls it, and goes then; its control stops counting the handler as running.
 TEST_F(WidgetTest, AWidgetOutlivesItsOwnHandler)
 {
     using Call = bool (ZRWidgetBase::*)(const char*, ZRValueRef*, uint32_t, ZRValueRef*);
@@ -617,6 +617,8 @@ TEST_F(WidgetTest, AWidgetOutlivesItsOwnHandler)
         EXPECT_FALSE(ZRErrorIsPending());
         EXPECT_TRUE(ZRWidgetFromValue(root)->GetChildren().empty());
         EXPECT_EQ(Property(root, "history"), " dropped");
+        // While it ran, the child's handler counted as one of its control's; it counts no more.
+        EXPECT_EQ(widget.GetRunningHandlers(), 0u);
     }
 }
 

@@ -9,6 +9,9 @@
 
 struct ZRScriptDefinition;
 
+// How deep runs of module code may nest; a run begun deeper fails with "recursion limit reached".
+constexpr uint32_t kZRScriptMaxNestedRuns = 64;
+
 extern "C" {
 
 // A usable module's instance: a plain module answers its one shared instance (one more reference),
@@ -49,7 +52,9 @@ bool ZRScriptHandlerIsInternal(ZRHandlerRef handler);
 bool ZRScriptInternalHandlerQuery(ZRHandlerRef handler, ZRScriptInstanceRef* outInstance,
                                   ZRScriptDefinition** outDefinition);
 
-// The engine's calls around every run of a widget module's code.
+// The engine's calls around every run of a widget module's code. Runs nest (module code calling
+// the engine, which calls module code again) at most kZRScriptMaxNestedRuns deep, and each after
+// call ends the innermost run whose before call has not been matched yet.
 using ZRScriptWidgetBeforeCallback = void* (*)(ZRScriptInstanceRef instance, void* host, ZRValueRef* arguments,
                                                uint32_t count);
 using ZRScriptWidgetAfterCallback = void (*)(ZRScriptInstanceRef instance, void* host, void* answer);
