@@ -158,13 +158,20 @@ bool MakeDefinedType(ZRScriptModuleRef module, uint32_t typeIndex, uint32_t defi
     ZRAutoRef<ZRTypeInfoRef> named;
     if (!ZRNamedTypeInfoCreate(name.Get(), named.Out()))
         return false;
-    // A link that failed after binding the name leaves the binding for the next attempt to replace.
-    bool boundBefore = false;
+    bool ours = false;
     for (uint32_t i = 0; i < module->boundNamedTypeCount; ++i)
-        boundBefore = boundBefore || module->boundNamedTypes[i] == named.Get();
-    if (boundBefore && ZRNamedTypeInfoIsBound(named.Get()) && !ZRNamedTypeInfoUnbind(named.Get()))
-        return false;
-    if (!ZRNamedTypeInfoBind(named.Get(), targetInfo) || (!boundBefore && !RememberBoundName(module, named.Get())))
+        ours = ours || module->boundNamedTypes[i] == named.Get();
+    // Bound by this link: the same definition met again, or a second export whose name matches the
+    // first's caselessly. Binding it again would make the first one's uses mean the second type,
+    // which may be built of them: a type that contains itself.
+    if (ours && ZRNamedTypeInfoIsBound(named.Get())) {
+        if (ZRNamedTypeInfoGetBoundTypeInfo(named.Get()) != targetInfo)
+            return ZRErrorThrowGenericWithMessage(ZRSTR("%{name} not usable - type %{type} defined twice"), "name",
+                                                  record.name, "type", exported->name, nullptr);
+        *out = named.Take();
+        return true;
+    }
+    if (!ZRNamedTypeInfoBind(named.Get(), targetInfo) || (!ours && !RememberBoundName(module, named.Get())))
         return false;
     *out = named.Take();
     return true;
@@ -449,6 +456,10 @@ bool Link(ZRScriptModuleRef module)
             return ZRErrorIsPending() ? false : ZRErrorThrowGeneric(ZRSTR("module initializer failed"));
         module->flags |= kZRScriptModuleFlagStarted;
     }
+    // A link that failed after binding names left them bound; this one binds them afresh.
+    for (uint32_t i = 0; i < module->boundNamedTypeCount; ++i)
+        if (ZRNamedTypeInfoIsBound(module->boundNamedTypes[i]) && !ZRNamedTypeInfoUnbind(module->boundNamedTypes[i]))
+            return false;
     for (uint32_t i = 0; i < record.typeCount; ++i) {
         ZRTypeInfoRef made;
         if (!MakeType(module, i, &made))

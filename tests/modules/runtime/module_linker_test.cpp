@@ -116,6 +116,40 @@ TEST(ModuleLinker, ChainsOfModulesStopAtALimit)
     EXPECT_EQ(LinkError(*grown.back()), "test.link.grown.256 not usable - dependencies nest too deeply");
 }
 
+// A module names each type it exports once. Two exports whose names match caselessly would bind one
+// name twice, the second time to a record of the first: a type that contains itself.
+TEST(ModuleLinker, TypeNamesAreBoundOnce)
+{
+    const char* kHead = "module test.link.names\nuse __builtin__\nimport type any from __builtin__\n";
+    struct Case {
+        const char* label;
+        const char* body;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"one name", "type Point = record(x as any) public\nvariable a as Point\nvariable b as Point\n", ""},
+        {"two names",
+         "type Point = record(x as any) public\ntype Pair = record(p as Point) public\nvariable v as Pair\n", ""},
+        {"one name twice", "type q = record(g as any) public\ntype Q = record(f as q) public\nvariable v as Q\n",
+         "test.link.names not usable - type Q defined twice"},
+        // The first attempt binds the name, then fails; the second binds it afresh and fails the same way.
+        {"bound, then a bad handler",
+         "type Point = record(x as any) public\nvariable a as Point\n"
+         "handler h() returns any\nraw 13\nreturn\nend handler\n",
+         "test.link.names is not valid - malformed bytecode"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScopedModule module(std::string(kHead) + c.body);
+        if (*c.message == '\0') {
+            EXPECT_TRUE(ZRScriptEnsureModuleIsUsable(module.Get())) << TakeErrorMessage();
+            continue;
+        }
+        for (int attempt = 0; attempt < 2; ++attempt)
+            EXPECT_EQ(LinkError(module), c.message);
+    }
+}
+
 TEST(ModuleLinker, ForeignTypes)
 {
     ScopedModule byName("module test.link.foreign\ntype d = foreign \"ZRForeignDoubleTypeInfo\" public\n");
