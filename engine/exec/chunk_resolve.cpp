@@ -1,7 +1,9 @@
 // Resolving a chunk to the object it names. The walk starts from the chunk's origin ("me", a
 // variable or source naming an object by its text, an object function, the default stack) and,
 // for a stack, card or group, goes on through the object terms from the outermost, asking one
-// lookup of the script library for each step. A control ends the walk, seen on its card.
+// lookup of the script library for each step. A control ends the walk, seen on its card. A
+// variable's text is read as a chunk of its own, kept for the next use of the same text when it
+// means the same wherever it is read (reference_cache_private.h).
 #include <memory>
 
 #include "exec/chunk.h"
@@ -15,6 +17,8 @@
 #include "library/object_resolvers.h"
 #include "objects/object.h"
 #include "objects/object_type.h"
+#include "reference_cache_private.h"
+#include "syntax/literal.h"
 #include "syntax/script_point.h"
 
 namespace {
@@ -242,7 +246,25 @@ bool ResolveControlTerm(ZRExecContext& ctxt, const ZRChunkTerm& term, bool anywh
     return ctxt.ThrowError(kErrorControl);
 }
 
+bool IsLiteralOrNone(const ZRExpression* expression)
+{
+    return expression == nullptr || dynamic_cast<const ZRLiteral*>(expression) != nullptr;
+}
+
 }  // namespace
+
+bool ZRChunk::IsLiteralObjectReference() const
+{
+    if (m_origin != kZRChunkOriginNone || !HasObjectTerms() || m_url != nullptr || m_source != nullptr ||
+        m_destination != nullptr || m_elements != nullptr || m_byte != nullptr || HasTextTerms() ||
+        m_textSource != nullptr)
+        return false;
+    for (const ZRChunkTerm* chain : {m_stacks, m_background, m_card, m_groups, m_controls})
+        for (const ZRChunkTerm* term = chain; term != nullptr; term = term->next)
+            if (!IsLiteralOrNone(term->start) || !IsLiteralOrNone(term->end))
+                return false;
+    return true;
+}
 
 uint32_t ZRChunk::ResolveObject(ZRExecContext& ctxt, ZRObjectTarget& out, bool strict)
 {
@@ -282,31 +304,44 @@ uint32_t ZRChunk::ResolveObject(ZRExecContext& ctxt, ZRObjectTarget& out, bool s
                                                                  : m_source;
         if (!ctxt.EvalExprAsString(named, kErrorControl, text.Out()))
             return 0;
-        ZRScriptPoint sp;
-        if (!ZRScriptPointInitForContext(sp, ctxt, text.Get())) {
+        ZRKeptReference kept;
+        ZRChunk* nested = kept.Find(text.Get());
+        std::unique_ptr<ZRChunk> held;
+        if (nested == nullptr) {
+            ZRScriptPoint sp;
+            if (!ZRScriptPointInitForContext(sp, ctxt, text.Get())) {
+                ZRErrorReset();
+                ctxt.ThrowError(kErrorControl, text.Get());
+                return 0;
+            }
+            held.reset(new (std::nothrow) ZRChunk(false));
+            if (held == nullptr) {
+                ctxt.ThrowError(kErrorControl, text.Get());
+                return 0;
+            }
+            const uint32_t lookups = ZRScriptPoint::GetWordLookups();
+            ++ZRsuppresserrors;
+            ZRParseStatus parsed = held->Parse(sp, false);
+            ZRScriptSymbol symbol;
+            if (parsed == kZRParseNormal && ZRScriptPointNextNonEmptyToken(sp, &symbol) != kZRParseEndOfScript)
+                parsed = kZRParseError;
+            --ZRsuppresserrors;
             ZRErrorReset();
-            ctxt.ThrowError(kErrorControl, text.Get());
-            return 0;
+            if (parsed == kZRParseNormal && held->m_origin != kZRChunkOriginSource &&
+                held->m_origin != kZRChunkOriginVariable) {
+                nested = held.get();
+                // Read without asking the script anything, and literal throughout, it means the
+                // same at every use of the text.
+                if (ZRScriptPoint::GetWordLookups() == lookups && nested->IsLiteralObjectReference() &&
+                    kept.Keep(text.Get(), nested))
+                    held.release();
+            }
         }
-        std::unique_ptr<ZRChunk> held(new (std::nothrow) ZRChunk(false));
-        if (held == nullptr) {
-            ctxt.ThrowError(kErrorControl, text.Get());
-            return 0;
-        }
-        ZRChunk& nested = *held;
-        ++ZRsuppresserrors;
-        ZRParseStatus parsed = nested.Parse(sp, false);
-        ZRScriptSymbol symbol;
-        if (parsed == kZRParseNormal && ZRScriptPointNextNonEmptyToken(sp, &symbol) != kZRParseEndOfScript)
-            parsed = kZRParseError;
-        --ZRsuppresserrors;
-        ZRErrorReset();
         ZRObjectTarget found;
-        if (parsed == kZRParseNormal && nested.m_origin != kZRChunkOriginSource &&
-            nested.m_origin != kZRChunkOriginVariable) {
+        if (nested != nullptr) {
             // The reference may run handlers; a throw among them must not stand for the error below.
             ZRErrorSuppression suppressed;
-            nested.ResolveObject(ctxt, found, false);
+            nested->ResolveObject(ctxt, found, false);
         }
         if (found.GetObject() == nullptr) {
             ctxt.SetStatus(kZRExecStatusNormal);
@@ -314,8 +349,8 @@ uint32_t ZRChunk::ResolveObject(ZRExecContext& ctxt, ZRObjectTarget& out, bool s
             return 0;
         }
         // The text terms it has stand in for this chunk's for the operation that resolved; the
-        // chunk's own stay as written for the next run.
-        if (nested.HasTextTerms() || nested.m_byte != nullptr) {
+        // chunk's own stay as written for the next run. A kept chunk has none.
+        if (held != nullptr && (held->HasTextTerms() || held->m_byte != nullptr)) {
             m_textSource = held.release();
             m_flags |= kZRChunkFlagTextTermsTaken;
         }

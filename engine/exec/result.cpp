@@ -10,6 +10,7 @@
 #include "foundation/name.h"
 #include "foundation/number.h"
 #include "foundation/string.h"
+#include "reference_cache_private.h"
 
 ZRVariable* ZRresult = nullptr;
 ZRVariable* ZRurlresult = nullptr;
@@ -64,6 +65,7 @@ void ZRExecVariablesFinalize()
     ZRresultmode = 0;
     ZRErrorListClear(&ZRparseerrors);
     ZRErrorListClear(&ZRexecerrors);
+    ZRKeptReferencesClear();
 }
 
 void ZRExecContextSetResult(ZRExecContext*, ZRValueRef value)

@@ -10,6 +10,7 @@ ZRParseStatus ZRScriptPoint::FindConstant(ZRExpression** out)
 {
     if (m_lastSymbol == kZRScriptSymbolQuote)
         return kZRParseNoMatch;
+    ++s_wordLookups;
     if (m_tokenLength > 0 && (m_handler != nullptr || m_handlerList != nullptr)) {
         ZRNameRef name;
         if (!ZRScriptPointGetTokenName(*this, &name))

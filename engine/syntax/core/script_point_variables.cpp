@@ -23,8 +23,11 @@ ZRParseStatus Declare(ZRScriptPoint& sp, ZRNameRef name, ZRValueRef initialValue
 
 }  // namespace
 
+thread_local uint32_t ZRScriptPoint::s_wordLookups = 0;
+
 ZRParseStatus ZRScriptPoint::FindVariable(ZRNameRef name, ZRVarRef** out)
 {
+    ++s_wordLookups;
     if (m_handler != nullptr)
         return m_handler->FindVariable(name, out);
     if (m_handlerList != nullptr)

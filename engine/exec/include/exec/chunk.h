@@ -234,6 +234,11 @@ public:
     // ResolveObject; no object leaves the status at error and answers false.
     bool GetObject(ZRExecContext& ctxt, ZRObject** outObject, uint32_t* outPart, bool strict);
     bool GetObjectAndPart(ZRExecContext& ctxt, ZRObjectTarget& out, bool strict);
+    // True for a chunk that names an object from the default stack by object terms alone, each
+    // selecting by an ordinal, a literal number or a literal text: no origin, source, url, element,
+    // text or byte terms. Read from text that asked its script nothing, it names the same terms
+    // wherever the text is read.
+    bool IsLiteralObjectReference() const;
 
     // --- Marking the text terms (exec/chunk_marking.cpp). Both apply the terms, coarsest first,
     // to the marked text; a failing term leaves the context in error and answers false.

@@ -130,6 +130,10 @@ public:
     // Parses one expression into a tree; on failure one parse error has been added and the partial
     // tree in *outRoot is the caller's to delete.
     ZRParseStatus ParseExpression(bool singleFactor, bool allowComma, ZRExpression** outRoot);
+    // How many words the points of this thread have looked up among the variables and constants
+    // where they read (FindConstant, FindVariable and its declaring forms). A parse that leaves the
+    // count as it was read no word whose meaning depends on the script around it.
+    static uint32_t GetWordLookups() { return s_wordLookups; }
 
     // What the current token's name converts to as a number, when this point has kept it with the
     // name (KeepTokenNumber after a ZRScriptPointGetTokenName); false otherwise.
@@ -215,6 +219,7 @@ private:
     mutable uint32_t m_factorLength = 0;
     mutable const ZRKeywordRow* m_factorRow = nullptr;
     KeptNames* m_keptNames = nullptr;  // this point's own (copies keep none); made at need
+    static thread_local uint32_t s_wordLookups;
     // A "/*" at or after this place closes nowhere (null: not known): a rest of a line skipped
     // there reads it as text without searching the rest of the script again.
     const char16_t* m_unclosedComment = nullptr;
