@@ -1,7 +1,8 @@
 // Custom properties: reading and writing a key of a set through the getProp and setProp messages,
 // and the rows that show the sets themselves. A getProp or setProp handler in the object's path
 // may answer for the stored value or veto the change; one that reads or writes its own property
-// reaches the stored value, since the message is not sent again while it runs.
+// reaches the stored value, since the message is not sent again while it runs. The message carries
+// its key and value only when a handler may take it: most go along a path with none.
 #include <new>
 #include <span>
 
@@ -9,6 +10,7 @@
 #include "exec/exec_context.h"
 #include "exec/exec_context_stack.h"
 #include "exec/exec_value.h"
+#include "exec/handler_list.h"
 #include "exec/message_path.h"
 #include "exec/parameter.h"
 #include "exec/result.h"
@@ -23,12 +25,35 @@
 #include "foundation/value.h"
 #include "object_property_rows_private.h"
 #include "objects/default_stack.h"
+#include "objects/dispatcher.h"
 #include "objects/object.h"
 #include "objects/property_set.h"
+#include "objects/stack.h"
 #include "runtime/globals.h"
 #include "syntax/property_code.h"
 
 namespace {
+
+// Whether a handler of the kind and name may run for a message sent to the object: false only when
+// there is no front script, back script or stack in use to offer it to, no path is redirected, and
+// every object from this one up to the dispatcher is plain (its public handler alone answers for
+// it) and has no handler of the kind and name. A stack that names externals may load them when
+// the message reaches it.
+bool MayRunHandler(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef message)
+{
+    if (!ZRfrontscripts.empty() || !ZRbackscripts.empty() || !ZRstacksinuse.empty() || ZRdynamicpath)
+        return true;
+    if (object->GetType() == kZRObjectTypeStack && !ZRStringIsEmpty(static_cast<ZRStack*>(object)->GetExternals()))
+        return true;
+    for (ZRObject* on = object; on != nullptr && on != ZRdispatcher; on = on->GetParent()) {
+        if (!on->IsPlainOnPath())
+            return true;
+        ZRScriptHandlerList* list = on->GetHandlerList();
+        if (list != nullptr && list->LookUpHandler(kind, message) != nullptr)
+            return true;
+    }
+    return false;
+}
 
 // Sends getProp (value null) or setProp for the property; for getProp with 1, *out holds the
 // result's value.
@@ -46,7 +71,8 @@ ZRExecStatus SendPropMessage(ZRObject* object, ZRExecContext& context, ZRScriptH
 
     ZRValueRef values[] = {ZRNameGetString(key), value};
     ZRParameter* parameters = nullptr;
-    if (!ZRParameterListCreateWithValues(std::span(values, value != nullptr ? 2 : 1), &parameters)) {
+    if (MayRunHandler(object, kind, message) &&
+        !ZRParameterListCreateWithValues(std::span(values, value != nullptr ? 2 : 1), &parameters)) {
         ZRErrorReset();
         context.SetStatus(kZRExecStatusError);
         return kZRExecStatusError;
