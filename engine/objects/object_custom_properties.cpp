@@ -43,8 +43,11 @@ bool MayRunHandler(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef message
 {
     if (!ZRfrontscripts.empty() || !ZRbackscripts.empty() || !ZRstacksinuse.empty() || ZRdynamicpath)
         return true;
-    if (object->GetType() == kZRObjectTypeStack && !ZRStringIsEmpty(static_cast<ZRStack*>(object)->GetExternals()))
-        return true;
+    if (object->GetType() == kZRObjectTypeStack) {
+        const auto* stack = dynamic_cast<const ZRStack*>(object);
+        if (stack != nullptr && !ZRStringIsEmpty(stack->GetExternals()))
+            return true;
+    }
     for (ZRObject* on = object; on != nullptr && on != ZRdispatcher; on = on->GetParent()) {
         if (!on->IsPlainOnPath())
             return true;
