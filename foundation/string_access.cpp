@@ -7,18 +7,20 @@
 #include "foundation/memory.h"
 #include "native_charset_private.h"
 #include "string_private.h"
+#include "string_unicode_private.h"
 
 namespace {
 
 constexpr char16_t kNoUnits[1] = {0};
 
-// The lossy native form kept with a record: a 32-bit count, then the characters and a zero.
+// The lossy native form kept with a UTF-16 record that failed to narrow: a 32-bit count, then
+// the characters and a zero.
 const char* LossyNative(ZRStringRecord* string, uint32_t* outLength)
 {
     if (string->m_nativeCopy == nullptr) {
         char* chars;
         uint32_t count;
-        if (!ZRStringCopyLossyNative(string, &chars, &count))
+        if (!ZRUnicodeNarrowLossy(string->m_units, string->m_length, &chars, &count))
             return nullptr;
         void* block;
         if (!ZRMemoryAllocate(sizeof(uint32_t) + size_t(count) + 1, &block)) {

@@ -118,6 +118,26 @@ void Keep(ZRStringRecord* string, void* buffer)
 // The storage bits that travel with a text from one record to another.
 constexpr uint32_t kTextFlags = kZRStringFlagUnicode | kZRStringFlagScanned | kZRStringClaims;
 
+// Maps units to native bytes up to the first unit without a native form, and says how many it
+// mapped: a text that does not narrow exactly is not worth mapping further.
+uint32_t MapNativePrefix(const char16_t* units, uint32_t count, char* out)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t byte;
+        if (!ZRUnicodeCharMapToNative(units[i], &byte)) [[unlikely]]
+            return i;
+        out[i] = char(byte);
+    }
+    return count;
+}
+
+// Whether the record lends a lossy native form, which it only makes once its unchanged text has
+// failed to narrow.
+inline bool LendsLossyForm(const ZRStringRecord* string)
+{
+    return string->m_nativeCopy != nullptr && !ZRStringHasFlag(string, kZRStringFlagRetired);
+}
+
 }  // namespace
 
 bool ZRStringAllocate(uint32_t count, uint32_t flags, ZRStringRecord** out)
@@ -341,17 +361,22 @@ bool ZRStringNarrowInPlace(ZRStringRecord* string, bool* narrowed)
     ZRStringRecord* text = ZRStringResolved(string);
     if (ZRStringRecordIsNative(text))
         return true;
+    if (LendsLossyForm(text)) {
+        *narrowed = false;
+        return true;
+    }
     uint32_t length = text->m_length;
     bool keep = text == string && KeepsBuffers(string);
     char* chars = keep ? static_cast<char*>(TakeKept(string)) : nullptr;
     if (chars == nullptr) {
         if (!ZRMemoryAllocate(size_t(length) + 1, reinterpret_cast<void**>(&chars)))
             return false;
-        if (!ZRUnicodeCharsToNative(text->m_units, size_t(length) + 1, chars, '?')) {
+        if (MapNativePrefix(text->m_units, length, chars) != length) {
             ZRMemoryDeallocate(chars);
             *narrowed = false;
             return true;
         }
+        chars[length] = 0;
     }
     if (text != string) {
         // The shared copy keeps its storage for its other holders; the indirect string takes its own.
@@ -411,7 +436,9 @@ bool ZRStringCopyLossyNative(ZRStringRef handle, char** outChars, uint32_t* outC
         return false;
     if (text.m_native) {
         std::memcpy(chars, text.m_chars, size_t(text.m_length) + 1);
-    } else if (!ZRUnicodeCharsToNative(text.Units(), size_t(text.m_length) + 1, chars, '?')) {
+    } else if (MapNativePrefix(text.Units(), text.m_length, chars) == text.m_length) {
+        chars[text.m_length] = 0;
+    } else {
         ZRMemoryDeallocate(chars);
         return ZRUnicodeNarrowLossy(text.Units(), text.m_length, outChars, outCount);
     }

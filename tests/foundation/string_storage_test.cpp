@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/memory.h"
+#include "foundation/string_mutation.h"
 #include "foundation/testing.h"
 #include "foundation/value.h"
 #include "string_test_support.h"
@@ -433,6 +434,104 @@ TEST(StringStorage, LentNativeTextNeverRewritesTheString)
         EXPECT_FALSE(ZRErrorIsPending());
     }
     EXPECT_EQ(ZRStringGetCString(nullptr), nullptr);
+}
+
+TEST(StringStorage, NarrowingInPlaceTakesOnlyTextThatMapsWhole)
+{
+    // Where the first unit without a native form sits, how the string holds its text, and what
+    // it has already worked out about it must not change what narrowing does.
+    std::u16string longNative(40000, u'\u00E9');
+    std::string longBytes(40000, '\xE9');
+    for (size_t i = 0; i < longNative.size(); i += 3) {
+        longNative[i] = u'\u20AC';
+        longBytes[i] = '\x80';
+    }
+    std::u16string longLast = longNative;
+    longLast.back() = u'\u03A9';
+    std::string longLastBytes = longBytes;
+    longLastBytes.back() = '?';
+    struct Case {
+        const char* name;
+        std::u16string units;
+        std::string native;  // narrowed, or else lent in the lossy form
+        bool narrows;
+    };
+    const Case kCases[] = {
+        {"all native", u"caf\u00E9 \u20AC!", "caf\xE9 \x80!", true},
+        {"omega first", u"\u03A9 and more", "? and more", false},
+        {"omega in the middle", u"left \u03A9 right", "left ? right", false},
+        {"omega last", u"text, then \u03A9", "text, then ?", false},
+        {"pair last", u"text\xD83D\xDE00", "text?", false},
+        {"empty", u"", "", true},
+        {"long native", longNative, longBytes, true},
+        {"long, omega last", longLast, longLastBytes, false},
+    };
+    enum class Holder { kImmutable, kMutable, kMutableCopy };
+    enum class Known { kNothing, kScanned, kLentLossy };
+    for (const Case& c : kCases) {
+        for (Holder holder : {Holder::kImmutable, Holder::kMutable, Holder::kMutableCopy}) {
+            for (Known known : {Known::kNothing, Known::kScanned, Known::kLentLossy}) {
+                SCOPED_TRACE(testing::Message() << c.name << ", holder " << int(holder) << ", known " << int(known));
+                ZRAutoRef<ZRStringRef> shared, string;
+                if (holder == Holder::kImmutable) {
+                    string = UnicodeString(c.units);
+                } else if (holder == Holder::kMutable) {
+                    // Made wide by a unit that then goes, so that even the empty text is UTF-16.
+                    std::u16string wide = c.units + u'\u03A9';
+                    ASSERT_TRUE(ZRStringCreateMutable(0, string.Out()));
+                    ASSERT_TRUE(ZRStringAppendChars(string.Get(), wide.data(), uint32_t(wide.size())));
+                    ASSERT_TRUE(ZRStringRemove(string.Get(), {uint32_t(c.units.size()), 1}));
+                } else {
+                    shared = UnicodeString(c.units);
+                    ASSERT_TRUE(ZRStringMutableCopy(shared.Get(), string.Out()));
+                }
+                if (c.units.empty() && holder != Holder::kMutable)
+                    continue;  // the empty constant, native already
+                ASSERT_FALSE(ZRStringIsNative(string.Get()));
+                if (known == Known::kScanned)
+                    ZRStringIsTrivial(string.Get());
+                if (known == Known::kLentLossy && !c.narrows) {
+                    uint32_t length = 0;
+                    ASSERT_NE(ZRStringGetNativeCharPtrAndLength(string.Get(), &length), nullptr);
+                }
+                EXPECT_EQ(ZRStringNativize(string.Get()), c.narrows);
+                EXPECT_EQ(ZRStringNativize(string.Get()), c.narrows);
+                EXPECT_EQ(ZRStringIsNative(string.Get()), c.narrows);
+                EXPECT_EQ(UnitsOf(string.Get()), c.units);
+                EXPECT_EQ(ZRStringGetCString(string.Get()), c.native);
+                if (c.narrows)
+                    EXPECT_EQ(BytesOf(string.Get()), c.native);
+                ExpectClaimsHold(string.Get());
+                if (shared)
+                    EXPECT_FALSE(ZRStringIsNative(shared.Get()));
+                EXPECT_FALSE(ZRErrorIsPending());
+            }
+        }
+    }
+}
+
+TEST(StringStorage, ChangedTextNarrowsAgainAfterALossyLoan)
+{
+    // A lossy form lent before a change says nothing of the text after it.
+    ZRAutoRef<ZRStringRef> string;
+    ASSERT_TRUE(ZRStringCreateMutable(0, string.Out()));
+    ASSERT_TRUE(ZRStringAppendChars(string.Get(), u"a\u03A9b", 3));
+    EXPECT_STREQ(ZRStringGetCString(string.Get()), "a?b");
+    EXPECT_FALSE(ZRStringNativize(string.Get()));
+    ASSERT_TRUE(ZRStringReplace(string.Get(), {1, 1}, NativeString("x").Get()));
+    EXPECT_TRUE(ZRStringNativize(string.Get()));
+    EXPECT_EQ(BytesOf(string.Get()), "axb");
+
+    // The same for a mutable copy whose shared text lent the lossy form.
+    ZRAutoRef<ZRStringRef> shared = UnicodeString(u"c\u03A9d"), copy;
+    EXPECT_STREQ(ZRStringGetCString(shared.Get()), "c?d");
+    ASSERT_TRUE(ZRStringMutableCopy(shared.Get(), copy.Out()));
+    EXPECT_FALSE(ZRStringNativize(copy.Get()));
+    ASSERT_TRUE(ZRStringReplace(copy.Get(), {1, 1}, NativeString("y").Get()));
+    EXPECT_TRUE(ZRStringNativize(copy.Get()));
+    EXPECT_EQ(BytesOf(copy.Get()), "cyd");
+    EXPECT_EQ(UnitsOf(shared.Get()), u"c\u03A9d");
+    EXPECT_STREQ(ZRStringGetCString(shared.Get()), "c?d");
 }
 
 TEST(StringStorage, WideningKeepsTheText)
