@@ -2,7 +2,8 @@
 // storage whenever every character has a native form; UTF-8 is decoded straight to native bytes
 // and falls back to UTF-16 at the first character without one. Multi-byte units are read and
 // written with memcpy, so byte buffers need no alignment, and nothing is read past the count:
-// an odd byte of UTF-16 and a partial unit of UTF-32 are ignored.
+// an odd byte of UTF-16 is ignored, and a partial last unit of UTF-32 reads as if zero bytes
+// completed it.
 #include "foundation/string_encoding.h"
 
 #include <bit>
