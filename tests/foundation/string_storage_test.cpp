@@ -499,11 +499,13 @@ TEST(StringStorage, NarrowingInPlaceTakesOnlyTextThatMapsWhole)
                 EXPECT_EQ(ZRStringIsNative(string.Get()), c.narrows);
                 EXPECT_EQ(UnitsOf(string.Get()), c.units);
                 EXPECT_EQ(ZRStringGetCString(string.Get()), c.native);
-                if (c.narrows)
+                if (c.narrows) {
                     EXPECT_EQ(BytesOf(string.Get()), c.native);
+                }
                 ExpectClaimsHold(string.Get());
-                if (shared)
+                if (shared) {
                     EXPECT_FALSE(ZRStringIsNative(shared.Get()));
+                }
                 EXPECT_FALSE(ZRErrorIsPending());
             }
         }
