@@ -136,7 +136,7 @@ bool ZRLocaleTakeBreakIterator(ZRLocaleRef locale, ZRBreakIteratorKind kind, UBr
         *out = spare;
         return true;
     }
-    const UBreakIterator* prototype;
+    const UBreakIterator* prototype = nullptr;
     if (!ZRLocaleGetBreakIteratorPrototype(locale, kind, &prototype))
         return false;
     UErrorCode status = U_ZERO_ERROR;
