@@ -83,6 +83,7 @@ void ZRField::SelectRange(uint32_t start, uint32_t end)
         other->ClearSelectedRange();
     SetSelectedRange(start, std::min(end, CountTextLength(0) - 1));
     ZRactivefield = ZRObjectHandle(this);
+    ScrollToInsertion();
 }
 
 bool ZRField::DescribeRange(ZRExecContext& context, ZRFieldRangePart part, uint32_t start, uint32_t end,

@@ -119,7 +119,10 @@ bool ZRField::CutSelectionToClipboard()
     if (!CanEditText() || !CopySelectionToClipboard())
         return false;
     ZRObjectHandle self(this);
-    if (DeleteSelection(true) && self.IsValid())
+    if (!DeleteSelection(true) || !self.IsValid())
+        return true;
+    ScrollToInsertion();
+    if (self.IsValid())
         SignalTextChanged();
     return true;
 }
@@ -180,6 +183,9 @@ bool ZRField::PasteFromClipboard()
     }
     SetState(true, kStateTyped);
     SetSelectedRange(start + length, start + length);
-    SignalTextChanged();
+    const ZRObjectHandle self(this);
+    ScrollToInsertion();
+    if (self.IsValid())
+        SignalTextChanged();
     return true;
 }

@@ -609,10 +609,14 @@ void ZRField::InsertText(ZRStringRef text)
         const uint32_t caret = uint32_t(std::clamp(ZRcompositioncaret, 0, int32_t(typed)));
         SetSelectedRange(start + caret, start + caret);
         Redraw();
+        ScrollToInsertion();
         return;
     }
+    const ZRObjectHandle self(this);
     SetSelectedRange(start + typed, start + typed);
     ScrollToInsertion();
+    if (!self.IsValid())
+        return;
     // Typing on where the last typing or deletion ended extends its record.
     ZRUndoRecord* last = ZRundos.PeekFirst(this);
     if (last != nullptr && !last->undone &&
@@ -645,7 +649,11 @@ void ZRField::DeleteText(uint32_t action)
         return;
     SetState(true, kStateTyped);
     if (start != end) {
-        if (DeleteSelection(false))
+        if (!DeleteSelection(false))
+            return;
+        const ZRObjectHandle self(this);
+        ScrollToInsertion();
+        if (self.IsValid())
             SignalTextChanged();
         return;
     }
@@ -764,20 +772,29 @@ void ZRField::ScrollToInsertion()
     paragraph.GetIndexPosition(spot.offset, m_fixedHeight, &x, &y);
     const int32_t height = paragraph.GetLines()[paragraph.GetLineAt(spot.offset)].GetHeight(m_fixedHeight);
     // The cursor stands a pixel above its line and a pixel below it.
-    const int32_t top = GetTextOriginY() + GetParagraphY(spot.paragraph) + int32_t(y) - 1;
-    const int32_t bottom = top + height + 2;
+    const int64_t top = int64_t(GetTextOriginY()) + GetParagraphY(spot.paragraph) + int32_t(y) - 1;
+    const int64_t bottom = top + height + 2;
     const ZRRectangle inner = GetInnerRect();
-    const int32_t innerBottom = inner.y + inner.height;
+    const int64_t innerBottom = int64_t(inner.y) + inner.height;
+    const auto delta = [](int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); };
+    const ZRObjectHandle self(this);
     if (top < inner.y + 1 && bottom < innerBottom)
-        VScroll(top - inner.y - 1);
+        VScroll(delta(top - inner.y - 1));
     else if (bottom > innerBottom)
-        VScroll(bottom - innerBottom);
-    const int32_t left = GetTextOriginX() + int32_t(std::floor(x));
-    const int32_t leftEdge = inner.x + GetMargins().left - 2, rightEdge = inner.x + inner.width;
+        VScroll(delta(bottom - innerBottom));
+    // A "scrollbarDrag" handler may have deleted the field; list lines never scroll sideways.
+    if (!self.IsValid() || GetFlag(kZRFieldFlagListBehavior))
+        return;
+    const int64_t left = int64_t(GetTextOriginX()) + int64_t(std::floor(x));
+    const int64_t leftEdge = int64_t(inner.x) + GetMargins().left - 2, rightEdge = int64_t(inner.x) + inner.width;
+    // Where the widest line ends: text shortened under a scrolled field comes back to the right edge.
+    const int64_t textEnd = int64_t(GetTextOriginX()) + m_layoutWidth + GetMargins().right - 2;
     if (left < leftEdge)
-        HScroll(left - leftEdge);
+        HScroll(delta(left - leftEdge));
     else if (left + 1 > rightEdge)
-        HScroll(left + 1 - rightEdge);
+        HScroll(delta(left + 1 - rightEdge));
+    else if (textEnd < rightEdge && m_hScroll > 0)
+        HScroll(delta(std::max<int64_t>(textEnd - rightEdge, -int64_t(m_hScroll))));
 }
 
 void ZRField::MoveInsertion(uint32_t action)
@@ -1082,6 +1099,8 @@ void ZRField::StopComposition(bool removeText, bool notify)
     if (notify && ZRscreen != nullptr)
         if (auto* stack = dynamic_cast<ZRStack*>(GetStack().Get()); stack != nullptr && stack->GetWindow() != nullptr)
             ZRscreen->ClearIME(stack->GetWindow());
+    // Either way uncommitted text moves the insertion point.
+    const bool moved = ZRcompositionlength > 0;
     if (removeText) {
         RemoveCompositionText();
         Redraw();
@@ -1096,6 +1115,8 @@ void ZRField::StopComposition(bool removeText, bool notify)
     ZRcompositionlength = 0;
     ZRcompositioncaret = 0;
     ZRcompositionclause[0] = ZRcompositionclause[1] = 0;
+    if (moved)
+        ScrollToInsertion();
 }
 
 void ZRField::SetCompositionCursor(int32_t offset)
@@ -1232,5 +1253,8 @@ void ZRField::Undo(ZRUndoRecord* record)
         break;
     }
     ZRErrorReset();
-    SignalTextChanged();
+    const ZRObjectHandle self(this);
+    ScrollToInsertion();
+    if (self.IsValid())
+        SignalTextChanged();
 }

@@ -434,6 +434,9 @@ void ZRField::SelectAtPoint(int32_t x, int32_t y, uint32_t unit)
     if (GetFlag(kZRObjectFlagTraversalOn))
         ZRactivefield = ZRObjectHandle(this);
     SetState(true, kStateSelecting);
+    // A locked field's press selects without bringing its end into view.
+    if (!GetFlag(kZRFieldFlagLockText))
+        ScrollToInsertion();
 }
 
 void ZRField::ExtendSelectionToPoint(int32_t x, int32_t y)
@@ -459,12 +462,8 @@ void ZRField::ExtendSelectionToPoint(int32_t x, int32_t y)
     if (g_unit == kUnitChar)
         end = start;
     SetSelectedRange(std::min(g_anchorStart, start), std::max(g_anchorEnd, end), start < g_anchorStart);
-    // Dragging past the top or bottom scrolls the text towards the mouse.
-    const ZRRectangle inner = GetInnerRect();
-    if (y < inner.y)
-        VScroll(y - inner.y);
-    else if (y > inner.y + inner.height)
-        VScroll(y - inner.y - inner.height);
+    // Dragging past an edge scrolls the text under the mouse into view.
+    ScrollToInsertion();
 }
 
 void ZRField::EndSelectionGesture()

@@ -193,7 +193,10 @@ void DeleteRange(ZRField* field, uint32_t start, uint32_t end)
         return;
     field->SetSelectedRange(start, end);
     ZRObjectHandle held(field);
-    if (field->DeleteSelection(true) && held.IsValid())
+    if (!field->DeleteSelection(true) || !held.IsValid())
+        return;
+    field->ScrollToInsertion();
+    if (held.IsValid())
         field->SignalTextChanged();
 }
 

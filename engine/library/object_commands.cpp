@@ -172,7 +172,8 @@ void ZRInterfaceExecReplaceInField(ZRExecContext& ctxt, ZRStringRef pattern, ZRS
 void ZRInterfaceExecDeleteSelection(ZRExecContext& ctxt)
 {
     if (auto* field = dynamic_cast<ZRField*>(ZRactivefield.Get())) {
-        field->DeleteSelection(false);
+        if (field->DeleteSelection(false))
+            field->ScrollToInsertion();
         return;
     }
     if (auto* image = dynamic_cast<ZRImage*>(ZReditedimage.Get()))

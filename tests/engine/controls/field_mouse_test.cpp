@@ -295,6 +295,46 @@ TEST_F(FieldMouse, ALinkShowsPressedWhileTheMouseIsOnItAndVisitedOnceClicked)
     EXPECT_EQ(marks(1, 2), 0u);
 }
 
+// A drag past the bottom of a field brings the line under the mouse into view, one move after
+// another; back past the top it scrolls up to the start of the text. The end the drag moves stays
+// in view all the way.
+TEST_F(FieldMouse, ADragPastAnEdgeScrollsTheMovingEndIntoView)
+{
+    std::string text;
+    for (int line = 0; line < 30; ++line)
+        text += "line " + std::to_string(line) + "\n";
+    ASSERT_TRUE(m_field->SetText(0, ZRSTR(text.c_str())));
+    m_field->SetRect(ZRRectangle{0, 0, 300, 88});
+    const ZRRectangle inner = m_field->GetInnerRect();
+    Press(At(2, 1));
+    const uint32_t anchor = Selection().first;
+    const auto movingEndShows = [&] {
+        const auto [start, end] = Selection();
+        ZRAutoRef<ZRStringRef> location;
+        EXPECT_TRUE(m_field->CopyLocation(start < anchor ? start : end, location.Out()));
+        const std::string where = ZRStringGetCString(location.Get());
+        const int y = std::stoi(where.substr(where.find(',') + 1));
+        return y >= inner.y && y + 16 <= inner.y + inner.height;
+    };
+    int32_t last = m_field->GetVScroll();
+    for (int move = 0; move < 6; ++move) {
+        SCOPED_TRACE(move);
+        m_field->MouseMove(20, int16_t(inner.y + inner.height + 4 + move % 2));
+        EXPECT_GT(m_field->GetVScroll(), last);
+        EXPECT_TRUE(movingEndShows());
+        last = m_field->GetVScroll();
+    }
+    for (int move = 0; move < 40 && m_field->GetVScroll() > 0; ++move) {
+        m_field->MouseMove(20, int16_t(inner.y - 4 - move % 2));
+        EXPECT_TRUE(movingEndShows());
+    }
+    EXPECT_EQ(m_field->GetVScroll(), 0);
+    // Above the first line itself: from the start of the text.
+    m_field->MouseMove(20, int16_t(inner.y - 8));
+    EXPECT_EQ(Selection(), (std::pair<uint32_t, uint32_t>{0, anchor}));
+    Release();
+}
+
 TEST_F(FieldMouse, WordsAndLinksUnderAPoint)
 {
     uint32_t start = 0, end = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,9 +18,11 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "graphics/graphics.h"
+#include "library/object_commands.h"
 #include "library/object_resolvers.h"
 #include "library/selection_commands.h"
 #include "objects/undo_list.h"
+#include "runtime/clipboard.h"
 #include "runtime/font.h"
 #include "runtime/globals.h"
 
@@ -832,6 +835,154 @@ TEST_F(FieldEditing, TheInsertionPointSkipsHiddenParagraphs)
     Place(10);
     Key(kHome, kControl);
     EXPECT_EQ(Insertion(), 8u);
+}
+
+}  // namespace
+
+namespace {
+
+// A field a few lines high over forty lines of text, so that most of the text lies out of view.
+class FieldInsertionInView : public FieldEditing {
+protected:
+    static constexpr int kLineHeight = 16;
+    static constexpr uint32_t kTextEnd = 8 * 40 - 1;
+
+    void SetUp() override
+    {
+        FieldEditing::SetUp();
+        m_field->SetTextHeight(kLineHeight);
+        m_field->SetRect(ZRRectangle{0, 0, m_field->GetRect().width, 88});
+        std::string text;
+        for (int line = 0; line < 40; ++line) {
+            char number[32];
+            std::snprintf(number, sizeof number, "line %02d", line);
+            text += (line > 0 ? "\n" : "") + std::string(number);
+        }
+        m_text = text;
+    }
+    void TearDown() override
+    {
+        ZRClipboard::System().Clear();
+        FieldEditing::TearDown();
+    }
+    // Whether the line of the index lies wholly inside the field, and the index between its
+    // left and right edges.
+    bool Shows(uint32_t index)
+    {
+        ZRAutoRef<ZRStringRef> location;
+        EXPECT_TRUE(m_field->CopyLocation(index, location.Out()));
+        int x = 0, y = 0;
+        if (std::sscanf(ZRStringGetCString(location.Get()), "%d,%d", &x, &y) != 2)
+            return false;
+        const ZRRectangle inner = m_field->GetInnerRect();
+        return y >= inner.y && y + kLineHeight <= inner.y + inner.height && x >= inner.x &&
+               x < inner.x + inner.width;
+    }
+    uint32_t Caret()
+    {
+        uint32_t start = 0, end = 0;
+        EXPECT_TRUE(m_field->GetSelectedRange(&start, &end));
+        return end;
+    }
+
+    std::string m_text;
+};
+
+// Every path that moves the insertion point or the selection scrolls it into view, from either
+// end of the text: the field is scrolled away from where the path leaves the insertion point
+// before the path runs.
+TEST_F(FieldInsertionInView, EveryPathScrollsTheInsertionPointIntoView)
+{
+    ZRExecContext ctxt;
+    const auto selectLine30 = [&] { m_field->SetSelectedRange(8 * 30, 8 * 31 - 1); };
+    struct Case {
+        const char* path;
+        bool fromBottom;
+        std::function<void()> prepare;
+        std::function<void()> act;
+    };
+    const Case kCases[] = {
+        {"select after the text", false, [] {}, [&] { m_field->SelectRange(kTextEnd, kTextEnd); }},
+        {"select before the text", true, [] {}, [&] { m_field->SelectRange(0, 0); }},
+        {"select lines 25 to 30", false, [] {}, [&] { m_field->SelectRange(8 * 25, 8 * 31 - 1); }},
+        {"select all by key", false, [] {}, [&] { Key('a', kControl); }},
+        {"page down", false, [&] { Place(0); }, [&] { Key(0xFF56); }},
+        {"paste", false,
+         [&] {
+             Place(kTextEnd);
+             ASSERT_TRUE(ZRClipboard::System().AddText(ZRSTR("pasted")));
+         },
+         [&] { EXPECT_TRUE(m_field->PasteFromClipboard()); }},
+        {"cut", false, selectLine30, [&] { EXPECT_TRUE(m_field->CutSelectionToClipboard()); }},
+        {"delete key over a selection", false, selectLine30, [&] { Key(kDelete); }},
+        {"delete of the selection by script", false, selectLine30, [&] { ZRInterfaceExecDeleteSelection(ctxt); }},
+        {"undo of typing", false,
+         [&] {
+             Place(kTextEnd);
+             Type("xy");
+         },
+         [&] { EXPECT_TRUE(ZRundos.Undo()); }},
+        {"redo of typing", false,
+         [&] {
+             Place(kTextEnd);
+             Type("xy");
+             ASSERT_TRUE(ZRundos.Undo());
+         },
+         [&] { EXPECT_TRUE(ZRundos.Undo()); }},
+        {"undo of a join", true,
+         [&] {
+             Place(8);
+             Key(kBackspace);
+         },
+         [&] { EXPECT_TRUE(ZRundos.Undo()); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(m_field->SetText(0, ZRSTR(m_text.c_str())));
+        ZRundos.Clear();
+        Place(0);
+        c.prepare();
+        m_field->VScroll(c.fromBottom ? 100000 : -100000);
+        ASSERT_EQ(m_field->GetVScroll() == 0, !c.fromBottom);
+        c.act();
+        EXPECT_TRUE(Shows(Caret())) << "caret " << Caret() << ", vScroll " << m_field->GetVScroll();
+    }
+}
+
+// Sideways in a field that does not wrap: the end of a long line scrolls into view and its start
+// back; when text after the insertion point goes, the field scrolls back so that the line still
+// reaches the right edge.
+TEST_F(FieldInsertionInView, ALongLineScrollsSideways)
+{
+    m_field->SetFlag(true, kZRFieldFlagDontWrap);
+    SetText(u"0123456789012345678901234567890123456789\nshort");
+    m_field->SelectRange(40, 40);
+    EXPECT_GT(m_field->GetHScroll(), 0);
+    EXPECT_TRUE(Shows(40));
+    m_field->SelectRange(0, 0);
+    EXPECT_EQ(m_field->GetHScroll(), 0);
+    m_field->SelectRange(40, 40);
+    for (int i = 0; i < 5; ++i)
+        Key(kLeft, kShift);
+    const int32_t before = m_field->GetHScroll();
+    Key(kDelete);
+    EXPECT_EQ(Text(), "01234567890123456789012345678901234\nshort");
+    EXPECT_TRUE(Shows(35));
+    EXPECT_LT(m_field->GetHScroll(), before - 3 * m_advance);
+}
+
+// Uncommitted text typed at the end of the text brings it into view, as typing does.
+TEST_F(FieldInsertionInView, ComposingScrollsToTheCaret)
+{
+    ASSERT_TRUE(m_field->SetText(0, ZRSTR(m_text.c_str())));
+    ZRallowinlineinput = true;
+    Place(kTextEnd);
+    ASSERT_EQ(m_field->GetVScroll(), 0);
+    ZRFieldComposeText(true, 1, u"x", 1);
+    EXPECT_GT(m_field->GetVScroll(), 0);
+    EXPECT_TRUE(Shows(kTextEnd + 1));
+    m_field->StopComposition(true, false);
+    EXPECT_TRUE(Shows(kTextEnd));
 }
 
 }  // namespace

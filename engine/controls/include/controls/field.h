@@ -121,8 +121,8 @@ public:
     bool DescribeChunk(ZRExecContext& context, bool line, uint32_t start, uint32_t end, ZRStringRef* out);
     // The chunk, line, text or location (empty while the field is closed) of the range.
     bool DescribeRange(ZRExecContext& context, ZRFieldRangePart part, uint32_t start, uint32_t end, ZRStringRef* out);
-    // Selects the range of the current card's text and makes the field the active field; nothing
-    // for a field that is not open or has traversalOn off.
+    // Selects the range of the current card's text, makes the field the active field and scrolls
+    // the selection's end into view; nothing for a field that is not open or has traversalOn off.
     void SelectRange(uint32_t start, uint32_t end);
     // The text selection kept for the select command: false when the field has none.
     bool GetSelectedRange(uint32_t* outStart, uint32_t* outEnd) const;
@@ -341,6 +341,10 @@ public:
     void DeleteText(uint32_t action);
     // Marks the text changed and sends "textChanged" (nothing from inside its own handler).
     ZRExecStatus SignalTextChanged();
+    // Scrolls an open field so that its insertion point, or the end of the selection that moves,
+    // shows; every edit and selection change of the user or a script that moves it ends here. A
+    // locked screen defers the drawing, not the scroll.
+    void ScrollToInsertion();
 
     // --- Input-method composition (controls/field_editing.cpp). While a composition runs, text
     // typed into the field is uncommitted: it replaces the uncommitted text before it, shows
@@ -395,8 +399,6 @@ private:
     void RunAction(uint32_t action, ZRStringRef text);
     void InsertReturn();
     void MoveInsertion(uint32_t action);
-    // Scrolls an open field so that the insertion point's line shows, as a key or typing leaves it.
-    void ScrollToInsertion();
     // Replaces [start, end) of the text on display, handing back what it held; false with an
     // error pending.
     bool ReplaceRange(uint32_t start, uint32_t end, const std::u16string& text, std::u16string* removed);
