@@ -317,7 +317,11 @@ void ZRPasteboardExecCopyTextChunk(ZRExecContext&, ZRObject* object, uint32_t pa
     ZRObject* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
     if (card == nullptr || (partId != 0 && partId != card->GetId()))
         return;
+    // Selecting scrolls the field, and a "scrollbarDrag" handler may delete it.
+    const ZRObjectHandle held(field);
     field->SelectRange(start, end);
+    if (!held.IsValid())
+        return;
     if (cut)
         field->CutSelectionToClipboard();
     else
