@@ -615,8 +615,12 @@ bool ZRField::MouseMove(int16_t x, int16_t y)
     const bool inside = ZRControl::MouseMove(x, y);
     if (!self.IsValid())
         return inside;
-    if (GetState(kStateSelecting) && GetState(kZRControlStatePressed))
+    if (GetState(kStateSelecting) && GetState(kZRControlStatePressed)) {
+        // The drag scrolls, and a "scrollbarDrag" handler may delete the field.
         ExtendSelectionToPoint(x, y);
+        if (!self.IsValid())
+            return inside;
+    }
     // A pressed link shows pressed while the mouse is on it.
     if (g_linkField.Refers(this) && GetState(kZRControlStatePressed)) {
         const bool over = ZRRectangleContainsPoint(g_linkRect, x, y);
@@ -746,6 +750,8 @@ bool ZRField::MouseUp(uint16_t button, bool release)
         // A drag that took the text ended the press with a release.
         if (!release)
             SelectAtPoint(mouse.x, mouse.y, kUnitChar);
+        if (!self.IsValid())
+            return true;
     }
     if (GetState(kStateSelecting)) {
         EndSelectionGesture();
