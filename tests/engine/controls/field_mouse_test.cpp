@@ -335,6 +335,21 @@ TEST_F(FieldMouse, ADragPastAnEdgeScrollsTheMovingEndIntoView)
     Release();
 }
 
+// A press on a line the bottom edge cuts brings the line into view in an editable field; a locked
+// field selects there without scrolling.
+TEST_F(FieldMouse, APressOnACutLineScrollsOnlyAnEditableField)
+{
+    m_field->SetRect(ZRRectangle{0, 0, 300, 60});
+    const int16_t cutLineY = int16_t(m_field->GetInnerRect().y + m_field->GetInnerRect().height - 2);
+    for (bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked" : "editable");
+        m_field->SetFlag(locked, kZRFieldFlagLockText);
+        m_field->VScroll(-1000);
+        Click(ZRPoint{20, cutLineY});
+        EXPECT_EQ(m_field->GetVScroll() > 0, !locked);
+    }
+}
+
 TEST_F(FieldMouse, WordsAndLinksUnderAPoint)
 {
     uint32_t start = 0, end = 0;
