@@ -232,15 +232,17 @@ void ConvertCMYK(ZRImageBitmap* bitmap)
     }
 }
 
-// Mirrors and transposes the bitmap in place by the EXIF orientation.
-void Reorient(ZRImageBitmap* bitmap, uint32_t orientation)
+// Mirrors and transposes the bitmap in place by the EXIF orientation. False, with out-of-memory
+// pending, when a turn cannot have its new bitmap: the picture would not match the size the header
+// promised.
+bool Reorient(ZRImageBitmap* bitmap, uint32_t orientation)
 {
     static constexpr bool kSteps[9][3] = {
         {false, false, false}, {false, false, false}, {true, false, false}, {true, true, false}, {false, true, false},
         {false, false, true},  {false, true, true},   {true, true, true},   {true, false, true},
     };
     if (orientation > 8)
-        return;
+        return true;
     const bool* steps = kSteps[orientation];
     if (steps[0])
         for (uint32_t y = 0; y < bitmap->height; ++y) {
@@ -252,12 +254,10 @@ void Reorient(ZRImageBitmap* bitmap, uint32_t orientation)
             std::swap_ranges(ZRImageBitmapRow(bitmap, y), ZRImageBitmapRow(bitmap, y) + bitmap->width,
                              ZRImageBitmapRow(bitmap, bitmap->height - 1 - y));
     if (!steps[2])
-        return;
+        return true;
     ZRImageBitmap* turned;
-    if (!ZRImageBitmapCreate(bitmap->height, bitmap->width, &turned)) {
-        ZRErrorReset();
-        return;
-    }
+    if (!ZRImageBitmapCreate(bitmap->height, bitmap->width, &turned))
+        return false;
     for (uint32_t y = 0; y < turned->height; ++y) {
         uint32_t* row = ZRImageBitmapRow(turned, y);
         for (uint32_t x = 0; x < turned->width; ++x)
@@ -268,6 +268,7 @@ void Reorient(ZRImageBitmap* bitmap, uint32_t orientation)
     std::swap(bitmap->height, turned->height);
     std::swap(bitmap->stride, turned->stride);
     ZRImageBitmapFree(turned);
+    return true;
 }
 
 class JPEGLoader final : public ZRImageLoader {
@@ -410,9 +411,7 @@ bool JPEGLoader::LoadFrames(ZRImageFrame** outFrames, uint32_t* outCount)
     uint32_t count = 0;
     if (decoded)
         ManageColors();
-    if (decoded && m_orientation != 0)
-        Reorient(m_bitmap, m_orientation);
-    if (!decoded || !ZRImageFrameArrayAppend(&frames, &count, m_bitmap, 0)) {
+    if (!decoded || !Reorient(m_bitmap, m_orientation) || !ZRImageFrameArrayAppend(&frames, &count, m_bitmap, 0)) {
         ZRImageBitmapFree(m_bitmap);
         m_bitmap = nullptr;
         return false;

@@ -10,6 +10,7 @@
 #include "images/image_codecs.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
+#include "support/allocation_faults.h"
 #include "support/color_profiles.h"
 
 using namespace image_test;
@@ -129,6 +130,19 @@ Bytes Exif(uint16_t orientation, bool little = true, uint32_t offset = 8)
     return exif;
 }
 
+// The JPEG plain with the APP1 markers put after its JFIF marker.
+Bytes WithApp1(const Bytes& plain, const std::vector<Bytes>& app1)
+{
+    const size_t jfifEnd = 2 + 2 + (size_t(plain[4]) << 8 | plain[5]);
+    Bytes bytes(plain.begin(), plain.begin() + jfifEnd);
+    for (const Bytes& marker : app1) {
+        bytes.insert(bytes.end(), {0xFF, 0xE1, uint8_t((marker.size() + 2) >> 8), uint8_t(marker.size() + 2)});
+        bytes.insert(bytes.end(), marker.begin(), marker.end());
+    }
+    bytes.insert(bytes.end(), plain.begin() + jfifEnd, plain.end());
+    return bytes;
+}
+
 // A width x height bitmap whose pixels are far apart in colour, with a bright corner top-left.
 Bitmap Quadrants(uint32_t width, uint32_t height)
 {
@@ -217,15 +231,7 @@ TEST(JPEGImage, ExifOrientationTurnsTheImage)
         Encode([&](ZRIOHandle* s, uint32_t* n) { return ZRImageBitmapEncodeAsJPEG(bitmap.get(), nullptr, s, n); });
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
-        // Our encoder's output with the APP1 markers put after its JFIF marker.
-        const size_t jfifEnd = 2 + 2 + (size_t(plain[4]) << 8 | plain[5]);
-        Bytes bytes(plain.begin(), plain.begin() + jfifEnd);
-        for (const Bytes& marker : c.app1) {
-            bytes.insert(bytes.end(), {0xFF, 0xE1, uint8_t((marker.size() + 2) >> 8), uint8_t(marker.size() + 2)});
-            bytes.insert(bytes.end(), marker.begin(), marker.end());
-        }
-        bytes.insert(bytes.end(), plain.begin() + jfifEnd, plain.end());
-        const Decoded decoded = Decode(bytes);
+        const Decoded decoded = Decode(WithApp1(plain, c.app1));
         EXPECT_EQ(decoded.width, c.width);
         EXPECT_EQ(decoded.height, c.height);
         ASSERT_TRUE(decoded.frames);
@@ -238,6 +244,38 @@ TEST(JPEGImage, ExifOrientationTurnsTheImage)
             EXPECT_TRUE(NearPixel(ZRImageBitmapGetPixel(*frame, 0, 0), 0xFF0000FF, 8));
         }
     }
+}
+
+// A quarter turn needs a bitmap of its own. Without memory for it the decode fails, rather than
+// handing over the picture unturned under the turned size the header gave.
+TEST(JPEGImage, TurnWithoutMemoryFailsTheDecode)
+{
+    Bitmap bitmap = Quadrants(32, 16);
+    const Bytes bytes = WithApp1(
+        Encode([&](ZRIOHandle* s, uint32_t* n) { return ZRImageBitmapEncodeAsJPEG(bitmap.get(), nullptr, s, n); }),
+        {Exif(6)});
+    ExpectCleanAllocationFailures(
+        [&] {
+            ZRIOHandle* stream = ZRIOHandleCreateMemoryReader(bytes.data(), bytes.size());
+            if (stream == nullptr)
+                return false;
+            ZRImageLoader* loader = nullptr;
+            bool decoded = false;
+            if (ZRImageLoaderCreate(stream, &loader)) {
+                ZRImageFrame* frames = nullptr;
+                uint32_t count = 0, width = 0, height = 0;
+                decoded = loader->TakeFrames(&frames, &count) && loader->GetGeometry(&width, &height);
+                for (uint32_t i = 0; decoded && i < count; ++i) {
+                    EXPECT_EQ(frames[i].bitmap->width, width);
+                    EXPECT_EQ(frames[i].bitmap->height, height);
+                }
+                ZRImageFrameArrayFree(frames, count);
+                ZRImageLoaderFree(loader);
+            }
+            ZRIOHandleRelease(&stream);
+            return decoded;
+        },
+        [] {});
 }
 
 TEST(JPEGImage, GreyAndCMYK)
