@@ -6,13 +6,16 @@
 // result is computed over the clip and blended in through the mask, so pixels outside stay).
 // Hairlines (width 0) are stroked one device pixel wide, with their dashes scaled into device units.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "context_cairo.h"
 #include "context_internal.h"
 #include "device_path.h"
 #include "foundation/error.h"
+#include "foundation/system.h"
 #include "image_surface.h"
 #include "paint_apply.h"
 #include "path_storage.h"
@@ -61,13 +64,17 @@ cairo_antialias_t Antialias(const ZRGContextState* state)
 }
 
 // The dash intervals a stroke uses: the lengths, twice over when their count is odd. False when
-// they cannot dash (a negative or non-finite length, or nothing to repeat).
+// they cannot dash (a negative or non-finite length, or nothing to repeat), or when there are more
+// of them than Cairo counts or the host has memory for (a script chooses the list).
 bool DashIntervals(ZRGDashesRef dashes, std::vector<double>* intervals)
 {
-    uint32_t count = dashes->lengthCount;
-    uint32_t total = count % 2 == 1 ? count * 2 : count;
+    size_t count = dashes->lengthCount;
+    size_t total = count % 2 == 1 ? count * 2 : count;
+    if (total > size_t(INT_MAX) || !ZRSMemoryCanProvide(total * sizeof(double)))
+        return false;
+    intervals->reserve(total);
     double sum = 0;
-    for (uint32_t i = 0; i < total; i++) {
+    for (size_t i = 0; i < total; i++) {
         double length = dashes->lengths[i % count];
         if (!(length >= 0) || !std::isfinite(length))
             return false;
@@ -77,8 +84,9 @@ bool DashIntervals(ZRGDashesRef dashes, std::vector<double>* intervals)
     return sum > 0 && std::isfinite(sum);
 }
 
-// Strokes the cairo_t's path with the state's settings; the dashes were checked by the caller.
-void StrokeGeometry(cairo_t* cr, const ZRGContextState* state, const std::vector<double>& intervals)
+// Strokes the cairo_t's path with the state's settings; the dashes were checked by the caller
+// (a hairline scales them in place).
+void StrokeGeometry(cairo_t* cr, const ZRGContextState* state, std::vector<double>& intervals)
 {
     cairo_set_line_join(cr, state->joinStyle == kZRGJoinStyleBevel   ? CAIRO_LINE_JOIN_BEVEL
                             : state->joinStyle == kZRGJoinStyleRound ? CAIRO_LINE_JOIN_ROUND
@@ -96,14 +104,13 @@ void StrokeGeometry(cairo_t* cr, const ZRGContextState* state, const std::vector
     }
     // A hairline: the path is already in device units; the dashes follow the user scale.
     double scale = std::sqrt(std::fabs(ZRGAffineTransformDeterminant(ZRGContextStateDeviceTransform(state))));
-    std::vector<double> device(intervals);
-    for (double& length : device)
+    for (double& length : intervals)
         length *= scale;
     cairo_matrix_t matrix;
     cairo_get_matrix(cr, &matrix);
     cairo_identity_matrix(cr);
     cairo_set_line_width(cr, 1);
-    cairo_set_dash(cr, device.data(), static_cast<int>(device.size()), phase * scale);
+    cairo_set_dash(cr, intervals.data(), static_cast<int>(intervals.size()), phase * scale);
     cairo_stroke(cr);
     cairo_set_matrix(cr, &matrix);
 }
@@ -321,13 +328,18 @@ void DrawPath(ZRGContextRef context, bool fill, bool stroke)
         return;
     cairo_t* cr = context->layer->cr;
     bool succeeded = true;
-    if (fill) {
+    try {
+        if (fill) {
+            cairo_new_path(cr);
+            succeeded = DrawCurrentShape(context, false, AppendForDraw(context, context->path, false));
+        }
+        if (succeeded && stroke) {
+            cairo_new_path(cr);
+            succeeded = DrawCurrentShape(context, true, AppendForDraw(context, context->path, true));
+        }
+    } catch (const std::bad_alloc&) {
         cairo_new_path(cr);
-        succeeded = DrawCurrentShape(context, false, AppendForDraw(context, context->path, false));
-    }
-    if (succeeded && stroke) {
-        cairo_new_path(cr);
-        succeeded = DrawCurrentShape(context, true, AppendForDraw(context, context->path, true));
+        succeeded = false;
     }
     if (!succeeded) {
         context->valid = false;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/error.h"
+#include "foundation/testing.h"
 #include "graphics/region.h"
 
 namespace {
@@ -400,6 +401,23 @@ TEST(Context, StrokesDashesAndHairlines)
         ZRGContextStroke(h.context);
         EXPECT_EQ(ZRGContextIsValid(h.context), k.valid);
         EXPECT_NEAR(h.Coverage(), k.red, 0.1);
+    }
+
+    // A dash list a script made too long for the host's memory fails the stroke instead of
+    // throwing out of it; an odd count doubles what the stroke would need.
+    {
+        ContextHolder h;
+        ZRGContextSetStrokeRGBAColor(h.context, 1, 0, 0, 1);
+        const std::vector<float> lengths(5'000'001, 1.0f);
+        ZRGContextSetStrokeDashes(h.context, 0, lengths.data(), static_cast<uint32_t>(lengths.size()));
+        ZRGContextSetStrokeWidth(h.context, 1);
+        ZRGContextAddLine(h.context, {0, 4.5f}, {16, 4.5f});
+        ZRTestingSetHostMemoryRoom(uint64_t(1) << 20);
+        ZRGContextStroke(h.context);
+        ZRTestingSetHostMemoryRoom(0);
+        EXPECT_FALSE(ZRGContextIsValid(h.context));
+        EXPECT_FALSE(ZRErrorIsPending());
+        EXPECT_EQ(h.CountColour(kRed), 0);
     }
 
     // A hairline's dashes are user-space lengths in every direction, also under a scale that
