@@ -19,6 +19,7 @@
 #include "foundation/text_to_number.h"
 #include "foundation/type_info.h"
 #include "foundation/value.h"
+#include "storage/value_serialiser.h"
 
 namespace {
 
@@ -42,11 +43,18 @@ bool ThrowReason(const char* reason)
     return ZRErrorThrowGeneric(text.Get());
 }
 
+// Each level of nesting is a level of recursion: a value built deeper than stack files can hold
+// would otherwise run the engine out of stack.
+bool TooDeep(uint32_t depth)
+{
+    return depth > kZRValueNestingLimit && !ThrowReason("value nested too deeply");
+}
+
 // --- Module to script ---
 
-bool ToScript(ZRValueRef value, ZRValueRef* out);
+bool ToScript(ZRValueRef value, uint32_t depth, ZRValueRef* out);
 
-bool ArrayToScript(ZRArrayRef array, ZRValueRef* out)
+bool ArrayToScript(ZRArrayRef array, uint32_t depth, ZRValueRef* out)
 {
     ZRAutoRef<ZRArrayRef> copy;
     uintptr_t iterator = 0;
@@ -54,7 +62,7 @@ bool ArrayToScript(ZRArrayRef array, ZRValueRef* out)
     ZRValueRef element;
     while (ZRArrayIterate(array, &iterator, &key, &element)) {
         ZRAutoRef<ZRValueRef> converted;
-        if (!ToScript(element, converted.Out()))
+        if (!ToScript(element, depth + 1, converted.Out()))
             return false;
         if (converted.Get() == element)
             continue;
@@ -75,14 +83,14 @@ bool ArrayToScript(ZRArrayRef array, ZRValueRef* out)
     return true;
 }
 
-bool ListToScript(ZRProperListRef list, ZRValueRef* out)
+bool ListToScript(ZRProperListRef list, uint32_t depth, ZRValueRef* out)
 {
     ZRAutoRef<ZRArrayRef> array;
     if (!ZRArrayCreateMutable(array.Out()))
         return false;
     for (uint32_t i = 0; i < ZRProperListGetLength(list); ++i) {
         ZRAutoRef<ZRValueRef> converted;
-        if (!ToScript(ZRProperListFetchElementAtIndex(list, i), converted.Out()) ||
+        if (!ToScript(ZRProperListFetchElementAtIndex(list, i), depth + 1, converted.Out()) ||
             !ZRArrayStoreValueAtIndex(array.Get(), int32_t(i + 1), converted.Get()))
             return false;
     }
@@ -93,7 +101,7 @@ bool ListToScript(ZRProperListRef list, ZRValueRef* out)
     return true;
 }
 
-bool RecordToScript(ZRRecordRef record, ZRValueRef* out)
+bool RecordToScript(ZRRecordRef record, uint32_t depth, ZRValueRef* out)
 {
     ZRAutoRef<ZRArrayRef> array;
     if (!ZRArrayCreateMutable(array.Out()))
@@ -103,7 +111,8 @@ bool RecordToScript(ZRRecordRef record, ZRValueRef* out)
     ZRValueRef element;
     while (ZRRecordIterate(record, &iterator, &field, &element)) {
         ZRAutoRef<ZRValueRef> converted;
-        if (!ToScript(element, converted.Out()) || !ZRArrayStoreValue(array.Get(), false, field, converted.Get()))
+        if (!ToScript(element, depth + 1, converted.Out()) ||
+            !ZRArrayStoreValue(array.Get(), false, field, converted.Get()))
             return false;
     }
     ZRArrayRef frozen;
@@ -113,7 +122,7 @@ bool RecordToScript(ZRRecordRef record, ZRValueRef* out)
     return true;
 }
 
-bool ForeignToScript(ZRValueRef value, ZRValueRef* out)
+bool ForeignToScript(ZRValueRef value, uint32_t depth, ZRValueRef* out)
 {
     const ZRForeignTypeDescriptor* descriptor = ZRForeignTypeInfoGetDescriptor(ZRValueGetTypeInfo(value));
     if (descriptor == nullptr || descriptor->importValue == nullptr || descriptor->bridgeType == kZRNullTypeInfo)
@@ -122,11 +131,13 @@ bool ForeignToScript(ZRValueRef value, ZRValueRef* out)
     if (!descriptor->importValue(descriptor, ZRForeignValueGetContentsPtr(As<ZRForeignValueRef>(value)), false,
                                  imported.Out()))
         return false;
-    return ToScript(imported.Get(), out);
+    return ToScript(imported.Get(), depth + 1, out);
 }
 
-bool ToScript(ZRValueRef value, ZRValueRef* out)
+bool ToScript(ZRValueRef value, uint32_t depth, ZRValueRef* out)
 {
+    if (TooDeep(depth))
+        return false;
     switch (ZRValueGetTypeCode(value)) {
     case kZRValueTypeCodeNull:
     case kZRValueTypeCodeBoolean:
@@ -137,13 +148,13 @@ bool ToScript(ZRValueRef value, ZRValueRef* out)
         *out = ZRValueRetain(value);
         return true;
     case kZRValueTypeCodeArray:
-        return ArrayToScript(As<ZRArrayRef>(value), out);
+        return ArrayToScript(As<ZRArrayRef>(value), depth, out);
     case kZRValueTypeCodeProperList:
-        return ListToScript(As<ZRProperListRef>(value), out);
+        return ListToScript(As<ZRProperListRef>(value), depth, out);
     case kZRValueTypeCodeRecord:
-        return RecordToScript(As<ZRRecordRef>(value), out);
+        return RecordToScript(As<ZRRecordRef>(value), depth, out);
     case kZRValueTypeCodeForeignValue:
-        return ForeignToScript(value, out);
+        return ForeignToScript(value, depth, out);
     default:
         return ThrowReason("unrepresentable value");
     }
@@ -159,9 +170,11 @@ Outcome Fail()
     return Outcome::kFailed;
 }
 
-// Names become their strings, inside arrays at any depth too; the same value when none is inside.
-Outcome NamesToStrings(ZRValueRef value, ZRValueRef* out)
+// Names become their strings, inside nested arrays too; the same value when none is inside.
+Outcome NamesToStrings(ZRValueRef value, uint32_t depth, ZRValueRef* out)
 {
+    if (TooDeep(depth))
+        return Fail();
     if (ZRValueGetTypeCode(value) == kZRValueTypeCodeName) {
         *out = ZRValueRetain(ZRNameGetString(As<ZRNameRef>(value)));
         return Outcome::kConverted;
@@ -177,7 +190,7 @@ Outcome NamesToStrings(ZRValueRef value, ZRValueRef* out)
     ZRValueRef element;
     while (ZRArrayIterate(array, &iterator, &key, &element)) {
         ZRAutoRef<ZRValueRef> converted;
-        if (NamesToStrings(element, converted.Out()) == Outcome::kFailed)
+        if (NamesToStrings(element, depth + 1, converted.Out()) == Outcome::kFailed)
             return Fail();
         if (converted.Get() == element)
             continue;
@@ -233,12 +246,12 @@ Outcome ToString(ZRExecContext& ctxt, ZRValueRef value, ZRStringRef* out)
     }
 }
 
-Outcome Convert(ZRExecContext& ctxt, ZRTypeInfoRef type, ZRValueRef value, ZRValueRef* out);
+Outcome Convert(ZRExecContext& ctxt, ZRTypeInfoRef type, ZRValueRef value, uint32_t depth, ZRValueRef* out);
 
-Outcome ToArray(ZRExecContext& ctxt, ZRValueRef value, ZRValueRef* out)
+Outcome ToArray(ZRExecContext& ctxt, ZRValueRef value, uint32_t depth, ZRValueRef* out)
 {
     if (ZRValueGetTypeCode(value) == kZRValueTypeCodeArray)
-        return NamesToStrings(value, out);
+        return NamesToStrings(value, depth, out);
     ZRAutoRef<ZRStringRef> ignored;
     Outcome outcome = ToString(ctxt, value, ignored.Out());
     if (outcome != Outcome::kConverted)
@@ -247,14 +260,14 @@ Outcome ToArray(ZRExecContext& ctxt, ZRValueRef value, ZRValueRef* out)
     return Outcome::kConverted;
 }
 
-Outcome ToProperList(ZRExecContext& ctxt, ZRValueRef value, ZRValueRef* out)
+Outcome ToProperList(ZRExecContext& ctxt, ZRValueRef value, uint32_t depth, ZRValueRef* out)
 {
     if (ZRValueGetTypeCode(value) == kZRValueTypeCodeProperList) {
         *out = ZRValueRetain(value);
         return Outcome::kConverted;
     }
     ZRAutoRef<ZRValueRef> array;
-    Outcome outcome = ToArray(ctxt, value, array.Out());
+    Outcome outcome = ToArray(ctxt, value, depth, array.Out());
     if (outcome != Outcome::kConverted)
         return outcome;
     ZRProperListRef list = nullptr;
@@ -266,14 +279,14 @@ Outcome ToProperList(ZRExecContext& ctxt, ZRValueRef value, ZRValueRef* out)
     return Outcome::kConverted;
 }
 
-Outcome ToRecord(ZRExecContext& ctxt, ZRTypeInfoRef type, ZRValueRef value, ZRValueRef* out)
+Outcome ToRecord(ZRExecContext& ctxt, ZRTypeInfoRef type, ZRValueRef value, uint32_t depth, ZRValueRef* out)
 {
     if (ZRValueGetTypeCode(value) == kZRValueTypeCodeRecord && ZRValueGetTypeInfo(value) == type) {
         *out = ZRValueRetain(value);
         return Outcome::kConverted;
     }
     ZRAutoRef<ZRValueRef> array;
-    Outcome outcome = ToArray(ctxt, value, array.Out());
+    Outcome outcome = ToArray(ctxt, value, depth, array.Out());
     if (outcome != Outcome::kConverted)
         return outcome;
     uint32_t count = ZRRecordTypeInfoGetFieldCount(type);
@@ -288,7 +301,7 @@ Outcome ToRecord(ZRExecContext& ctxt, ZRTypeInfoRef type, ZRValueRef value, ZRVa
         if (!ZRArrayFetchValue(As<ZRArrayRef>(array.Get()), false, field, &element))
             return Outcome::kRefused;
         ZRAutoRef<ZRValueRef> converted;
-        outcome = Convert(ctxt, ZRRecordTypeInfoGetFieldType(type, i), element, converted.Out());
+        outcome = Convert(ctxt, ZRRecordTypeInfoGetFieldType(type, i), element, depth + 1, converted.Out());
         if (outcome != Outcome::kConverted)
             return outcome;
         if (!ZRRecordStoreValue(record.Get(), field, converted.Get()))
@@ -301,7 +314,7 @@ Outcome ToRecord(ZRExecContext& ctxt, ZRTypeInfoRef type, ZRValueRef value, ZRVa
     return Outcome::kConverted;
 }
 
-Outcome ToForeign(ZRExecContext& ctxt, ZRTypeInfoRef type, ZRValueRef value, ZRValueRef* out)
+Outcome ToForeign(ZRExecContext& ctxt, ZRTypeInfoRef type, ZRValueRef value, uint32_t depth, ZRValueRef* out)
 {
     if (ZRValueGetTypeInfo(value) == type) {
         *out = ZRValueRetain(value);
@@ -311,7 +324,7 @@ Outcome ToForeign(ZRExecContext& ctxt, ZRTypeInfoRef type, ZRValueRef value, ZRV
     if (descriptor == nullptr || descriptor->bridgeType == kZRNullTypeInfo || descriptor->exportValue == nullptr)
         return Outcome::kRefused;
     ZRAutoRef<ZRValueRef> bridged;
-    Outcome outcome = Convert(ctxt, descriptor->bridgeType, value, bridged.Out());
+    Outcome outcome = Convert(ctxt, descriptor->bridgeType, value, depth + 1, bridged.Out());
     if (outcome != Outcome::kConverted)
         return outcome;
     ZRForeignValueRef exported;
@@ -327,14 +340,16 @@ bool IsEmptyString(ZRStringRef string)
     return ZRStringGetLength(string) == 0;
 }
 
-Outcome Convert(ZRExecContext& ctxt, ZRTypeInfoRef type, ZRValueRef value, ZRValueRef* out)
+Outcome Convert(ZRExecContext& ctxt, ZRTypeInfoRef type, ZRValueRef value, uint32_t depth, ZRValueRef* out)
 {
+    if (TooDeep(depth))
+        return Fail();
     ZRResolvedTypeInfo resolved;
     if (!ZRTypeInfoResolve(type, &resolved))
         return Fail();
     ZRTypeInfoRef named = resolved.namedType != nullptr ? resolved.namedType : resolved.type;
     if (named == kZRAnyTypeInfo)
-        return NamesToStrings(value, out);
+        return NamesToStrings(value, depth, out);
     if (named == kZRBooleanTypeInfo || named == kZRNumberTypeInfo) {
         if (ZRValueGetTypeCode(value) ==
             (named == kZRBooleanTypeInfo ? kZRValueTypeCodeBoolean : kZRValueTypeCodeNumber)) {
@@ -391,13 +406,13 @@ Outcome Convert(ZRExecContext& ctxt, ZRTypeInfoRef type, ZRValueRef value, ZRVal
         return Outcome::kConverted;
     }
     if (named == kZRArrayTypeInfo)
-        return ToArray(ctxt, value, out);
+        return ToArray(ctxt, value, depth, out);
     if (named == kZRProperListTypeInfo)
-        return ToProperList(ctxt, value, out);
+        return ToProperList(ctxt, value, depth, out);
     if (ZRTypeInfoIsRecord(resolved.type))
-        return ToRecord(ctxt, resolved.type, value, out);
+        return ToRecord(ctxt, resolved.type, value, depth, out);
     if (ZRTypeInfoIsForeign(resolved.type))
-        return ToForeign(ctxt, resolved.type, value, out);
+        return ToForeign(ctxt, resolved.type, value, depth, out);
     return Outcome::kRefused;
 }
 
@@ -406,7 +421,7 @@ Outcome Convert(ZRExecContext& ctxt, ZRTypeInfoRef type, ZRValueRef value, ZRVal
 bool ZRExtensionConvertToScriptValue(ZRExecContext&, ZRValueRef* value)
 {
     ZRValueRef converted;
-    if (!ToScript(*value, &converted))
+    if (!ToScript(*value, 0, &converted))
         return false;
     ZRValueRelease(*value);
     *value = converted;
@@ -416,7 +431,7 @@ bool ZRExtensionConvertToScriptValue(ZRExecContext&, ZRValueRef* value)
 bool ZRExecContextTryConvertToModuleType(ZRExecContext& ctxt, ZRTypeInfoRef type, ZRValueRef* value, bool* convertible)
 {
     ZRValueRef converted = nullptr;
-    Outcome outcome = Convert(ctxt, type, *value, &converted);
+    Outcome outcome = Convert(ctxt, type, *value, 0, &converted);
     if (outcome == Outcome::kFailed)
         return false;
     *convertible = outcome == Outcome::kConverted;

@@ -25,6 +25,7 @@
 #include "foundation/string_encoding.h"
 #include "foundation/type_info.h"
 #include "foundation/value.h"
+#include "storage/value_serialiser.h"
 #include "widgets/module_values.h"
 
 namespace {
@@ -271,6 +272,51 @@ TEST_F(ModuleValues, ScriptValuesTakeModuleTypes)
         EXPECT_EQ(convertible ? Describe(value) : "refused", c.expected);
         if (!convertible) {
             EXPECT_EQ(value, c.value);
+        }
+        ZRValueRelease(value);
+    }
+}
+
+// Each level of nesting is a level of recursion in both directions: values as deep as stack files
+// hold convert, deeper ones fail with an error instead of running out of stack.
+TEST_F(ModuleValues, NestingIsCappedBothWays)
+{
+    auto nest = [](uint32_t levels, bool lists) {
+        ZRValueRef value = String("leaf");
+        for (uint32_t i = 0; i < levels; ++i)
+            value = lists ? List({value}) : Array({{"k", value}});
+        return value;
+    };
+    struct Case {
+        uint32_t levels;
+        bool lists;
+        bool toScript;
+        bool converts;
+    };
+    const Case cases[] = {
+        {kZRValueNestingLimit, false, true, true},
+        {kZRValueNestingLimit + 1, false, true, false},
+        {kZRValueNestingLimit, true, true, true},
+        {kZRValueNestingLimit + 1, true, true, false},
+        {kZRValueNestingLimit, false, false, true},
+        {kZRValueNestingLimit + 1, false, false, false},
+        {100'000, false, true, false},
+        {100'000, true, true, false},
+        {100'000, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.levels << (c.lists ? " lists" : " arrays")
+                                        << (c.toScript ? " to script" : " to module"));
+        ZRValueRef nested = nest(c.levels, c.lists);
+        ZRValueRef value = nested;
+        bool converted = c.toScript ? ZRExtensionConvertToScriptValue(m_ctxt, &value)
+                                    : ZRExecContextConvertToModuleType(m_ctxt, kZRAnyTypeInfo, &value);
+        EXPECT_EQ(converted, c.converts);
+        if (!converted) {
+            EXPECT_EQ(value, nested);
+            ZRAutoRef<ZRErrorRef> error;
+            ASSERT_TRUE(ZRErrorCatch(error.Out()));
+            EXPECT_EQ(Utf8(ZRErrorGetMessage(error.Get())), "value nested too deeply");
         }
         ZRValueRelease(value);
     }

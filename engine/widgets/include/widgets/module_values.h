@@ -11,12 +11,14 @@ class ZRExecContext;
 // Replaces the module value in *value by its script form: proper lists and records become arrays,
 // arrays are converted element by element (the same value when nothing changes), foreign values
 // with a bridge type are imported. Lists, sets, custom values, handlers, type infos, errors and
-// foreign values without a bridge raise "unrepresentable value". False leaves *value as it was.
+// foreign values without a bridge raise "unrepresentable value"; a value with more than
+// kZRValueNestingLimit levels of containers inside it raises "value nested too deeply". False
+// leaves *value as it was.
 bool ZRExtensionConvertToScriptValue(ZRExecContext& ctxt, ZRValueRef* value);
 
 // Gives the script value in *value the module type: false only on a hard failure (out of memory, a
-// type that does not resolve). Otherwise *convertible says whether it could be given the type,
-// and when it could, *value holds the converted value.
+// type that does not resolve, a value nested too deeply as above). Otherwise *convertible says
+// whether it could be given the type, and when it could, *value holds the converted value.
 bool ZRExecContextTryConvertToModuleType(ZRExecContext& ctxt, ZRTypeInfoRef type, ZRValueRef* value, bool* convertible);
 // As the try form; a value that does not convert raises "cannot convert value".
 bool ZRExecContextConvertToModuleType(ZRExecContext& ctxt, ZRTypeInfoRef type, ZRValueRef* value);
