@@ -188,6 +188,7 @@ ZRStack::~ZRStack()
     ZRValueRelease(m_label);
     ZRValueRelease(m_externals);
     ZRValueRelease(m_fileName);
+    ZRValueRelease(m_findText);
 }
 
 void ZRStack::DestroyContents()

@@ -2,6 +2,7 @@
 // order from the current one and goes to the first card that has them all; marking sets the
 // marked flag of every card, of the cards where find succeeds, or of those where an expression is
 // true. The current card changes only when find succeeds on another card.
+#include <utility>
 #include <vector>
 
 #include "controls/field.h"
@@ -59,9 +60,10 @@ bool ZRStack::FindOnCurrentCard(ZRExecContext& ctxt, ZRFindMode mode, const std:
     ZRCard* card = m_currentCard;
     if (card == nullptr || words.empty())
         return false;
+    // Only the first word goes on from the last hit: the others may stand anywhere on the card.
     if (fieldExpression == nullptr) {
         for (size_t i = 0; i < words.size(); ++i)
-            if (!card->Find(ctxt, mode, words[i].Get(), continueFind, i == 0))
+            if (!card->Find(ctxt, mode, words[i].Get(), continueFind && i == 0, i == 0))
                 return false;
         return true;
     }
@@ -78,7 +80,7 @@ bool ZRStack::FindOnCurrentCard(ZRExecContext& ctxt, ZRFindMode mode, const std:
     if (field == nullptr || (part != 0 && part != card->GetId()))
         return false;
     for (size_t i = 0; i < words.size(); ++i)
-        if (!field->Find(ctxt, card->GetId(), mode, words[i].Get(), continueFind, i == 0))
+        if (!field->Find(ctxt, card->GetId(), mode, words[i].Get(), continueFind && i == 0, i == 0))
             return false;
     return true;
 }
@@ -97,7 +99,11 @@ void ZRStack::FindText(ZRExecContext& ctxt, ZRFindMode mode, ZRStringRef text, Z
         return;
     }
     ZRObjectHandle previous = ZRfoundfield;
-    bool continueFind = previous.IsValid();
+    // Only the same search goes on from the last hit; a new one starts at the top of the card.
+    bool continueFind = previous.IsValid() && m_findText != nullptr && mode == m_findMode &&
+                        ZRStringIsEqualTo(text, m_findText, ctxt.GetStringOptions());
+    ZRValueRelease(std::exchange(m_findText, ZRRetain(text)));
+    m_findMode = mode;
     // A field expression may run a script that deletes cards: the walk follows the cards as they
     // were and passes over the ones gone.
     ZRObjectHandle startHandle(start);

@@ -649,9 +649,10 @@ public:
     // names (which must be a field of the current card); the first word is marked as such.
     bool FindOnCurrentCard(ZRExecContext& ctxt, ZRFindMode mode, const std::vector<ZRAutoRef<ZRStringRef>>& words,
                            ZRChunk* fieldExpression, bool continueFind);
-    // The find command: from the current card (continuing after the last hit on it) round the
-    // ring, going to the first card with every word; "the result" is empty, or "not found" with
-    // the current card unchanged.
+    // The find command: from the current card round the ring, going to the first card with every
+    // word; "the result" is empty, or "not found" with the current card unchanged. The same text
+    // in the same mode as the stack's last find goes on after the last hit; another starts at the
+    // top of the current card.
     void FindText(ZRExecContext& ctxt, ZRFindMode mode, ZRStringRef text, ZRChunk* fieldExpression);
     // Marks (or unmarks) every card on which find succeeds; the current card stays.
     void MarkCardsByFind(ZRExecContext& ctxt, ZRFindMode mode, ZRStringRef text, ZRChunk* fieldExpression, bool mark);
@@ -932,6 +933,9 @@ private:
     ZRStringRef m_fileName = nullptr;
     ZRObjectHandle m_ownerStack;
     ZRExternalHandlerList* m_externalHandlers = nullptr;
+    // What the last find looked for (retained, null before any), and how.
+    ZRStringRef m_findText = nullptr;
+    ZRFindMode m_findMode{};
     int32_t m_scroll = 0;
     ZRObjectIdCache* m_idCache = nullptr;
     bool m_scriptOnly = false;
