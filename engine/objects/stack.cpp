@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "controls/button.h"
 #include "controls/control.h"
@@ -398,10 +399,12 @@ void ZRStack::OnWindowDetached()
 {
     if (m_window != nullptr)
         NotifyAttachments(kZRStackAttachmentWindowDetached);
-    delete m_externalHandlers;
-    m_externalHandlers = nullptr;
+    // Unloading runs the libraries' own code, which may reach this stack again: the list is no
+    // longer the stack's while it goes, so nothing offers it a message or unloads it twice.
+    ZRExternalHandlerList* externals = std::exchange(m_externalHandlers, nullptr);
     m_externalIdle = nullptr;
     ForgetPlainOnPath();
+    delete externals;
 }
 
 void ZRStack::NotifyAttachments(ZRStackAttachmentEvent event)

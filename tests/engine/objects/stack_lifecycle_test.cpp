@@ -2,7 +2,9 @@
 // externals, which only stacks read from disk load and which answer what the stack's script leaves.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exec/error_list.h"
@@ -52,11 +54,17 @@ void Record(void*, ZRStack*, ZRStackAttachmentEvent event)
 
 // An externals list that loads every name but "bad", recording the names and the messages it
 // is offered; each external has the command "xCmd" (handled) and "xPass" (passed) and the
-// function "xFun".
+// function "xFun". Unloading runs s_unloading once, as a library's own code run then would.
 std::vector<std::string> s_loaded;
 std::string s_offered;
+std::function<void()> s_unloading;
 class FakeExternals : public ZRExternalHandlerList {
 public:
+    ~FakeExternals() override
+    {
+        if (auto unloading = std::exchange(s_unloading, nullptr))
+            unloading();
+    }
     bool Load(ZRStringRef name) override
     {
         s_loaded.push_back(Text(name));
@@ -247,6 +255,37 @@ TEST_F(StackLife, OnlyAStackReadFromDiskLoadsItsExternals)
     stack->AttachWindow(window);
     EXPECT_EQ(stack->GetExternalHandlers(), nullptr);
     stack->DetachWindow();
+    ZRexternalhandlerlistfactory = nullptr;
+}
+
+// What runs while the externals unload may reach the stack again: it no longer offers them a
+// message, and a second detach finds nothing left to unload.
+TEST_F(StackLife, ExternalsBeingUnloadedAreNoLongerTheStacks)
+{
+    ZRexternalhandlerlistfactory = [](ZRStack*) -> ZRExternalHandlerList* { return new FakeExternals; };
+    ZRStack* stack = NewMainStack("Main", 1);
+    ZRCard* card = stack->GetCurrentCard();
+    ZRAutoRef<ZRStringRef> names;
+    ASSERT_TRUE(ZRStringCreateWithCString("one", names.Out()));
+    stack->SetExternals(names.Get());
+    stack->MarkReadFromDisk();
+    stack->AttachWindow(reinterpret_cast<ZRWindowRecord*>(uintptr_t(0x40)));
+    ASSERT_NE(stack->GetExternalHandlers(), nullptr);
+
+    s_offered.clear();
+    ZRExecStatus during = kZRExecStatusNormal;
+    ZRExternalHandlerList* seen = nullptr;
+    s_unloading = [&] {
+        seen = stack->GetExternalHandlers();
+        during = card->SendMessage(ZRNAME("xCmd"));
+        stack->DetachWindow();
+    };
+    stack->DetachWindow();
+    EXPECT_EQ(seen, nullptr);
+    EXPECT_EQ(during, kZRExecStatusNotHandled);
+    EXPECT_EQ(s_offered, "");
+    EXPECT_EQ(stack->GetExternalHandlers(), nullptr);
+    EXPECT_EQ(stack->GetWindow(), nullptr);
     ZRexternalhandlerlistfactory = nullptr;
 }
 
