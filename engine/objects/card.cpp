@@ -356,7 +356,7 @@ bool ZRCard::CopyControls(ZRStack& source, ZRStack& target)
                 ZRErrorThrowOutOfMemory();
                 return false;
             }
-            copy->SetId(target.NewId());
+            GiveNewIds(copy, target);
             copy->SetParent(&target);
             target.AddControl(copy);
             reference->SetObject(copy);
@@ -366,6 +366,14 @@ bool ZRCard::CopyControls(ZRStack& source, ZRStack& target)
         reference = next;
     }
     return true;
+}
+
+void ZRCard::GiveNewIds(ZRControl* control, ZRStack& stack)
+{
+    control->SetId(stack.NewId());
+    if (control->GetType() == kZRObjectTypeGroup)
+        ZRRingForEach(static_cast<ZRGroup*>(control)->GetControls(),
+                      [&stack](ZRControl* member) { return GiveNewIds(member, stack), true; });
 }
 
 void ZRCard::ShareBackgroundsOf(ZRStack& stack)

@@ -271,6 +271,8 @@ private:
     // Clone's parts: copies of the controls shown (false when memory runs out), and the
     // backgrounds of the stack's current card.
     bool CopyControls(ZRStack& source, ZRStack& target);
+    // A copy's new ids from the stack, for the control and every member of a group in it.
+    static void GiveNewIds(ZRControl* control, ZRStack& stack);
     // What the card's controls keep for it, copied in layer order (false when memory runs out);
     // the copy's controls take those shares for the copy, and, from another stack, keep no other.
     bool TakeCardDataCopies(ZRCardShareList* shares);
