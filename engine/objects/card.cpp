@@ -61,6 +61,8 @@ ZRCard::~ZRCard()
     while (GetOpenCount() > 0)
         Close();
     DeleteReferences();
+    while (m_carried != nullptr)
+        delete m_carried->RemoveFrom(m_carried);
 }
 
 void ZRCard::DeleteReferences()

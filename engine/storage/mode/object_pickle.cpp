@@ -1,7 +1,8 @@
 // Object pickles: writing groups of copies and reading them back. The writer keeps one memory
 // handle and a failure mark; a group whose length could not be filled in stays 0 long, and a
-// failed pickle gives no data at all. The reader makes objects only for the record kinds that
-// have classes (stacks and cards); any other kind fails the pickle.
+// failed pickle gives no data at all. The reader makes objects of the kinds that have classes; a
+// card carries the controls that follow its record until it is pasted. Any other kind fails the
+// pickle.
 #include "mode/object_pickle.h"
 
 #include <new>
@@ -109,6 +110,28 @@ ZRObject* MakeObject(uint8_t tag, ZRObject* target)
     }
 }
 
+// The controls that follow a card's record, each with its own tag, up to the zero byte that ends
+// the copy; the card carries them.
+ZRIOStatus LoadCardControls(ZRCard* card, ZRIOHandle* handle, uint32_t version)
+{
+    for (;;) {
+        uint8_t tag = 0;
+        ZRIOStatus status = ZRIOReadUInt8(&tag, handle);
+        if (status != kZRIOStatusNormal || tag == 0)
+            return status;
+        ZRControl* control = ZRControlCreateForRecord(tag);
+        if (control == nullptr)
+            return kZRIOStatusError;
+        // A control is read in its stack, as a card's controls are.
+        control->SetParent(card->GetParent());
+        if ((status = control->Load(handle, version)) != kZRIOStatusNormal) {
+            delete control;
+            return status;
+        }
+        card->CarryControl(control);
+    }
+}
+
 ZRIOStatus LoadObject(ZRObject* object, ZRIOHandle* handle, uint32_t version, uint8_t tag)
 {
     if (object->GetType() != kZRObjectTypeStack)
@@ -145,14 +168,19 @@ ZRIOStatus ZRObjectPickleWriteCopy(ZRIOHandle* handle, uint32_t version, ZRObjec
         ZRLogicalFontTableBuild(object, part);
         status = ZRLogicalFontTableSave(handle, version);
     }
+    // A card's controls follow it in the order of its references, which the reader pairs them
+    // with: a reference whose control is gone would have none.
+    if (object->GetType() == kZRObjectTypeCard)
+        static_cast<ZRCard*>(object)->TidyReferences();
     if (status == kZRIOStatusNormal)
         status = object->Save(handle, part, false, version);
     if (status == kZRIOStatusNormal && object->GetType() == kZRObjectTypeCard) {
-        // The controls the card shows travel with it, each with its own tag.
+        // The controls the card shows travel with it, each with its own tag, and with what they
+        // keep for this card alone.
         ZRRingForEach(static_cast<ZRCard*>(object)->GetObjectPointers(), [&](ZRObjectPointer* reference) {
             ZRObject* control = reference->GetObject();
             if (control != nullptr)
-                status = control->Save(handle, part, false, version);
+                status = control->Save(handle, object->GetId(), false, version);
             return status == kZRIOStatusNormal;
         });
     }
@@ -229,10 +257,11 @@ bool ZRObjectPickleReadRecord(ZRIOHandle* handle, uint32_t version, ZRObject* ta
     read = read && ZRLogicalFontTableLoad(handle, version) == kZRIOStatusNormal &&
            ZRIOReadUInt8(&tag, handle) == kZRIOStatusNormal;
     ZRObject* object = read ? MakeObject(tag, target) : nullptr;
-    // A card's controls would follow its record; without control classes a card that carries
-    // any fails at its end byte.
-    read = object != nullptr && LoadObject(object, handle, version, tag) == kZRIOStatusNormal &&
-           ZRIOReadUInt8(&end, handle) == kZRIOStatusNormal && end == 0;
+    read = object != nullptr && LoadObject(object, handle, version, tag) == kZRIOStatusNormal;
+    if (read && object->GetType() == kZRObjectTypeCard)
+        read = LoadCardControls(static_cast<ZRCard*>(object), handle, version) == kZRIOStatusNormal;
+    else
+        read = read && ZRIOReadUInt8(&end, handle) == kZRIOStatusNormal && end == 0;
     ZRtranslatecharset = translate;
     if (!read) {
         delete object;
@@ -248,7 +277,12 @@ bool ZRObjectPickleReadRecord(ZRIOHandle* handle, uint32_t version, ZRObject* ta
 void ZRObjectPickleMovePastedCardData(ZRObject* object, ZRObject* target)
 {
     ZRObject* card = target != nullptr ? target->GetCard(0) : nullptr;
-    PastedCardData visitor(card != nullptr ? card->GetId() : 0);
+    ZRObjectPickleMoveCardData(object, card != nullptr ? card->GetId() : 0);
+}
+
+void ZRObjectPickleMoveCardData(ZRObject* object, uint32_t cardId)
+{
+    PastedCardData visitor(cardId);
     object->Traverse(kZRObjectTraverseChildren, 0, visitor);
 }
 

@@ -81,8 +81,13 @@ public:
     // dropped. Null when memory runs out (out-of-memory pending).
     ZRCard* Clone(bool newId, bool copyObjects, ZRStack* stack);
     // A card read back from the clipboard joins the default stack with a new id (after its
-    // current card, made current, "newCard" sent), unless that stack cannot be modified.
+    // current card, made current, "newCard" sent), unless that stack cannot be modified. The
+    // controls it carries (one per reference, in order) join that stack first with new ids, and
+    // their text and hilites for the new card; a reference or control left unpaired goes.
     void Paste() override;
+    // A card read from a pickle carries the controls that followed its record until Paste places
+    // them; it owns them meanwhile (its destructor deletes any left).
+    void CarryControl(ZRControl* control);
 
     // The card's id match: its id or its altId equals id (0 matches no card).
     bool MatchesId(uint32_t id) const { return id != 0 && (GetId() == id || GetAltId() == id); }
@@ -284,6 +289,8 @@ private:
 
     // The references to the controls on the card, bottom layer first.
     ZRObjectPointer* m_objects = nullptr;
+    // The ring of controls read with the card from a pickle and not placed yet.
+    ZRControl* m_carried = nullptr;
     // No reference of the card holds an id above this one (it only rises): a control given a new
     // id, the usual case, is known not to be on the card without a walk of the ring.
     uint32_t m_referenceIdBound = 0;

@@ -1,12 +1,15 @@
 // Object pickles: the groups written for objects of each lowest version, the copy a reader keeps,
 // several objects in order, protected stacks carried whole, damaged and foreign bytes refused
-// without leaving objects behind, failed pickles that give no data, and per-card data of pasted
-// controls moved to the destination's card.
+// without leaving objects behind, failed pickles that give no data, per-card data of pasted
+// controls moved to the destination's card, and cards that carry their controls to where they
+// are pasted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "controls/button.h"
 #include "controls/field.h"
 #include "engine/objects/stack_file_fixture.h"
 #include "exec/result.h"
@@ -19,6 +22,8 @@
 #include "mode/object_pickle.h"
 #include "mode/protected_stack.h"
 #include "mode/stack_factory.h"
+#include "objects/card.h"
+#include "objects/default_stack.h"
 #include "objects/object_visitor.h"
 #include "runtime/engine.h"
 #include "storage/io_handle.h"
@@ -148,6 +153,60 @@ TEST_F(PickleTest, ACardCopiedForSeveralVersionsKeepsTheNewestCopyThatReads)
         EXPECT_EQ(ToUtf8(objects->GetToolTip()), c.tip);
         ZRObjectPickleDeleteObjects(objects);
     }
+}
+
+TEST_F(PickleTest, ACardCarriesItsControlsAndPastesThemUnderNewIds)
+{
+    ZRStack* stack = NewMainStack("Source", 1);
+    ZRCard* card = stack->GetCurrentCard();
+    for (const char* name : {"b1", "b2"}) {
+        auto* button = new ZRButton;
+        button->SetId(stack->NewId());
+        ASSERT_TRUE(button->SetNameFromCString(name));
+        button->SetParent(stack);
+        stack->AddControl(button);
+        card->AddObject(button);
+    }
+    ZRAutoRef<ZRDataRef> data;
+    ZRObjectPickleCreate(card, 0, data.Out());
+    ASSERT_NE(data.Get(), nullptr);
+    // Every cut is refused; the controls read before it go with the card.
+    std::string bytes = Bytes(data.Get());
+    for (size_t cut = 0; cut < bytes.size(); ++cut)
+        EXPECT_EQ(ZRObjectUnpickle(Data(bytes.substr(0, cut)).Get(), stack), nullptr) << cut;
+
+    ZRObjectHandle kept(ZRdefaultstack);
+    ZRdefaultstack.Assign(stack);
+    auto paste = [&]() {
+        ZRObject* objects = ZRObjectUnpickle(data.Get(), stack);
+        EXPECT_NE(objects, nullptr);
+        auto* pasted = static_cast<ZRCard*>(objects->RemoveFrom(objects));
+        pasted->SetParent(nullptr);
+        pasted->Paste();
+        return pasted;
+    };
+    // Pasted into its own stack, the copy shows copies of both, in order, under ids of their own.
+    ZRCard* pasted = paste();
+    ASSERT_EQ(pasted->GetParent(), stack);
+    EXPECT_EQ(stack->GetCurrentCard(), pasted);
+    std::vector<uint32_t> ids = card->GetObjectIds();
+    for (uint32_t n : {1u, 2u}) {
+        SCOPED_TRACE(n);
+        ZRControl* copy = pasted->GetChildByNumber(n, kZRObjectTypeButton, kZRObjectTypeNone);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(ToUtf8(ZRNameGetString(copy->GetName())), n == 1 ? "b1" : "b2");
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), copy->GetId()), 0);
+        EXPECT_EQ(stack->GetObjectById(kZRObjectTypeButton, copy->GetId(), false), copy);
+        ids.push_back(copy->GetId());
+    }
+    // A stack that cannot be modified takes nothing: the card stays loose, and goes with what it
+    // carries.
+    stack->SetFlag(true, kZRStackFlagCantModify);
+    ZRCard* refused = paste();
+    EXPECT_EQ(refused->GetParent(), nullptr);
+    delete refused;
+    stack->SetFlag(false, kZRStackFlagCantModify);
+    ZRdefaultstack = kept;
 }
 
 TEST_F(PickleTest, SingleCopiesAreAlways8100AndObjectsComeBackInOrder)

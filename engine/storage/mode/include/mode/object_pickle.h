@@ -3,7 +3,8 @@
 // 32-bit big-endian payload length, then the payload. A "WEXM2700" group holds three copies of
 // an object the 7000 format can hold (at 2700, 5500 and 7000), so that older readers find one
 // they read; a reader keeps the newest copy it reads. A "WEXM8100" group holds one copy. Each
-// copy: a charset byte, the font table, the object's record, a card's controls, a zero byte.
+// copy: a charset byte, the font table, the object's record, a card's controls (with what they
+// keep for that card as kept for card id 0), a zero byte.
 // Pickles come from outside (clipboard data): their reader checks every length against the
 // bytes there are and leaves nothing behind when it fails.
 #pragma once
@@ -39,5 +40,7 @@ ZRObject* ZRObjectUnpickle(ZRDataRef data, ZRObject* target);
 // Moves the per-card data that the pasted object's buttons and fields (it and everything under
 // it) keep for card id 0 to the current card of target's stack.
 void ZRObjectPickleMovePastedCardData(ZRObject* object, ZRObject* target);
+// The same, to the card of that id.
+void ZRObjectPickleMoveCardData(ZRObject* object, uint32_t cardId);
 // Deletes the objects of a ring that ZRObjectUnpickle gave.
 void ZRObjectPickleDeleteObjects(ZRObject* objects);
