@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "controls/button.h"
 #include "controls/control.h"
@@ -40,6 +41,39 @@ namespace {
 // Unnamed copies made within one second are told apart by a counter.
 uint32_t s_lastCopySecond = 0;
 uint32_t s_copyCounter = 0;
+
+// External handlers running now, on any stack, and the lists unloaded meanwhile: the handler that
+// runs may be one of theirs, so they go (and their libraries are finalised) once none runs.
+uint32_t s_externalCalls = 0;
+std::vector<ZRExternalHandlerList*> s_unloadedExternals;
+
+void UnloadExternals(ZRExternalHandlerList* externals)
+{
+    if (externals == nullptr)
+        return;
+    if (s_externalCalls > 0) {
+        try {
+            s_unloadedExternals.push_back(externals);
+            return;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    delete externals;
+}
+
+ZRExecStatus HandleByExternals(ZRExternalHandlerList* externals, ZRObject* object, ZRScriptHandlerType kind,
+                               ZRNameRef message, ZRParameter* parameters)
+{
+    ++s_externalCalls;
+    ZRExecStatus status = externals->Handle(object, kind, message, parameters);
+    if (--s_externalCalls == 0)
+        while (!s_unloadedExternals.empty()) {
+            ZRExternalHandlerList* unloaded = s_unloadedExternals.back();
+            s_unloadedExternals.pop_back();
+            delete unloaded;
+        }
+    return status;
+}
 
 template <typename T>
 void DestroyRing(T*& head)
@@ -404,7 +438,7 @@ void ZRStack::OnWindowDetached()
     ZRExternalHandlerList* externals = std::exchange(m_externalHandlers, nullptr);
     m_externalIdle = nullptr;
     ForgetPlainOnPath();
-    delete externals;
+    UnloadExternals(externals);
 }
 
 void ZRStack::NotifyAttachments(ZRStackAttachmentEvent event)
@@ -518,7 +552,7 @@ ZRExecStatus ZRStack::HandleMessage(ZRScriptHandlerType kind, ZRNameRef message,
     // The script may have closed the window, which unloads the externals.
     if (m_externalHandlers != nullptr &&
         (status == kZRExecStatusNotHandled || (passing && status == kZRExecStatusPass))) {
-        ZRExecStatus external = m_externalHandlers->Handle(this, kind, message, parameters);
+        ZRExecStatus external = HandleByExternals(m_externalHandlers, this, kind, message, parameters);
         if (status != kZRExecStatusPass || !passOrNotHandled(external))
             status = external;
         if (passOrNotHandled(status) && targetExisted && !ZRtarget.IsValid())

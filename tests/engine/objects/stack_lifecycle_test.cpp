@@ -54,14 +54,19 @@ void Record(void*, ZRStack*, ZRStackAttachmentEvent event)
 
 // An externals list that loads every name but "bad", recording the names and the messages it
 // is offered; each external has the command "xCmd" (handled) and "xPass" (passed) and the
-// function "xFun". Unloading runs s_unloading once, as a library's own code run then would.
+// function "xFun". Unloading runs s_unloading once, and a handler s_handling, as a library's own
+// code run then would; s_lists counts the lists there are.
 std::vector<std::string> s_loaded;
 std::string s_offered;
 std::function<void()> s_unloading;
+std::function<void()> s_handling;
+int s_lists = 0;
 class FakeExternals : public ZRExternalHandlerList {
 public:
+    FakeExternals() { ++s_lists; }
     ~FakeExternals() override
     {
+        --s_lists;
         if (auto unloading = std::exchange(s_unloading, nullptr))
             unloading();
     }
@@ -76,6 +81,8 @@ public:
     bool IsEmpty() const override { return m_names.empty(); }
     ZRExecStatus Handle(ZRObject*, ZRScriptHandlerType, ZRNameRef message, ZRParameter*) override
     {
+        if (auto handling = std::exchange(s_handling, nullptr))
+            handling();
         std::string name = Text(ZRNameGetString(message));
         s_offered += name + ";";
         return name == "xCmd" ? kZRExecStatusNormal : name == "xPass" ? kZRExecStatusPass : kZRExecStatusNotHandled;
@@ -286,6 +293,34 @@ TEST_F(StackLife, ExternalsBeingUnloadedAreNoLongerTheStacks)
     EXPECT_EQ(s_offered, "");
     EXPECT_EQ(stack->GetExternalHandlers(), nullptr);
     EXPECT_EQ(stack->GetWindow(), nullptr);
+    ZRexternalhandlerlistfactory = nullptr;
+}
+
+// A handler of the externals that closes the window unloads them once it has returned: the list
+// it runs from stays until then.
+TEST_F(StackLife, ExternalsUnloadedByTheirOwnHandlerGoOnceItReturns)
+{
+    ZRexternalhandlerlistfactory = [](ZRStack*) -> ZRExternalHandlerList* { return new FakeExternals; };
+    ZRStack* stack = NewMainStack("Main", 1);
+    ZRCard* card = stack->GetCurrentCard();
+    ZRAutoRef<ZRStringRef> names;
+    ASSERT_TRUE(ZRStringCreateWithCString("one", names.Out()));
+    stack->SetExternals(names.Get());
+    stack->MarkReadFromDisk();
+    const int before = s_lists;
+    stack->AttachWindow(reinterpret_cast<ZRWindowRecord*>(uintptr_t(0x50)));
+    ASSERT_EQ(s_lists, before + 1);
+
+    int during = -1;
+    s_handling = [&] {
+        stack->DetachWindow();
+        during = s_lists;
+    };
+    EXPECT_EQ(card->SendMessage(ZRNAME("xCmd")), kZRExecStatusNormal);
+    EXPECT_EQ(during, before + 1);
+    EXPECT_EQ(s_lists, before);
+    EXPECT_EQ(stack->GetExternalHandlers(), nullptr);
+    s_handling = nullptr;
     ZRexternalhandlerlistfactory = nullptr;
 }
 
