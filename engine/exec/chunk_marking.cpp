@@ -47,6 +47,26 @@ bool Failed(ZRExecContext& ctxt)
     return false;
 }
 
+// What a whole chunk's delimiter took (see ZRMarkedText), or the range itself.
+struct Inclusion {
+    uint32_t lastStart = 0;
+    uint32_t chunkFinish = 0;
+    uint32_t outerFinish = 0;
+    bool took = false;
+};
+
+void SetInclusion(const Inclusion& inclusion, ZRMarkedText& text)
+{
+    if (inclusion.took) {
+        text.lastStart = std::min(inclusion.lastStart, text.start);
+        text.chunkFinish = std::min(inclusion.chunkFinish, text.finish);
+        text.outerFinish = std::max(inclusion.outerFinish, text.finish);
+        return;
+    }
+    text.lastStart = text.start;
+    text.chunkFinish = text.outerFinish = text.finish;
+}
+
 uint32_t ValueLength(ZRValueRef value)
 {
     if (value == nullptr)
@@ -329,7 +349,9 @@ bool MarkDelimitedFromEnd(ZRExecContext& ctxt, uint32_t kind, uint32_t back, uin
             t = found.offset;
         p = found.offset + 1;
     }
+    Inclusion inclusion;
     if (whole && !further) {
+        inclusion = Inclusion{e < s ? s - 1 : s, std::min(t, limit), limit, true};
         if (t >= limit && e < s)
             --s;
         else
@@ -337,6 +359,7 @@ bool MarkDelimitedFromEnd(ZRExecContext& ctxt, uint32_t kind, uint32_t back, uin
     }
     text.start = std::min(s, limit);
     text.finish = std::max(text.start, std::min(t, limit));
+    SetInclusion(inclusion, text);
     return true;
 }
 
@@ -546,6 +569,10 @@ bool Fill(ZRExecContext& ctxt, uint32_t kind, uint32_t missing, ZRMarkedText& te
     return true;
 }
 
+bool GetExtents(ZRExecContext& ctxt, ZRStringRef string, ZRRange range, uint32_t kind, uint32_t first, uint32_t count,
+                bool whole, bool further, uint32_t* outStart, uint32_t* outEnd, uint32_t* outAdded,
+                Inclusion* inclusion);
+
 // Applies {first, count} chunks of the kind to the marked string, then fills.
 bool MarkExtents(ZRExecContext& ctxt, uint32_t kind, uint32_t first, uint32_t count, bool fill, bool whole,
                  bool further, ZRMarkedText& text)
@@ -553,12 +580,17 @@ bool MarkExtents(ZRExecContext& ctxt, uint32_t kind, uint32_t first, uint32_t co
     ZRStringRef string = static_cast<ZRStringRef>(text.text);
     const ZRRange range{text.start, text.GetLength()};
     uint32_t s, t, missing = 0;
-    if (!ZRGetChunkExtents(ctxt, string, range, kind, first, count, whole, further, &s, &t, &missing))
+    Inclusion inclusion;
+    if (!GetExtents(ctxt, string, range, kind, first, count, whole, further, &s, &t, &missing, &inclusion))
         return false;
     text.start = s;
     text.finish = std::max(s, t);
-    if (fill && missing > 0 && (kind == kZRChunkTermLine || kind == kZRChunkTermItem))
+    if (fill && missing > 0 && (kind == kZRChunkTermLine || kind == kZRChunkTermItem)) {
+        inclusion.took = false;
+        SetInclusion(inclusion, text);
         return Fill(ctxt, kind, missing, text);
+    }
+    SetInclusion(inclusion, text);
     return true;
 }
 
@@ -692,11 +724,16 @@ void ZRMarkedText::Reset(ZRValueRef value)
     start = 0;
     finish = ValueLength(value);
     added = 0;
+    lastStart = 0;
+    chunkFinish = outerFinish = finish;
 }
 
-bool ZRGetChunkExtents(ZRExecContext& ctxt, ZRStringRef string, ZRRange range, uint32_t kind, uint32_t first,
-                       uint32_t count, bool whole, bool further, uint32_t* outStart, uint32_t* outEnd,
-                       uint32_t* outAdded)
+namespace {
+
+// ZRGetChunkExtents, telling what a whole chunk's delimiter took.
+bool GetExtents(ZRExecContext& ctxt, ZRStringRef string, ZRRange range, uint32_t kind, uint32_t first, uint32_t count,
+                bool whole, bool further, uint32_t* outStart, uint32_t* outEnd, uint32_t* outAdded,
+                Inclusion* inclusion)
 {
     const uint32_t e = range.offset;
     *outAdded = 0;
@@ -728,6 +765,8 @@ bool ZRGetChunkExtents(ZRExecContext& ctxt, ZRStringRef string, ZRRange range, u
         t = t32;
         if (whole && !further) {
             const uint32_t d = kind == kZRChunkTermParagraph ? 1 : ZRStringGetLength(DelimiterOf(ctxt, kind));
+            const uint64_t before = e < s && missing == 0 ? s - std::min<uint64_t>(d, s - e) : s;
+            *inclusion = Inclusion{uint32_t(before), uint32_t(std::min<uint64_t>(t, limit)), limit, true};
             if (t >= limit && e < s && missing == 0)
                 s -= std::min<uint64_t>(d, s - e);
             else
@@ -744,6 +783,7 @@ bool ZRGetChunkExtents(ZRExecContext& ctxt, ZRStringRef string, ZRRange range, u
             ZRStringScanWord(string, lineDelimiter, options, j + 1 < count, &p);
         t = std::min(p, limit);
         if (whole && !further) {
+            *inclusion = Inclusion{SkipSpaceBackward(string, uint32_t(s), e), uint32_t(t), limit, true};
             t = SkipSpaceForward(string, uint32_t(t), limit);
             if (t >= limit)
                 s = SkipSpaceBackward(string, uint32_t(s), e);
@@ -804,6 +844,16 @@ bool ZRGetChunkExtents(ZRExecContext& ctxt, ZRStringRef string, ZRRange range, u
     *outEnd = uint32_t(std::min<uint64_t>(t, limit));
     *outAdded = missing;
     return true;
+}
+
+}  // namespace
+
+bool ZRGetChunkExtents(ZRExecContext& ctxt, ZRStringRef string, ZRRange range, uint32_t kind, uint32_t first,
+                       uint32_t count, bool whole, bool further, uint32_t* outStart, uint32_t* outEnd,
+                       uint32_t* outAdded)
+{
+    Inclusion inclusion;
+    return GetExtents(ctxt, string, range, kind, first, count, whole, further, outStart, outEnd, outAdded, &inclusion);
 }
 
 bool ZRMarkChunkByRange(ZRExecContext& ctxt, uint32_t kind, int32_t first, int32_t last, bool fill, bool whole,
@@ -923,6 +973,50 @@ bool ZRMarkedTextCopyBytes(ZRExecContext& ctxt, const ZRMarkedText& text, ZRData
     }
     return ZRDataCopyRange(static_cast<ZRDataRef>(text.text), ZRRange{text.start, text.GetLength()}, out) ||
            Failed(ctxt);
+}
+
+ZRWholeChunkRange ZRMarkedTextWholeRange(const ZRMarkedText& text)
+{
+    return ZRWholeChunkRange{ZRRange{text.start, text.GetLength()}, text.lastStart, text.chunkFinish, text.outerFinish};
+}
+
+namespace {
+
+// Whether [from, to) lies inside the ranges of the group's other chunks.
+bool IsCoveredByOthers(const std::vector<ZRWholeChunkRange>& chunks, const std::vector<uint32_t>& group, uint32_t self,
+                       uint32_t from, uint32_t to)
+{
+    for (bool moved = true; from < to && moved;) {
+        moved = false;
+        for (uint32_t j = 0; j < chunks.size(); ++j) {
+            const ZRRange r = chunks[j].range;
+            if (j != self && group[j] == group[self] && r.offset <= from && from < r.offset + r.length) {
+                from = r.offset + r.length;
+                moved = true;
+            }
+        }
+    }
+    return from >= to;
+}
+
+}  // namespace
+
+void ZRWholeChunksTakeLastDelimiters(std::vector<ZRWholeChunkRange>& chunks, const std::vector<uint32_t>& group)
+{
+    // From the last chunk to the first: one that becomes the last makes the text before it end
+    // sooner, which can make the chunk before that the last too.
+    std::vector<uint32_t> order(chunks.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return chunks[a].range.offset > chunks[b].range.offset; });
+    for (const uint32_t i : order) {
+        ZRWholeChunkRange& chunk = chunks[i];
+        if (chunk.lastStart >= chunk.range.offset || chunk.chunkFinish >= chunk.outerFinish ||
+            !IsCoveredByOthers(chunks, group, i, chunk.chunkFinish, chunk.outerFinish))
+            continue;
+        chunk.range = ZRRange{chunk.lastStart, chunk.range.offset + chunk.range.length - chunk.lastStart};
+    }
 }
 
 ZRRange ZRRangeLeftAfterRemovals(std::vector<ZRRange>& removed, ZRRange range)
@@ -1185,5 +1279,10 @@ bool ZRChunk::MarkTextTermsOf(ZRExecContext& ctxt, const ZRChunk* named, bool fi
             return false;
         }
     }
-    return byte == nullptr || MarkBytes(ctxt, *byte, true, text);
+    if (byte == nullptr)
+        return true;
+    if (!MarkBytes(ctxt, *byte, true, text))
+        return false;
+    SetInclusion(Inclusion{}, text);
+    return true;
 }

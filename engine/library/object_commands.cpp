@@ -105,9 +105,13 @@ void ZRInterfaceExecDeleteObjectChunks(ZRExecContext& ctxt, ZRObjectChunkTarget*
                 break;
             }
     }
+    std::vector<ZRWholeChunkRange> chunks(count);
+    for (uint32_t i = 0; i < count; ++i)
+        chunks[i] = ZRMarkedTextWholeRange(targets[i].text);
+    ZRWholeChunksTakeLastDelimiters(chunks, group);
     std::iota(order.begin(), order.end(), 0u);
     std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return group[a] != group[b] ? group[a] < group[b] : targets[a].text.start > targets[b].text.start;
+        return group[a] != group[b] ? group[a] < group[b] : chunks[a].range.offset > chunks[b].range.offset;
     });
     std::vector<ZRRange> removed;
     for (uint32_t k = 0; k < count; ++k) {
@@ -118,7 +122,7 @@ void ZRInterfaceExecDeleteObjectChunks(ZRExecContext& ctxt, ZRObjectChunkTarget*
         ZRObject* object = target.object.GetObject();
         if (target.kind == kZRChunkTermNone || !HasEditableText(object))
             continue;
-        const ZRRange left = ZRRangeLeftAfterRemovals(removed, ZRRange{target.text.start, target.text.GetLength()});
+        const ZRRange left = ZRRangeLeftAfterRemovals(removed, chunks[i].range);
         if (!DeleteTextRange(ctxt, object, target.object.part, left.offset, left.offset + left.length))
             return;
     }

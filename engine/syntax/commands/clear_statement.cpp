@@ -1,7 +1,8 @@
 // Deleting variables, text chunks of variables and of objects, objects, and the selection. Every
 // target's range is found before any text is removed, and ranges are removed from the last to the
 // first, so that deleting line 1 and line 2 of a variable removes the two lines that were there
-// when the statement began. Every object is found before any is deleted.
+// when the statement began; a chunk whose followers all go takes the delimiter before it, as the
+// last chunk does. Every object is found before any is deleted.
 #include "syntax/clear_statement.h"
 
 #include <algorithm>
@@ -170,13 +171,14 @@ void ZRClearStatement::Exec(ZRExecContext& ctxt)
     // Each range is removed from the element it was marked in; the marked texts are let go first,
     // so that the variables change in place.
     std::vector<ZRVariableChunkTarget> marked(count);
+    std::vector<ZRWholeChunkRange> chunks(count);
     std::vector<ZRRange> ranges(count);
     std::vector<uint32_t> group(count), order(count);
     uint32_t index = 0;
     for (ZRChunk* target = m_targets; target != nullptr; target = target->GetNext(), ++index) {
         if (!target->EvalVariableChunk(ctxt, true, false, marked[index]))
             return;
-        ranges[index] = ZRRange{marked[index].text.start, marked[index].text.GetLength()};
+        chunks[index] = ZRMarkedTextWholeRange(marked[index].text);
         marked[index].text.Release();
         order[index] = group[index] = index;
         for (uint32_t j = 0; j < index; ++j) {
@@ -186,6 +188,9 @@ void ZRClearStatement::Exec(ZRExecContext& ctxt)
             }
         }
     }
+    ZRWholeChunksTakeLastDelimiters(chunks, group);
+    for (uint32_t i = 0; i < count; ++i)
+        ranges[i] = chunks[i].range;
     std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
         return group[a] != group[b] ? group[a] < group[b] : ranges[a].offset > ranges[b].offset;
     });

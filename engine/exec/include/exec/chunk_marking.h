@@ -24,7 +24,7 @@ struct ZRMarkedText {
 
     // Takes over value (which may be null) and marks all of it.
     void Reset(ZRValueRef value);
-    // The value released; the offsets stay.
+    // The value released and the offsets cleared.
     void Release() { Reset(nullptr), start = finish = 0; }
     uint32_t GetLength() const { return finish > start ? finish - start : 0; }
 
@@ -32,6 +32,12 @@ struct ZRMarkedText {
     uint32_t start = 0;
     uint32_t finish = 0;
     uint32_t added = 0;
+    // Of a whole chunk that took a delimiter: where it would begin were it the last chunk of the
+    // text around it, where it ends without the delimiter after it, and where that text ends.
+    // Otherwise start, finish and finish.
+    uint32_t lastStart = 0;
+    uint32_t chunkFinish = 0;
+    uint32_t outerFinish = 0;
 };
 
 // The extents of count chunks of the kind (a text term code) after first chunks, inside range of
@@ -67,6 +73,22 @@ bool ZRChunkMarksWatch(ZRStringRef string);
 
 // The number of chunks of the kind inside range of the string.
 bool ZRCountChunksInRange(ZRExecContext& ctxt, uint32_t kind, ZRStringRef string, ZRRange range, uint32_t* out);
+
+// A whole chunk marked for deletion: its range, and the places ZRMarkedText keeps beside it.
+struct ZRWholeChunkRange {
+    ZRRange range;
+    uint32_t lastStart;
+    uint32_t chunkFinish;
+    uint32_t outerFinish;
+};
+ZRWholeChunkRange ZRMarkedTextWholeRange(const ZRMarkedText& text);
+
+// Deleting several whole chunks of one text at once, each marked before any went: a chunk whose
+// followers up to the end of the text around it all go is the last chunk there once they have
+// gone, so it takes the delimiter before it rather than the one after it, as when the chunks are
+// deleted one at a time from the last. Chunks of the same group are of one text; their ranges
+// become what is to go.
+void ZRWholeChunksTakeLastDelimiters(std::vector<ZRWholeChunkRange>& chunks, const std::vector<uint32_t>& group);
 
 // Deleting several ranges of one text, each marked before any went, from the last start to the
 // first: what range (whose start is not above any removed one) still covers once the removed

@@ -23,6 +23,19 @@ TEST(ClearStatement, DeletesChunksOfVariables)
         {"clear item 2 of line 1 of x", "a,b\nc", "a\nc"},
         {"delete line 1 of x and line 2 of x", "a\nb\nc", "c"},  // ranges as they were at the start
         {"delete line 5 of x", "a\nb", "a\nb"},
+        // A chunk whose followers all go is the last one: it takes the delimiter before it, as
+        // when the chunks go one at a time from the last.
+        {"delete line 2 of x and line 3 of x", "a\nb\nc", "a"},
+        {"delete line 3 of x and line 2 of x", "a\nb\nc", "a"},
+        {"delete line 2 of x and line 3 of x", "a\nb\nc\n", "a\n"},
+        {"delete line 1 of x and line 2 of x", "a\nb", ""},
+        {"delete item 2 of x and item 3 of x and item 4 of x", "a,b,c,d", "a"},
+        {"delete item 2 of x and item 4 of x", "a,b,c,d", "a,c"},
+        {"delete word 2 of x and word 3 of x", "a b c", "a"},
+        {"delete word 2 of line 1 of x and word 3 of line 1 of x", "a b c\nd", "a\nd"},
+        {"delete item 2 of line 1 of x and line 2 of x", "a,b\nc", "a"},
+        {"delete item 2 of line 1 of x and item 2 of line 2 of x", "a,b\nc,d", "a\nc"},
+        {"delete item -1 of x and item -2 of x", "a,b,c", "a"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.statement);
