@@ -291,11 +291,52 @@ void FollowReplace(ZRExecContext& ctxt, ZRVariable* variable, ZRKeyPath path, ZR
     ZRChunkMarksFollowReplace(before, now, range, ZRStringGetLength(now) - kept);
 }
 
+// The text a chunk search of the container's text marks as it stands (borrowed), when what the
+// searches found in it is still known and a change in place can keep it; else null.
+ZRStringRef FollowableCurrentText(ZRExecContext& ctxt, const ZRContainer& container)
+{
+    ZRVariable* variable = container.GetVariable();
+    if (variable->IsAnnounced())
+        return nullptr;
+    const ZRKeyPath path = container.GetPath();
+    ZRValueRef held =
+        path.m_count != 0 ? variable->PeekValueAtPath(path, ctxt.GetKeysCaseSensitive()) : variable->GetValueRef();
+    if (held == nullptr || ZRValueGetTypeCode(held) != kZRValueTypeCodeString)
+        return nullptr;
+    auto* text = static_cast<ZRStringRef>(held);
+    if (path.m_count == 0 && ZRStringIsMutable(text)) {
+        // A mutable text reads as the immutable text it shares.
+        ZRStringRef shared;
+        if (!ZRStringCopy(text, &shared)) {
+            ZRErrorReset();
+            return nullptr;
+        }
+        ZRValueRelease(shared);  // the variable's text holds it
+        text = shared;
+    }
+    return ZRChunkMarksWatch(text) ? text : nullptr;
+}
+
+// Replaces range of the container's text. before is the text the searches to keep were made in,
+// or null to keep none; it was told of the change (ZRChunkMarksBeforeReplace) while it was alive,
+// and kept is its length less the range's.
+bool ReplaceKeepingSearches(ZRExecContext& ctxt, const ZRContainer& container, ZRStringRef before, uint32_t kept,
+                            ZRValueRef value, ZRRange range)
+{
+    ZRVariable* variable = container.GetVariable();
+    const ZRKeyPath path = container.GetPath();
+    if (value != nullptr ? !variable->ReplaceRange(ctxt, value, range, path)
+                         : !variable->DeleteRange(ctxt, range, path))
+        return false;
+    if (before != nullptr)
+        FollowReplace(ctxt, variable, path, before, range, kept);
+    return true;
+}
+
 }  // namespace
 
 bool ZRVariableChunkReplace(ZRExecContext& ctxt, ZRVariableChunkTarget& target, ZRValueRef value, ZRRange range)
 {
-    ZRVariable* variable = target.container.GetVariable();
     ZRValueRef marker = target.unfilled.Get() != nullptr ? target.unfilled.Get() : target.text.text;
     ZRStringRef before = FollowableText(ctxt, target, marker);
     const uint32_t kept = before != nullptr ? ZRStringGetLength(before) - range.length : 0;
@@ -303,13 +344,19 @@ bool ZRVariableChunkReplace(ZRExecContext& ctxt, ZRVariableChunkTarget& target, 
         ZRChunkMarksBeforeReplace(before, range);
     target.text.Release();
     target.unfilled.Reset();
-    const ZRKeyPath path = target.container.GetPath();
-    if (value != nullptr ? !variable->ReplaceRange(ctxt, value, range, path)
-                         : !variable->DeleteRange(ctxt, range, path))
-        return false;
+    return ReplaceKeepingSearches(ctxt, target.container, before, kept, value, range);
+}
+
+bool ZRVariableDeleteRangeKeepingSearches(ZRExecContext& ctxt, const ZRContainer& container, ZRRange range)
+{
+    ZRStringRef before = FollowableCurrentText(ctxt, container);
+    // A range marked in a text that a term's handler has since changed is no range of this one.
+    if (before != nullptr && uint64_t(range.offset) + range.length > ZRStringGetLength(before))
+        before = nullptr;
+    const uint32_t kept = before != nullptr ? ZRStringGetLength(before) - range.length : 0;
     if (before != nullptr)
-        FollowReplace(ctxt, variable, path, before, range, kept);
-    return true;
+        ZRChunkMarksBeforeReplace(before, range);
+    return ReplaceKeepingSearches(ctxt, container, before, kept, nullptr, range);
 }
 
 bool ZRVariableChunkPut(ZRExecContext& ctxt, ZRVariableChunkTarget& target, ZRValueRef value,

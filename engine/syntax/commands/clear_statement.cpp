@@ -200,7 +200,7 @@ void ZRClearStatement::Exec(ZRExecContext& ctxt)
         if (k > 0 && group[order[k - 1]] != group[i])
             removed.clear();
         const ZRRange left = ZRRangeLeftAfterRemovals(removed, ranges[i]);
-        if (!marked[i].container.GetVariable()->DeleteRange(ctxt, left, marked[i].container.GetPath()))
+        if (!ZRVariableDeleteRangeKeepingSearches(ctxt, marked[i].container, left))
             return;
     }
 }

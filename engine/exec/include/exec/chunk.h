@@ -355,6 +355,10 @@ constexpr uint8_t kZRChunkFlagTextTermsTaken = 1u << 1;  // text terms taken ove
 bool ZRVariableChunkReplace(ZRExecContext& ctxt, ZRVariableChunkTarget& target, ZRValueRef value, ZRRange range);
 bool ZRVariableChunkPut(ZRExecContext& ctxt, ZRVariableChunkTarget& target, ZRValueRef value,
                         ZRChunkPreposition preposition);
+// Deletes range of the container's text as it stands, keeping what line, item and word searches
+// found in it before range, as ZRVariableChunkReplace does: for several ranges of one text marked
+// at once and deleted from the last.
+bool ZRVariableDeleteRangeKeepingSearches(ZRExecContext& ctxt, const ZRContainer& container, ZRRange range);
 // Marks a variable text chunk once and gives what it names in *out (a new value: bytes of data as
 // data, else text), so that the changed text goes back with ZRVariableChunkPut without running the
 // chunk's terms and keys again. False with the context failed.
