@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/script_harness.h"
@@ -190,5 +191,97 @@ TEST(ChunkScripts, ByteTargetsOfTextWithSurrogatePairsKeepThePairs)
         EXPECT_EQ(harness.Send("t"), kZRExecStatusNormal);
         ASSERT_FALSE(harness.Probes().empty());
         EXPECT_EQ(harness.Probe().parameters, std::vector<std::string>{"true"});
+    }
+}
+
+TEST(ChunkScripts, CharactersOfLinesWithSurrogatePairsAreWholePairs)
+{
+    // Line 2 is e, "x", g, e, "y" (e and g outside the basic plane, two units each): every
+    // character range starts and ends between characters, never inside a pair.
+    struct Case {
+        const char* statement;  // empty: read only
+        const char* check;      // an expression over v, e and g
+    };
+    static constexpr Case kCases[] = {
+        {"", "the number of chars of line 2 of v is 5"},
+        {"", "char 3 of line 2 of v is g"},
+        {"", "char 3 to 4 of line 2 of v is (g & e)"},
+        {"", "char -2 to -1 of line 2 of v is (e & \"y\")"},
+        {"", "the last char of line 2 of v is \"y\""},
+        {"", "the number of chars of char 1 to 3 of line 2 of v is 3"},
+        {"put \"Z\" into char 3 to 4 of line 2 of v", "line 2 of v is (e & \"xZy\")"},
+        {"put \"Z\" before char 4 of line 2 of v", "line 2 of v is (e & \"x\" & g & \"Z\" & e & \"y\")"},
+        {"put \"Z\" after char 3 of line 2 of v", "line 2 of v is (e & \"x\" & g & \"Z\" & e & \"y\")"},
+        {"put \"Z\" after char 1 to 4 of line 2 of v", "line 2 of v is (e & \"x\" & g & e & \"Zy\")"},
+        {"delete char 1 of line 2 of v", "line 2 of v is (\"x\" & g & e & \"y\")"},
+        {"delete char 3 to 4 of line 2 of v", "v is (\"a\" & return & e & \"xy\" & return & \"b\")"},
+        {"delete char -2 of line 2 of v", "line 2 of v is (e & \"x\" & g & \"y\")"},
+        {"put \"Z\" into char 2 of word 1 of line 2 of v", "line 2 of v is (e & \"Z\" & g & e & \"y\")"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.statement) + " / " + c.check);
+        ScriptHarness harness;
+        ASSERT_TRUE(harness.SetScript(std::string("on t\nput numToCodepoint(0x1F600) into e\n"
+                                                  "put numToCodepoint(0x10348) into g\n"
+                                                  "put \"a\" & return & e & \"x\" & g & e & \"y\" & return & \"b\" "
+                                                  "into v\n") +
+                                      c.statement + "\nprobe " + c.check + "\nend t"));
+        EXPECT_EQ(harness.Send("t"), kZRExecStatusNormal);
+        ASSERT_FALSE(harness.Probes().empty());
+        EXPECT_EQ(harness.Probe().parameters, std::vector<std::string>{"true"});
+    }
+}
+
+TEST(ChunkScripts, NegativeIndexesNameTheChunksCountedFromTheEnd)
+{
+    // For each chunk kind and text, every range -i to -j reads, takes a put and is deleted as the
+    // same range counted from the start; white space before, after and between words included.
+    struct Case {
+        const char* kind;
+        const char* text;  // an expression
+    };
+    static constexpr Case kCases[] = {
+        {"word", "\"  a b\" & tab & \"c  \" & return & \" d \""},
+        {"word", "tab & \"one\" & return & \"two  three\" & return"},
+        {"word", "\"a \" & quote & \"b c\" & quote & \" d\""},
+        {"item", "\",a,,b,\""},
+        {"line", "\"a\" & return & return & \"b\" & return"},
+        {"char", "\"ab\" & numToCodepoint(0x1F600) & \"c\""},
+        {"trueWord", "\"Hello, wide world. Again!\""},
+    };
+    static constexpr char kScript[] = "on t\n"
+                                      "put %TEXT% into v\n"
+                                      "put 0 into tWrong\n"
+                                      "put the number of %KIND%s of v into n\n"
+                                      "repeat with i = 1 to n\n"
+                                      "  repeat with j = i to n\n"
+                                      "    put i - n - 1 into a\n"
+                                      "    put j - n - 1 into b\n"
+                                      "    if %KIND% i to j of v is not %KIND% a to b of v then add 1 to tWrong\n"
+                                      "    put v into x\n"
+                                      "    put v into y\n"
+                                      "    put \"#\" into %KIND% i to j of x\n"
+                                      "    put \"#\" into %KIND% a to b of y\n"
+                                      "    if x is not y then add 1 to tWrong\n"
+                                      "    put v into x\n"
+                                      "    put v into y\n"
+                                      "    delete %KIND% i to j of x\n"
+                                      "    delete %KIND% a to b of y\n"
+                                      "    if x is not y then add 1 to tWrong\n"
+                                      "  end repeat\n"
+                                      "end repeat\n"
+                                      "probe n > 1, tWrong\n"
+                                      "end t";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.kind) + " of " + c.text);
+        std::string script = kScript;
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"%TEXT%", c.text}, {"%KIND%", c.kind}})
+            for (size_t at = script.find(from); at != std::string::npos; at = script.find(from, at + to.size()))
+                script.replace(at, from.size(), to);
+        ScriptHarness harness;
+        ASSERT_TRUE(harness.SetScript(script));
+        EXPECT_EQ(harness.Send("t"), kZRExecStatusNormal);
+        ASSERT_FALSE(harness.Probes().empty());
+        EXPECT_EQ(harness.Probe().parameters, (std::vector<std::string>{"true", "0"}));
     }
 }
