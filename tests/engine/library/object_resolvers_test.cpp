@@ -808,6 +808,10 @@ TEST_F(ObjectResolveTest, DeletesRangesOfTextAsTheyWereMarked)
          "abc"},
         // Other objects keep their text.
         {{"char 1 of image \"Picture\"", "char 1 of field \"Memo\""}, "one two three\nfour five", ",b,c", "abc"},
+        // A chunk whose followers all go takes the delimiter before it, as the last one does.
+        {{"item 2 of field \"Memo\"", "item 3 of field \"Memo\"", "word 3 of line 1 of button \"Label\"",
+          "word 2 of line 1 of button \"Label\""},
+         "one\nfour five", "a", "abc"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chunks.front());
