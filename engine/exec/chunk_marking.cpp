@@ -730,6 +730,14 @@ void ZRMarkedText::Reset(ZRValueRef value)
 
 namespace {
 
+// Where the character (or code point) at p of UTF-16 text ends.
+uint32_t NextCharacter(ZRStringRef string, ZRChunkType type, uint32_t p)
+{
+    if (type == kZRChunkTypeCodepoint)
+        return p + (ZRStringIsValidSurrogatePair(string, p) ? 2 : 1);
+    return ZRUnicodeNextGraphemeBoundary(ZRStringGetCharPtr(string), ZRStringGetLength(string), p);
+}
+
 // ZRGetChunkExtents, telling what a whole chunk's delimiter took.
 bool GetExtents(ZRExecContext& ctxt, ZRStringRef string, ZRRange range, uint32_t kind, uint32_t first, uint32_t count,
                 bool whole, bool further, uint32_t* outStart, uint32_t* outEnd, uint32_t* outAdded,
@@ -824,6 +832,20 @@ bool GetExtents(ZRExecContext& ctxt, ZRStringRef string, ZRRange range, uint32_t
         if (ZRChunkEffectiveType(string, type) == kZRChunkTypeCodeunit) {
             s = uint64_t(e) + first;
             t = s + count;
+            break;
+        }
+        // A range that begins inside a character of the whole text (a combining mark after an
+        // item delimiter) has the characters of its own text; and a walk from the range's start
+        // that passes no more than the units before it costs no more than counting those.
+        const bool inside = kind == kZRChunkTermCharacter && !ZRStringIsGraphemeClusterBoundary(string, e);
+        if (inside || uint64_t(first) + count <= e) {
+            uint32_t p = e;
+            for (uint32_t k = 0; k < first && p < limit; ++k)
+                p = NextCharacter(string, type, p);
+            s = p;
+            for (uint32_t k = 0; k < count && p < limit; ++k)
+                p = NextCharacter(string, type, p);
+            t = p;
             break;
         }
         const ZRCharChunkType unit = kind == kZRChunkTermCharacter ? 2 : 1;

@@ -285,3 +285,34 @@ TEST(ChunkScripts, NegativeIndexesNameTheChunksCountedFromTheEnd)
         EXPECT_EQ(harness.Probe().parameters, (std::vector<std::string>{"true", "0"}));
     }
 }
+
+TEST(ChunkScripts, CharactersOfAnItemBeginningWithACombiningMark)
+{
+    // Item 2 of v begins with a combining mark that joins the comma before it in the whole text;
+    // its characters are those of its own text, as reading it first gives them: m, "b", e.
+    struct Case {
+        const char* statement;  // empty: read only
+        const char* check;      // an expression over v, m (the mark) and e (an emoji)
+    };
+    static constexpr Case kCases[] = {
+        {"", "char 1 of item 2 of v is m"},
+        {"", "char 1 to 2 of item 2 of v is (m & \"b\")"},
+        {"", "char -1 of item 2 of v is e"},
+        {"", "the number of chars of item 2 of v is 3"},
+        {"", "codepoint 1 of item 2 of v is m"},
+        {"put \"Z\" into char 1 of item 2 of v", "v is (\"a,Zb\" & e & \",c\")"},
+        {"put \"Z\" after char 1 of item 2 of v", "v is (\"a,\" & m & \"Zb\" & e & \",c\")"},
+        {"delete char 2 of item 2 of v", "v is (\"a,\" & m & e & \",c\")"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.statement) + " / " + c.check);
+        ScriptHarness harness;
+        ASSERT_TRUE(harness.SetScript(std::string("on t\nput numToCodepoint(0x301) into m\n"
+                                                  "put numToCodepoint(0x1F600) into e\n"
+                                                  "put \"a,\" & m & \"b\" & e & \",c\" into v\n") +
+                                      c.statement + "\nprobe " + c.check + "\nend t"));
+        EXPECT_EQ(harness.Send("t"), kZRExecStatusNormal);
+        ASSERT_FALSE(harness.Probes().empty());
+        EXPECT_EQ(harness.Probe().parameters, std::vector<std::string>{"true"});
+    }
+}
