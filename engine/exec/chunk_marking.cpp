@@ -37,7 +37,6 @@ constexpr ZRScriptErrorCode kErrorChunkStart = 71;
 constexpr ZRScriptErrorCode kErrorChunkEnd = 70;
 constexpr char16_t kLineFeed = 0x000A;
 constexpr char16_t kParagraphSeparator = 0x2029;
-constexpr ZRCharChunkType kCharUnitCharacter = 2;
 
 // Drops the pending foundation error and leaves the context in error.
 bool Failed(ZRExecContext& ctxt)
@@ -738,6 +737,14 @@ uint32_t NextCharacter(ZRStringRef string, ZRChunkType type, uint32_t p)
     return ZRUnicodeNextGraphemeBoundary(ZRStringGetCharPtr(string), ZRStringGetLength(string), p);
 }
 
+// Where passing count characters from p ends, not beyond limit.
+uint32_t PassCharacters(ZRStringRef string, uint32_t p, uint32_t limit, uint32_t count)
+{
+    for (uint32_t k = 0; k < count && p < limit; ++k)
+        p = NextCharacter(string, kZRChunkTypeChar, p);
+    return std::min(p, limit);
+}
+
 // ZRGetChunkExtents, telling what a whole chunk's delimiter took.
 bool GetExtents(ZRExecContext& ctxt, ZRStringRef string, ZRRange range, uint32_t kind, uint32_t first, uint32_t count,
                 bool whole, bool further, uint32_t* outStart, uint32_t* outEnd, uint32_t* outAdded,
@@ -1166,25 +1173,36 @@ bool IsNativeRange(ZRStringRef string, ZRRange range)
 bool MarkBytesOfText(ZRExecContext& ctxt, const ZRChunkTerm& term, ZRMarkedText& text)
 {
     ZRStringRef string = static_cast<ZRStringRef>(text.text);
-    ZRRange points{text.start, text.GetLength()};
-    const bool mapped = !IsNativeRange(string, points);
-    if (mapped && !ZRStringUnmapIndices(string, kCharUnitCharacter, points, &points))
-        return Failed(ctxt);
+    const uint32_t start = std::min(text.start, ZRStringGetLength(string));
+    const uint32_t finish = std::max(start, std::min(text.finish, ZRStringGetLength(string)));
+    // The characters are those of the marked range's own text, also when it begins inside a
+    // character of the whole text (a combining mark after a delimiter).
+    const bool walked = !IsNativeRange(string, ZRRange{start, finish - start}) &&
+                        ZRChunkEffectiveType(string, kZRChunkTypeChar) != kZRChunkTypeCodeunit;
+    uint32_t characters = finish - start;
+    if (walked) {
+        characters = 0;
+        for (uint32_t p = start; p < finish; p = NextCharacter(string, kZRChunkTypeChar, p))
+            ++characters;
+    }
     uint32_t f, n;
     if (IsNumbered(term)) {
         int32_t first = 0, last = 0;
         if (!EvalTermRange(ctxt, term, &first, &last))
             return false;
-        ZRChunkResolveRange(false, false, false, first, last, KnownCount, &points.length, nullptr, &f, &n);
-    } else if (!ResolveOrdinal(ctxt, term.selector, points.length, &f, &n)) {
+        ZRChunkResolveRange(false, false, false, first, last, KnownCount, &characters, nullptr, &f, &n);
+    } else if (!ResolveOrdinal(ctxt, term.selector, characters, &f, &n)) {
         return false;
     }
-    f = std::min(f, points.length);
-    ZRRange selected{points.offset + f, std::min(n, points.length - f)};
-    if (mapped && !ZRStringMapIndices(string, kCharUnitCharacter, selected, &selected))
-        return Failed(ctxt);
-    text.start = selected.offset;
-    text.finish = selected.offset + selected.length;
+    f = std::min(f, characters);
+    n = std::min(n, characters - f);
+    uint32_t s = start + f, t = s + n;
+    if (walked) {
+        s = PassCharacters(string, start, finish, f);
+        t = PassCharacters(string, s, finish, n);
+    }
+    text.start = s;
+    text.finish = t;
     return true;
 }
 

@@ -303,6 +303,9 @@ TEST(ChunkScripts, CharactersOfAnItemBeginningWithACombiningMark)
         {"put \"Z\" into char 1 of item 2 of v", "v is (\"a,Zb\" & e & \",c\")"},
         {"put \"Z\" after char 1 of item 2 of v", "v is (\"a,\" & m & \"Zb\" & e & \",c\")"},
         {"delete char 2 of item 2 of v", "v is (\"a,\" & m & e & \",c\")"},
+        // A byte of such text is a character: the mark, not the comma before it.
+        {"put \"Z\" into byte 1 of item 2 of v", "v is (\"a,Zb\" & e & \",c\")"},
+        {"delete byte 1 to 2 of item 2 of v", "v is (\"a,\" & e & \",c\")"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.statement) + " / " + c.check);
