@@ -1,8 +1,9 @@
 // Text chunks over 1 MiB and 10 MiB of lines, each beside a plain C++ loop (memchr, std::string)
 // doing the same work on the same text: a walk over every line with each line copied out (what
 // "repeat for each line" does), 1,000 reads of and puts into random lines through chunk nodes
-// ("line k of v"), every line read in order through such nodes (a loop reading "line i"), and a
-// line offset that skips half the lines. One run gives both the ratio to
+// ("line k of v"), every line read in order through such nodes (a loop reading "line i"), a line
+// offset that skips half the lines, and the first three characters of every line of UTF-16 text
+// read one at a time ("char c of line i", over 256 KiB and 1 MiB). One run gives both the ratio to
 // the baseline and how the walk grows from 1 MiB to 10 MiB.
 #include <benchmark/benchmark.h>
 
@@ -62,7 +63,8 @@ std::vector<uint32_t> RandomLines(uint32_t lineCount)
     return lines;
 }
 
-// Destination chunks "line k of v" over one script local v, parsed once before timing.
+// Destination chunks "line k of v", or other chunks of v, over one script local v, parsed once
+// before timing.
 struct LineChunks {
     ZRScriptHandlerList script;
     std::vector<std::unique_ptr<ZRChunk>> chunks;
@@ -70,10 +72,19 @@ struct LineChunks {
 
     explicit LineChunks(const std::vector<uint32_t>& lines)
     {
-        for (uint32_t line : lines) {
+        std::vector<std::string> texts;
+        for (uint32_t line : lines)
+            texts.push_back("line " + std::to_string(line) + " of v");
+        Parse(texts);
+    }
+
+    explicit LineChunks(const std::vector<std::string>& texts) { Parse(texts); }
+
+    void Parse(const std::vector<std::string>& texts)
+    {
+        for (const std::string& text : texts) {
             ZRScriptPoint sp;
-            ZRScriptPointInitForObject(sp, nullptr, &script,
-                                       NativeString("line " + std::to_string(line) + " of v").Get());
+            ZRScriptPointInitForObject(sp, nullptr, &script, NativeString(text).Get());
             chunks.emplace_back(new (std::nothrow) ZRChunk(true));
             chunks.back()->Parse(sp, false);
         }
@@ -251,6 +262,66 @@ std::string NeedleLine(const std::string& text, uint32_t lineCount)
     return text.substr(start, LineEnd(text, start) - start);
 }
 
+// The text of MakeText in UTF-16 with an emoji (a surrogate pair) opening each line, so that
+// characters are no longer code units.
+std::u16string WideText(size_t size, uint32_t* lineCount)
+{
+    const std::string text = MakeText(size, lineCount);
+    std::u16string wide;
+    wide.reserve(text.size() + 2 * *lineCount);
+    bool lineStart = true;
+    for (const char c : text) {
+        if (lineStart)
+            wide += u"\U0001F600";
+        wide += char16_t(c);
+        lineStart = c == '\n';
+    }
+    return wide;
+}
+
+// "char 1 of line i" to "char 3 of line i" for every line in turn: each read finds its
+// character from the line's start, not by counting the characters of the text before it.
+void BM_FirstCharsOfLines_Ours(benchmark::State& state)
+{
+    ZRExecVariablesInitialize();
+    uint32_t lineCount;
+    const std::u16string wide = WideText(size_t(state.range(0)), &lineCount);
+    ZRAutoRef<ZRStringRef> text;
+    ZRStringCreateWithChars(wide.data(), uint32_t(wide.size()), text.Out());
+    {
+        std::vector<std::string> texts;
+        for (uint32_t line = 1; line <= lineCount; ++line)
+            for (int c = 1; c <= 3; ++c)
+                texts.push_back("char " + std::to_string(c) + " of line " + std::to_string(line) + " of v");
+        LineChunks lines(texts);
+        ReadEveryChunk(state, lines, text.Get());
+        state.SetItemsProcessed(state.iterations() * 3 * lineCount);
+    }
+    ZRExecVariablesFinalize();
+}
+
+void BM_FirstCharsOfLines_Baseline(benchmark::State& state)
+{
+    uint32_t lineCount;
+    const std::u16string text = WideText(size_t(state.range(0)), &lineCount);
+    for (auto _ : state) {
+        size_t start = 0;
+        for (uint32_t line = 0; line < lineCount; ++line) {
+            size_t end = text.find(u'\n', start);
+            if (end == std::u16string::npos)
+                end = text.size();
+            for (size_t k = 0, p = start; k < 3 && p < end; ++k) {
+                const size_t length = text[p] >= 0xD800 && text[p] < 0xDC00 && p + 1 < end ? 2 : 1;
+                std::u16string copy = text.substr(p, length);
+                benchmark::DoNotOptimize(copy.data());
+                p += length;
+            }
+            start = end + 1;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 3 * lineCount);
+}
+
 void BM_LineOffset_Ours(benchmark::State& state)
 {
     uint32_t lineCount;
@@ -298,5 +369,7 @@ BENCHMARK(BM_LinesInOrder_Ours)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kM
 BENCHMARK(BM_LinesInOrder_Baseline)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RandomLinePuts_Ours)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RandomLinePuts_Baseline)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstCharsOfLines_Ours)->Arg(1 << 18)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstCharsOfLines_Baseline)->Arg(1 << 18)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineOffset_Ours)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineOffset_Baseline)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
