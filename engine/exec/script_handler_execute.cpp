@@ -111,9 +111,11 @@ struct ZRScriptHandlerFrame : ZRScriptHandlerSlots {
     {
         for (uint32_t i = 0; i < variablesUsed; ++i)
             variables[i]->Reset(nullptr);
+        // A formal is never on a list, global, mirrored or shown, and never reads as its name:
+        // its flags stay clear, and only its name and value go.
         for (uint32_t i = 0; i < formalsUsed; ++i) {
             formals[i]->variable.ForgetBorrowedName();
-            formals[i]->variable.Reset(nullptr);
+            formals[i]->variable.Clear();
         }
         variablesUsed = formalsUsed = 0;
         // The slot arrays keep their size: the next call of the same shape sizes them without
@@ -257,40 +259,58 @@ ZRValueRef ZRScriptHandler::GetParameter(uint32_t index) const
     return m_frame->parameters[index - 1]->GetValueRef();
 }
 
+namespace {
+
+// Binds the next actual parameter (none when actual is null) by value to a formal of the name in
+// slot, and moves actual on. False when the value cannot be had or memory runs out.
+[[gnu::always_inline]] inline bool BindByValue(ZRExecContext& ctxt, ZRScriptHandlerFrame& frame, ZRNameRef name,
+                                               ZRParameter*& actual, ZRContainer** slot)
+{
+    FormalRecord* record = frame.NewFormal(name);
+    if (record == nullptr)
+        return false;
+    *slot = &record->container;
+    if (actual == nullptr)
+        return true;
+    ZRExecValue value;
+    if (!actual->EvalExecValue(ctxt, value))
+        return false;
+    // A value of no particular kind may hold an array, which the formal's element reads find only
+    // by its kind.
+    if (value.m_type == kZRExecValueTypeValueRef && value.m_valueRef != nullptr) [[unlikely]]
+        ZRExecValueSetWithValueRef(value, value.m_valueRef);
+    record->variable.MoveIntoClear(value);
+    actual = actual->m_next;
+    return true;
+}
+
+}  // namespace
+
 bool ZRScriptHandler::Bind(ZRExecContext& ctxt, ZRScriptHandlerFrame& frame, ZRParameter* actual, uint32_t slots)
 {
     if (!Resize(frame.parameters, slots))
         return false;
+    ZRContainer** slot = frame.parameters.data();
+    ZRContainer** const slotsEnd = slot + slots;
     // Read once: nothing a binding runs declares formals.
-    const ZRScriptHandlerParameterInfo* const formals = m_parameters.data();
-    const size_t formalCount = m_parameters.size();
-    for (uint32_t slot = 0; slot < slots; ++slot) {
-        const ZRScriptHandlerParameterInfo* formal = slot < formalCount ? &formals[slot] : nullptr;
-        const bool byReference = formal != nullptr && (formal->flags & kZRScriptParameterByReference) != 0;
-        if (byReference) {
+    const ZRScriptHandlerParameterInfo* formal = m_parameters.data();
+    const ZRScriptHandlerParameterInfo* const formalsEnd = formal + m_parameters.size();
+    for (; formal != formalsEnd; ++formal, ++slot) {
+        if ((formal->flags & kZRScriptParameterByReference) != 0) {
             // The formal aliases the caller's variable (and element).
             if (actual == nullptr || actual->m_container == nullptr)
                 return false;
-            frame.parameters[slot] = actual->m_container;
+            *slot = actual->m_container;
             actual = actual->m_next;
             continue;
         }
-        FormalRecord* record = frame.NewFormal(formal != nullptr ? formal->name : kZREmptyName);
-        if (record == nullptr)
+        if (!BindByValue(ctxt, frame, formal->name, actual, slot))
             return false;
-        frame.parameters[slot] = &record->container;
-        if (actual != nullptr) {
-            ZRExecValue value;
-            if (!actual->EvalExecValue(ctxt, value))
-                return false;
-            // A value of no particular kind may hold an array, which the formal's element reads
-            // find only by its kind.
-            if (value.m_type == kZRExecValueTypeValueRef && value.m_valueRef != nullptr) [[unlikely]]
-                ZRExecValueSetWithValueRef(value, value.m_valueRef);
-            record->variable.MoveIntoClear(value);
-            actual = actual->m_next;
-        }
     }
+    // Slots past the formals (the extra parameters passed) have nameless formals.
+    for (; slot != slotsEnd; ++slot)
+        if (!BindByValue(ctxt, frame, kZREmptyName, actual, slot))
+            return false;
     return true;
 }
 
@@ -389,9 +409,9 @@ bool ZRScriptHandler::RunStatement(ZRExecContext& ctxt, ZRStatement* statement, 
         // Objects deleted by the statement go now, as after a statement of any nested list.
         if (ZRdeferredwork != 0) [[unlikely]]
             ZRProcessDeferredWork(kZRDeferredWorkAll);
-        switch (status) {
-        case kZRExecStatusNormal:
+        if (status == kZRExecStatusNormal) [[likely]]
             return !ZRexittotop;
+        switch (status) {
         case kZRExecStatusError:
         case kZRExecStatusNextRepeat:
         case kZRExecStatusExitRepeat:

@@ -139,7 +139,10 @@ ZRExecStatus SendCall(ZRExecContext& ctxt, ZRHandlerCall& call, uint16_t line, u
     if (object != nullptr && call.m_ownHandler != nullptr && object->GetHandlerList() == call.m_ownList &&
         object->IsPlainOnPath()) {
         g = ZRRunOwnHandler(object, call.m_ownHandler, call.m_parameters, ZRtarget.IsValid());
-        if (g == kZRExecStatusPass || g == kZRExecStatusNotHandled || g == kZRExecStatusError) [[unlikely]]
+        // A handler that ended normally is the call's outcome whoever else might have claimed it.
+        if (g == kZRExecStatusNormal) [[likely]]
+            return g;
+        if (g == kZRExecStatusPass || g == kZRExecStatusNotHandled || g == kZRExecStatusError)
             g = object->PassToOwner(kind, call.m_name, call.m_parameters, true, g);
     } else if (object != nullptr)
         g = object->HandleMessage(kind, call.m_name, call.m_parameters, object);

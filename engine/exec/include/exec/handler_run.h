@@ -92,7 +92,7 @@ void ZRNoteHandlerFailed(ZRObject* scriptObject, ZRScriptHandler* handler);
     object->BeginHandler();
     ZRExecStatus status = ZRRunHandler(object, object, handler, parameters, nullptr, true);
     object->EndHandler();
-    if (status != kZRExecStatusError && targetExisted && !ZRtarget.IsValid())
+    if (status != kZRExecStatusNormal && status != kZRExecStatusError && targetExisted && !ZRtarget.IsValid())
         status = kZRExecStatusNormal;
     return status;
 }
