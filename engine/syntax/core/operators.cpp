@@ -563,10 +563,12 @@ void EvalEquality(ZRExecContext& ctxt, const ZRExpression& node, bool negate, ZR
 // other left operand takes the general comparison.
 bool UnboxedReal(const ZRExecValue& value, double* out)
 {
-    switch (value.m_type) {
-    case kZRExecValueTypeDouble:
+    // Arithmetic and literals give reals: asked first.
+    if (value.m_type == kZRExecValueTypeDouble) [[likely]] {
         *out = value.m_double;
         return true;
+    }
+    switch (value.m_type) {
     case kZRExecValueTypeInt:
         *out = value.m_int;
         return true;
@@ -578,9 +580,30 @@ bool UnboxedReal(const ZRExecValue& value, double* out)
     }
 }
 
+// The order operators' tests: of the order of two values, and of two numbers directly. The number
+// test answers from the plain comparison when that settles it, and asks for the tolerance only on
+// the side where numbers within it would turn the answer (a NaN answers as its order does).
+struct LessThanTest {
+    static bool Order(int32_t order) { return order < 0; }
+    static bool Numbers(double a, double b) { return a < b && !ZROperatorsNumbersAreEqual(a, b); }
+};
+struct LessThanOrEqualTest {
+    static bool Order(int32_t order) { return order <= 0; }
+    static bool Numbers(double a, double b) { return a <= b || ZROperatorsNumbersAreEqual(a, b); }
+};
+struct GreaterThanOrEqualTest {
+    static bool Order(int32_t order) { return order >= 0; }
+    static bool Numbers(double a, double b) { return !(a < b) || ZROperatorsNumbersAreEqual(a, b); }
+};
+struct GreaterThanTest {
+    static bool Order(int32_t order) { return order > 0; }
+    static bool Numbers(double a, double b) { return !(a < b) && !ZROperatorsNumbersAreEqual(a, b); }
+};
+
 template <typename Test>
-void EvalOrder(ZRExecContext& ctxt, ZROrderOperator& node, Test test, ZRExecValue& out)
+void EvalOrder(ZRExecContext& ctxt, ZROrderOperator& node, ZRExecValue& out)
 {
+    const auto test = Test::Order;
     ZRExecValue left;
     double number;
     ZROperandKinds& kinds = node.m_operands;
@@ -600,7 +623,7 @@ void EvalOrder(ZRExecContext& ctxt, ZROrderOperator& node, Test test, ZRExecValu
             return;
         if (UnboxedReal(left, &number)) {
             // The evaluation succeeded and the comparison cannot fail.
-            ZRExecValueSetBool(out, test(ZROperatorsCompareNumbers(number, constant)));
+            ZRExecValueSetBool(out, Test::Numbers(number, constant));
             return;
         }
         ZRExecValue right;
@@ -1052,22 +1075,22 @@ void ZRNotEqualOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 
 void ZRLessThanOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    EvalOrder(ctxt, *this, [](int32_t order) { return order < 0; }, out);
+    EvalOrder<LessThanTest>(ctxt, *this, out);
 }
 
 void ZRLessThanOrEqualOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    EvalOrder(ctxt, *this, [](int32_t order) { return order <= 0; }, out);
+    EvalOrder<LessThanOrEqualTest>(ctxt, *this, out);
 }
 
 void ZRGreaterThanOrEqualOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    EvalOrder(ctxt, *this, [](int32_t order) { return order >= 0; }, out);
+    EvalOrder<GreaterThanOrEqualTest>(ctxt, *this, out);
 }
 
 void ZRGreaterThanOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    EvalOrder(ctxt, *this, [](int32_t order) { return order > 0; }, out);
+    EvalOrder<GreaterThanTest>(ctxt, *this, out);
 }
 
 // --- "is".
