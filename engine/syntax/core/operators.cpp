@@ -72,11 +72,12 @@ constexpr ArithmeticOperator kDiv{kZROperatorDiv, 155, 156, 157, ZRNumericEvalDi
 constexpr ArithmeticOperator kMod{kZROperatorMod, 318, 319, 320, ZRNumericEvalModNumberByNumber, nullptr};
 constexpr ArithmeticOperator kWrap{kZROperatorWrap, 643, 644, 645, ZRNumericEvalWrapNumberByNumber, nullptr};
 
-// Whether an operand is a variable reference itself (not a chunk of one), which an operator then
-// reads without a virtual call.
+// Whether an operand is a plain variable reference itself (not a chunk of one, no keys), which an
+// operator then reads in place or without a virtual call.
 ZROperandKinds::Kind ReferenceKind(ZRExpression* operand)
 {
-    return operand->GetVariableReference() == operand ? ZROperandKinds::kVariable : ZROperandKinds::kOther;
+    ZRVarRef* reference = operand->GetVariableReference();
+    return reference == operand && reference->IsPlain() ? ZROperandKinds::kVariable : ZROperandKinds::kOther;
 }
 
 // The kind of an arithmetic operand; a literal number goes to constant, and so does the 0 of a
@@ -146,12 +147,26 @@ inline void EvalOperand(ZRExecContext& ctxt, ZRExpression* operand, ZROperandKin
     out.m_type = kZRExecValueTypeArrayRef;
 }
 
-// Inline into each operator, where its table row is a constant and the number body a direct call.
-[[gnu::always_inline]] inline void EvalArithmetic(ZRExecContext& ctxt, ZRArithmeticOperator& node,
-                                                  const ArithmeticOperator& op, ZRExecValue& out)
+// A literal's number, or the real a plain variable holds read in place; false for anything else,
+// which is evaluated as it comes. Nothing is evaluated, so a false answer costs no order.
+[[gnu::always_inline]] inline bool PeekReal(ZRExpression* operand, ZROperandKinds::Kind kind, double constant,
+                                            double* out)
 {
-    ZRExecValue left, right;
+    if (kind == ZROperandKinds::kConstant) {
+        *out = constant;
+        return true;
+    }
+    return kind == ZROperandKinds::kVariable && static_cast<ZRVarRef*>(operand)->PeekReal(out);
+}
+
+// The operator on its operands evaluated as they come. One per table row, where the row is a
+// constant and the number body a direct call; out of line, so that the operator's own frame is
+// the in-place path's alone.
+template <const ArithmeticOperator& op>
+[[gnu::noinline]] void EvalArithmeticOperands(ZRExecContext& ctxt, ZRArithmeticOperator& node, ZRExecValue& out)
+{
     ZROperandKinds& kinds = node.m_operands;
+    ZRExecValue left, right;
     if (!EvalRealOrArray(ctxt, node.m_left, kinds.left, kinds.leftConstant, op.leftError, left))
         return;
     if (!EvalRealOrArray(ctxt, node.m_right, kinds.right, kinds.rightConstant, op.rightError, right)) {
@@ -174,6 +189,25 @@ inline void EvalOperand(ZRExecContext& ctxt, ZRExpression* operand, ZROperandKin
         return;
     }
     EvalArithmeticWithArray(ctxt, op, left, right, out);
+}
+
+// Inline into each operator. Reals in plain variables and literals (x + i, n - 1) need no exec
+// values; a result that is not finite is left to the full path, which reports it. The right
+// operand is asked first: a left one that is a plain variable is the common case either way.
+template <const ArithmeticOperator& op>
+[[gnu::always_inline]] inline void EvalArithmetic(ZRExecContext& ctxt, ZRArithmeticOperator& node, ZRExecValue& out)
+{
+    const ZROperandKinds& kinds = node.m_operands;
+    double a, b;
+    if (op.plain != nullptr && PeekReal(node.m_right, kinds.right, kinds.rightConstant, &b) &&
+        PeekReal(node.m_left, kinds.left, kinds.leftConstant, &a)) {
+        const double r = op.plain(a, b);
+        if (std::isfinite(r)) [[likely]] {
+            ZRExecValueSetDouble(out, r);
+            return;
+        }
+    }
+    EvalArithmeticOperands<op>(ctxt, node, out);
 }
 
 // --- Operands of the converting operators.
@@ -600,8 +634,10 @@ struct GreaterThanTest {
     static bool Numbers(double a, double b) { return !(a < b) && !ZROperatorsNumbersAreEqual(a, b); }
 };
 
+// The order operator on its operands evaluated as they come; out of line, so that the operator's
+// own frame is the in-place path's alone.
 template <typename Test>
-void EvalOrder(ZRExecContext& ctxt, ZROrderOperator& node, ZRExecValue& out)
+[[gnu::noinline]] void EvalOrderOperands(ZRExecContext& ctxt, ZROrderOperator& node, ZRExecValue& out)
 {
     const auto test = Test::Order;
     ZRExecValue left;
@@ -646,6 +682,21 @@ void EvalOrder(ZRExecContext& ctxt, ZROrderOperator& node, ZRExecValue& out)
     ZRExecValueRelease(left);
     ZRExecValueRelease(right);
     SetBool(ctxt, test(order), out);
+}
+
+// Inline into each order operator: a real in a plain variable against a literal number (n < 2)
+// compares in place.
+template <typename Test>
+[[gnu::always_inline]] inline void EvalOrder(ZRExecContext& ctxt, ZROrderOperator& node, ZRExecValue& out)
+{
+    const ZROperandKinds& kinds = node.m_operands;
+    double number;
+    if (kinds.right == ZROperandKinds::kConstant && kinds.left == ZROperandKinds::kVariable &&
+        static_cast<ZRVarRef*>(node.m_left)->PeekReal(&number)) {
+        ZRExecValueSetBool(out, Test::Numbers(number, kinds.rightConstant));
+        return;
+    }
+    EvalOrderOperands<Test>(ctxt, node, out);
 }
 
 // Both operands as strings, then a test of the two.
@@ -958,37 +1009,37 @@ void ZRPowOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 
 void ZRTimesOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    EvalArithmetic(ctxt, *this, kTimes, out);
+    EvalArithmetic<kTimes>(ctxt, *this, out);
 }
 
 void ZROverOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    EvalArithmetic(ctxt, *this, kOver, out);
+    EvalArithmetic<kOver>(ctxt, *this, out);
 }
 
 void ZRDivOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    EvalArithmetic(ctxt, *this, kDiv, out);
+    EvalArithmetic<kDiv>(ctxt, *this, out);
 }
 
 void ZRModOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    EvalArithmetic(ctxt, *this, kMod, out);
+    EvalArithmetic<kMod>(ctxt, *this, out);
 }
 
 void ZRPlusOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    EvalArithmetic(ctxt, *this, kPlus, out);
+    EvalArithmetic<kPlus>(ctxt, *this, out);
 }
 
 void ZRMinusOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    EvalArithmetic(ctxt, *this, kMinus, out);
+    EvalArithmetic<kMinus>(ctxt, *this, out);
 }
 
 void ZRWrapOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    EvalArithmetic(ctxt, *this, kWrap, out);
+    EvalArithmetic<kWrap>(ctxt, *this, out);
 }
 
 // --- Text.

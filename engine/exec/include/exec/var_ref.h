@@ -73,6 +73,30 @@ public:
         }
         EvalResolving(ctxt, out);
     }
+    // Whether the reference may reach its variable without resolution (a fixed variable, a local
+    // or a whole formal, without keys): what PeekReal can read. Settled once the keys are read.
+    bool IsPlain() const { return m_shape != kShapeOther; }
+    // What Eval would give when that is a real read in place from a variable reached without
+    // resolution (a fixed one, a local made already, a whole formal); false otherwise, and the
+    // caller evaluates. Nothing is made or evaluated.
+    bool PeekReal(double* out) const
+    {
+        ZRVariable* variable;
+        switch (m_shape) {
+        case kShapeFormal:
+            variable = WholeFormalVariable();
+            break;
+        case kShapeLocal:
+            variable = m_owner->PeekRunningLocal(m_index);
+            break;
+        case kShapeFixed:
+            variable = m_variable;
+            break;
+        default:
+            return false;
+        }
+        return variable != nullptr && variable->PeekReal(out);
+    }
     // Resolves the variable and key path; a key that cannot be one is error 620.
     bool EvalContainer(ZRExecContext& ctxt, ZRContainer& out) override;
     ZRVarRef* GetVariableReference() override { return this; }

@@ -70,6 +70,15 @@ public:
         else
             ZRExecValueCopy(m_value, out);
     }
+    // The value when it is a real (and the variable does not read as its name), read in place;
+    // false for any other value. Inline: operators read numbers of plain variables here.
+    bool PeekReal(double* out) const
+    {
+        if (m_valueIsOwnName || m_value.m_type != kZRExecValueTypeDouble)
+            return false;
+        *out = m_value.m_double;
+        return true;
+    }
     // A new reference to the element at path (the value for an empty path); the empty string when
     // the variable holds no array or the element is missing.
     bool CopyValueAtPath(ZRExecContext& ctxt, ZRKeyPath path, ZRValueRef* out);

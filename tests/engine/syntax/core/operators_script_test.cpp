@@ -267,6 +267,64 @@ TEST(OperatorScripts, JoinedKeysStoreAndReadLikeTypedKeys)
     }
 }
 
+TEST(OperatorScripts, PlainVariablesAsOperandsFollowWhatTheyHold)
+{
+    // An operator reads a real held by a plain variable (a local, a formal) in place once it has
+    // run: every later run must still see what the variable holds by then, a computed real or not.
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("on test\n"
+                                  "  repeat with i = 1 to 4\n"
+                                  "    if i = 2 then put \"3\" into tValue\n"
+                                  "    else if i = 3 then put empty into tValue\n"
+                                  "    else put 5 / 2 into tValue\n"
+                                  "    probe tValue + 1, 1 - tValue, tValue * tValue, tValue < 3, tValue >= 3, tValue > 2\n"
+                                  "  end repeat\n"
+                                  "  probe formals(5 / 2, \"3\"), formals(2 * 2, empty)\n"
+                                  "end test\n"
+                                  "function formals pReal, pText\n"
+                                  "  return pReal + pText & \",\" & pReal - 1 & \",\" & (pReal < 3) & \",\" & (pText < 3)\n"
+                                  "end formals\n"));
+    EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+    EXPECT_TRUE(harness.ExecErrors().empty());
+    using Texts = std::vector<std::string>;
+    const Texts real{"3.5", "-1.5", "6.25", "true", "false", "true"};
+    const std::vector<Texts> expected{real, {"4", "-2", "9", "false", "true", "true"},
+                                      {"1", "1", "0", "true", "false", "false"}, real,
+                                      {"5.5,1.5,true,false", "4,3,false,true"}};
+    ASSERT_EQ(harness.Probes().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(harness.Probes()[i].parameters, expected[i]);
+    }
+}
+
+TEST(OperatorScripts, AResultPastTheLargestNumberFailsFromAVariableToo)
+{
+    // The first run notes a plain variable and a literal; the second overflows and must fail as
+    // the operator with evaluated operands does.
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("on test\n"
+                                  "  put 1 into tBig\n"
+                                  "  repeat 2\n"
+                                  "    put tBig * 1e300 into tBig\n"
+                                  "  end repeat\n"
+                                  "  probe \"not reached\"\n"
+                                  "end test\n"
+                                  "on literal\n"
+                                  "  put 1e300 * 1e300 into tBig\n"
+                                  "end literal\n"));
+    EXPECT_NE(harness.Send("test"), kZRExecStatusNormal);
+    EXPECT_TRUE(harness.Probes().empty());
+    const std::vector<int> codes = harness.ExecErrorCodes();
+    harness.ClearErrors();
+    EXPECT_NE(harness.Send("literal"), kZRExecStatusNormal);
+    const std::vector<int> literalCodes = harness.ExecErrorCodes();
+    ASSERT_FALSE(codes.empty());
+    ASSERT_FALSE(literalCodes.empty());
+    EXPECT_EQ(codes.front(), literalCodes.front())
+        << testing::PrintToString(codes) << " " << testing::PrintToString(literalCodes);
+}
+
 TEST(OperatorScripts, AFailingExpressionStopsTheHandler)
 {
     ScriptHarness harness;
