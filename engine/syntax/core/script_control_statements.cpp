@@ -7,6 +7,7 @@
 #include "exec/exec_context.h"
 #include "exec/result.h"
 #include "exec/script_handler.h"
+#include "exec/var_ref.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/value.h"
@@ -158,36 +159,56 @@ ZRParseStatus ZRReturnStatement::Parse(ZRScriptPoint& sp)
             return ZRScriptPointFail(sp, kErrorReturnValue);
         m_form = kWithUrlResult;
     }
+    ZRVarRef* reference = m_value != nullptr ? m_value->GetVariableReference() : nullptr;
+    if (m_form == kPlain && reference != nullptr && reference == m_value && reference->IsPlain())
+        m_plainReference = reference;
     return kZRParseNormal;
 }
 
-void ZRReturnStatement::Exec(ZRExecContext& ctxt)
+namespace {
+
+// A return past a plain number: the value (consumed) as a value of its own, the result's form and
+// any URL result. Out of line, so that a return of a number keeps a small frame.
+[[gnu::noinline]] void ReturnValue(ZRExecContext& ctxt, const ZRReturnStatement& statement, ZRExecValue& result)
 {
-    ZRExecValue result;
-    if (!ctxt.EvalExpr(m_value, kErrorReturnEval, result))
-        return;
-    if (m_form == kPlain && result.m_type == kZRExecValueTypeDouble) {
-        // A number goes to the caller unboxed.
-        ZRExecContextSetResultToNumber(&ctxt, result.m_double);
-        ctxt.SetStatus(kZRExecStatusReturn);
-        return;
-    }
     ZRAutoRef<ZRValueRef> value;
     if (!ctxt.ConvertExecValue(result, kZRExecValueTypeValueRef, value.Out())) {
         ZRExecValueRelease(result);
         ctxt.ThrowError(kErrorReturnEval);
         return;
     }
-    if (m_form == kWithUrlResult) {
+    if (statement.m_form == ZRReturnStatement::kWithUrlResult) {
         ZRAutoRef<ZRValueRef> urlResult;
-        if (!ctxt.EvalExprAsValue(m_urlResult, kErrorReturnEval, urlResult.Out()))
+        if (!ctxt.EvalExprAsValue(statement.m_urlResult, kErrorReturnEval, urlResult.Out()))
             return;
         ZRNetworkExecReturnWithUrlResult(ctxt, value.Get(), urlResult.Get());
     } else {
-        ZRRuntimeExecReturn(ctxt, value.Get(), m_form);
+        ZRRuntimeExecReturn(ctxt, value.Get(), statement.m_form);
     }
     if (!ctxt.HasError())
         ctxt.SetStatus(kZRExecStatusReturn);
+}
+
+}  // namespace
+
+void ZRReturnStatement::Exec(ZRExecContext& ctxt)
+{
+    // A number goes to the caller unboxed: a plain variable's real read in place, else the value's.
+    double real;
+    if (m_plainReference != nullptr && m_plainReference->PeekReal(&real)) {
+        ZRExecContextSetResultToNumber(&ctxt, real);
+        ctxt.SetStatus(kZRExecStatusReturn);
+        return;
+    }
+    ZRExecValue result;
+    if (!ctxt.EvalExpr(m_value, kErrorReturnEval, result))
+        return;
+    if (m_form == kPlain && result.m_type == kZRExecValueTypeDouble) {
+        ZRExecContextSetResultToNumber(&ctxt, result.m_double);
+        ctxt.SetStatus(kZRExecStatusReturn);
+        return;
+    }
+    ReturnValue(ctxt, *this, result);
 }
 
 // --- quit

@@ -298,6 +298,31 @@ TEST(OperatorScripts, PlainVariablesAsOperandsFollowWhatTheyHold)
     }
 }
 
+TEST(OperatorScripts, AReturnedPlainVariableGivesWhatItHolds)
+{
+    // A plain variable holding a real is returned in place; anything else it holds goes back as
+    // the value it is, on every call of the same statement.
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("on test\n"
+                                  "  probe same(5 / 2), same(\"3\"), same(empty), same(same(5 / 2) + 1), doubled(7)\n"
+                                  "  probe doubled(\"x\"), same(5 / 2) * 2, same(\"a\") & same(1 / 4)\n"
+                                  "end test\n"
+                                  "function same pValue\n"
+                                  "  return pValue\n"
+                                  "end same\n"
+                                  "function doubled pValue\n"
+                                  "  if pValue is a number then put pValue * 2 into tValue\n"
+                                  "  else put pValue & pValue into tValue\n"
+                                  "  return tValue\n"
+                                  "end doubled\n"));
+    EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+    EXPECT_TRUE(harness.ExecErrors().empty());
+    ASSERT_EQ(harness.Probes().size(), 2u);
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(harness.Probes()[0].parameters, (Texts{"2.5", "3", "", "3.5", "14"}));
+    EXPECT_EQ(harness.Probes()[1].parameters, (Texts{"xx", "5", "a0.25"}));
+}
+
 TEST(OperatorScripts, AResultPastTheLargestNumberFailsFromAVariableToo)
 {
     // The first run notes a plain variable and a literal; the second overflows and must fail as

@@ -8,6 +8,7 @@
 
 class ZRChunk;
 class ZRExpression;
+class ZRVarRef;
 
 // "do" (code 31) and "debugdo" (code 23): script ["as" language] or script "in" ("browser" |
 // "caller" | widget chunk).
@@ -40,6 +41,8 @@ public:
 
     ZRExpression* m_value = nullptr;
     ZRExpression* m_urlResult = nullptr;
+    // The value itself when it is a plain variable reference, whose real is returned in place.
+    ZRVarRef* m_plainReference = nullptr;
     uint32_t m_form = kPlain;
 };
 
