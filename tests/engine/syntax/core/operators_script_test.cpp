@@ -272,24 +272,27 @@ TEST(OperatorScripts, PlainVariablesAsOperandsFollowWhatTheyHold)
     // An operator reads a real held by a plain variable (a local, a formal) in place once it has
     // run: every later run must still see what the variable holds by then, a computed real or not.
     ScriptHarness harness;
-    ASSERT_TRUE(harness.SetScript("on test\n"
-                                  "  repeat with i = 1 to 4\n"
-                                  "    if i = 2 then put \"3\" into tValue\n"
-                                  "    else if i = 3 then put empty into tValue\n"
-                                  "    else put 5 / 2 into tValue\n"
-                                  "    probe tValue + 1, 1 - tValue, tValue * tValue, tValue < 3, tValue >= 3, tValue > 2\n"
-                                  "  end repeat\n"
-                                  "  probe formals(5 / 2, \"3\"), formals(2 * 2, empty)\n"
-                                  "end test\n"
-                                  "function formals pReal, pText\n"
-                                  "  return pReal + pText & \",\" & pReal - 1 & \",\" & (pReal < 3) & \",\" & (pText < 3)\n"
-                                  "end formals\n"));
+    ASSERT_TRUE(
+        harness.SetScript("on test\n"
+                          "  repeat with i = 1 to 4\n"
+                          "    if i = 2 then put \"3\" into tValue\n"
+                          "    else if i = 3 then put empty into tValue\n"
+                          "    else put 5 / 2 into tValue\n"
+                          "    probe tValue + 1, 1 - tValue, tValue * tValue, tValue < 3, tValue >= 3, tValue > 2\n"
+                          "  end repeat\n"
+                          "  probe formals(5 / 2, \"3\"), formals(2 * 2, empty)\n"
+                          "end test\n"
+                          "function formals pReal, pText\n"
+                          "  return pReal + pText & \",\" & pReal - 1 & \",\" & (pReal < 3) & \",\" & (pText < 3)\n"
+                          "end formals\n"));
     EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
     EXPECT_TRUE(harness.ExecErrors().empty());
     using Texts = std::vector<std::string>;
     const Texts real{"3.5", "-1.5", "6.25", "true", "false", "true"};
-    const std::vector<Texts> expected{real, {"4", "-2", "9", "false", "true", "true"},
-                                      {"1", "1", "0", "true", "false", "false"}, real,
+    const std::vector<Texts> expected{real,
+                                      {"4", "-2", "9", "false", "true", "true"},
+                                      {"1", "1", "0", "true", "false", "false"},
+                                      real,
                                       {"5.5,1.5,true,false", "4,3,false,true"}};
     ASSERT_EQ(harness.Probes().size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {

@@ -172,26 +172,13 @@ TEST_F(Operators, OrderOfANumberAgainstALiteral)
     // The number is compared with the literal's value directly: numbers within the tolerance of it
     // are equal to it, on either side, and only the plain order tells the others apart.
     ExpectValues({
-        {"0.1 + 0.2 < 0.3", "false"},
-        {"0.1 + 0.2 <= 0.3", "true"},
-        {"0.1 + 0.2 >= 0.3", "true"},
-        {"0.1 + 0.2 > 0.3", "false"},
-        {"0.3 - 0.1 < 0.2", "false"},
-        {"0.3 - 0.1 <= 0.2", "true"},
-        {"0.3 - 0.1 >= 0.2", "true"},
-        {"0.3 - 0.1 > 0.2", "false"},
-        {"1 + 1 < 3", "true"},
-        {"1 + 1 <= 3", "true"},
-        {"1 + 1 >= 3", "false"},
-        {"1 + 1 > 3", "false"},
-        {"1 + 3 < 3", "false"},
-        {"1 + 3 <= 3", "false"},
-        {"1 + 3 >= 3", "true"},
-        {"1 + 3 > 3", "true"},
-        {"-1 - 1 < -2", "false"},
-        {"-1 - 1 <= -2", "true"},
-        {"1 - 1 > 0", "false"},
-        {"1 - 1 >= 0", "true"},
+        {"0.1 + 0.2 < 0.3", "false"}, {"0.1 + 0.2 <= 0.3", "true"}, {"0.1 + 0.2 >= 0.3", "true"},
+        {"0.1 + 0.2 > 0.3", "false"}, {"0.3 - 0.1 < 0.2", "false"}, {"0.3 - 0.1 <= 0.2", "true"},
+        {"0.3 - 0.1 >= 0.2", "true"}, {"0.3 - 0.1 > 0.2", "false"}, {"1 + 1 < 3", "true"},
+        {"1 + 1 <= 3", "true"},       {"1 + 1 >= 3", "false"},      {"1 + 1 > 3", "false"},
+        {"1 + 3 < 3", "false"},       {"1 + 3 <= 3", "false"},      {"1 + 3 >= 3", "true"},
+        {"1 + 3 > 3", "true"},        {"-1 - 1 < -2", "false"},     {"-1 - 1 <= -2", "true"},
+        {"1 - 1 > 0", "false"},       {"1 - 1 >= 0", "true"},
     });
 }
 
