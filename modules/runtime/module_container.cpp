@@ -290,24 +290,8 @@ bool TypeNestsTooDeep(const ZRScriptModuleRecord& record, uint32_t index, std::v
             names(ZRScriptAs<ZRScriptTypeDefinition>(definition)->type);
         break;
     }
-    case kZRScriptTypeKindOptional:
-        names(ZRScriptTypeAs<ZRScriptOptionalType>(type)->type);
-        break;
-    case kZRScriptTypeKindHandler:
-    case kZRScriptTypeKindForeignHandler: {
-        auto* handler = ZRScriptTypeAs<ZRScriptHandlerType>(type);
-        for (uint32_t i = 0; i < handler->parameterCount; ++i)
-            names(handler->parameters[i].type);
-        names(handler->returnType);
-        break;
-    }
-    case kZRScriptTypeKindRecord: {
-        auto* recordType = ZRScriptTypeAs<ZRScriptRecordType>(type);
-        for (uint32_t i = 0; i < recordType->fieldCount; ++i)
-            names(recordType->fields[i].type);
-        break;
-    }
     default:
+        ZRScriptForEachNamedType(type, names);
         break;
     }
     (*depths)[index] = deepest + 1;

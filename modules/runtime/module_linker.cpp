@@ -302,24 +302,8 @@ uint32_t TypeDepth(ZRScriptModuleRef module, uint32_t index)
             deepest = owner->record.types[ZRScriptAs<ZRScriptTypeDefinition>(resolved)->type]->depth;
         break;
     }
-    case kZRScriptTypeKindOptional:
-        names(ZRScriptTypeAs<ZRScriptOptionalType>(type)->type);
-        break;
-    case kZRScriptTypeKindHandler:
-    case kZRScriptTypeKindForeignHandler: {
-        auto* handler = ZRScriptTypeAs<ZRScriptHandlerType>(type);
-        for (uint32_t i = 0; i < handler->parameterCount; ++i)
-            names(handler->parameters[i].type);
-        names(handler->returnType);
-        break;
-    }
-    case kZRScriptTypeKindRecord: {
-        auto* recordType = ZRScriptTypeAs<ZRScriptRecordType>(type);
-        for (uint32_t i = 0; i < recordType->fieldCount; ++i)
-            names(recordType->fields[i].type);
-        break;
-    }
     default:
+        ZRScriptForEachNamedType(type, names);
         break;
     }
     return deepest + 1;

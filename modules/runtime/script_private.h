@@ -309,6 +309,35 @@ inline T* ZRScriptTypeAs(ZRScriptType* type)
     return reinterpret_cast<T*>(type);
 }
 
+// Calls named with the index, in the same module, of each type that type names directly: an
+// optional's, a handler's parameters and return, a record's fields. A defined type names a
+// definition instead, which the caller follows as it needs.
+template <typename Named>
+void ZRScriptForEachNamedType(ZRScriptType* type, Named&& named)
+{
+    switch (type->kind) {
+    case kZRScriptTypeKindOptional:
+        named(ZRScriptTypeAs<ZRScriptOptionalType>(type)->type);
+        break;
+    case kZRScriptTypeKindHandler:
+    case kZRScriptTypeKindForeignHandler: {
+        auto* handler = ZRScriptTypeAs<ZRScriptHandlerType>(type);
+        for (uint32_t i = 0; i < handler->parameterCount; ++i)
+            named(handler->parameters[i].type);
+        named(handler->returnType);
+        break;
+    }
+    case kZRScriptTypeKindRecord: {
+        auto* record = ZRScriptTypeAs<ZRScriptRecordType>(type);
+        for (uint32_t i = 0; i < record->fieldCount; ++i)
+            named(record->fields[i].type);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 // The pickle schema of a module record.
 extern const ZRPickleInfo kZRScriptModuleSchema;
 

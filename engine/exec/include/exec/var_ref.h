@@ -52,21 +52,7 @@ public:
     // call and needs no frame of its own.
     void Eval(ZRExecContext& ctxt, ZRExecValue& out) override
     {
-        ZRVariable* variable;
-        switch (m_shape) {
-        case kShapeFormal:
-            variable = WholeFormalVariable();
-            break;
-        case kShapeLocal:
-            variable = m_owner->PeekRunningLocal(m_index);
-            break;
-        case kShapeFixed:
-            variable = m_variable;
-            break;
-        default:
-            variable = nullptr;
-            break;
-        }
+        ZRVariable* variable = ReadableVariable();
         if (variable != nullptr) [[likely]] {
             variable->CopyExecValue(out);
             return;
@@ -81,20 +67,7 @@ public:
     // caller evaluates. Nothing is made or evaluated.
     bool PeekReal(double* out) const
     {
-        ZRVariable* variable;
-        switch (m_shape) {
-        case kShapeFormal:
-            variable = WholeFormalVariable();
-            break;
-        case kShapeLocal:
-            variable = m_owner->PeekRunningLocal(m_index);
-            break;
-        case kShapeFixed:
-            variable = m_variable;
-            break;
-        default:
-            return false;
-        }
+        ZRVariable* variable = ReadableVariable();
         return variable != nullptr && variable->PeekReal(out);
     }
     // Resolves the variable and key path; a key that cannot be one is error 620.
@@ -193,6 +166,21 @@ private:
             return nullptr;
         ZRContainer* container = m_owner->GetRunningParameter(m_index, true);
         return container != nullptr && container->GetPath().m_count == 0 ? container->GetVariable() : nullptr;
+    }
+    // The variable Eval reads without resolution (a fixed one, a local made already, a whole
+    // formal), else null.
+    ZRVariable* ReadableVariable() const
+    {
+        switch (m_shape) {
+        case kShapeFormal:
+            return WholeFormalVariable();
+        case kShapeLocal:
+            return m_owner->PeekRunningLocal(m_index);
+        case kShapeFixed:
+            return m_variable;
+        default:
+            return nullptr;
+        }
     }
     // EvalContainer; given soleKey, a key that would be the container's only one and comes as
     // native text is left there instead (soleKey->m_isText), for a lookup by that text.
