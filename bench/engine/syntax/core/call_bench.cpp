@@ -10,61 +10,27 @@
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
-#include "objects/deletion_pool.h"
-#include "objects/object.h"
-#include "objects/object_visitor.h"
-#include "runtime/engine_names.h"
-#include "runtime/globals.h"
+#include "script_object.h"
 
 namespace {
 
 constexpr int kCalls = 100000;
 
-class BenchObject : public ZRObject {
-public:
-    bool Visit(uint32_t, ZRObjectVisitor& visitor) override { return visitor.OnObject(this); }
-};
+// Calls "helper" kCalls times.
+constexpr const char* kCallScript = "on test\n"
+                                    "  repeat 100000 times\n"
+                                    "    helper\n"
+                                    "  end repeat\n"
+                                    "end test\n"
+                                    "private command helper\n"
+                                    "end helper\n";
 
-// The engine's state for running scripts, and an object whose script calls "helper" kCalls times.
-class CallScript {
-public:
-    CallScript()
-    {
-        ZRDeletionPoolsInitialize();
-        ZREngineInitGlobals();
-        ZREngineCreateNames();
-        ZRExecVariablesInitialize();
-        ZRAutoRef<ZRStringRef> script;
-        ZRStringCreateWithCString("on test\n"
-                                  "  repeat 100000 times\n"
-                                  "    helper\n"
-                                  "  end repeat\n"
-                                  "end test\n"
-                                  "private command helper\n"
-                                  "end helper\n",
-                                  script.Out());
-        m_owner = new BenchObject;
-        m_object = new BenchObject;
-        m_object->SetParent(m_owner);  // scripts of objects without an owner are not compiled
-        m_object->SetScript(script.Get());
-        m_object->ParseScript(false, true);
-        m_test = m_object->FindHandler(kZRScriptHandlerTypeCommand, ZRNAME("test"));
-        m_helper = m_object->FindHandler(kZRScriptHandlerTypeCommand, ZRNAME("helper"));
-    }
-    ~CallScript()
-    {
-        delete m_object;
-        delete m_owner;
-        ZRExecVariablesFinalize();
-        ZREngineReleaseNames();
-        ZREngineReleaseGlobals();
-        ZRDeletionPoolsFinalize();
-    }
-
-    BenchObject* m_owner = nullptr;
-    BenchObject* m_object = nullptr;
-    ZRScriptHandler* m_test = nullptr;
-    ZRScriptHandler* m_helper = nullptr;
+// A script object with its two handlers found.
+struct CallScript {
+    ZRBenchScript script{kCallScript};
+    ZRScriptHandler* m_test = script.Find("test");
+    ZRScriptHandler* m_helper = script.Find("helper");
+    ZRBenchObject* m_object = script.Object();
 };
 
 void BM_PrivateCalls_Script(benchmark::State& state)

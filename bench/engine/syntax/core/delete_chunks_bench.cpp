@@ -15,78 +15,37 @@
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
-#include "objects/deletion_pool.h"
-#include "objects/object.h"
-#include "objects/object_visitor.h"
-#include "runtime/engine_names.h"
-#include "runtime/globals.h"
+#include "script_object.h"
 
 namespace {
 
 constexpr int kLines = 4000;
 
-class DeleteObject : public ZRObject {
-public:
-    bool Visit(uint32_t, ZRObjectVisitor& visitor) override { return visitor.OnObject(this); }
-};
-
-// The engine's state for running scripts and an object with the delete loops as handlers. Each
-// handler builds its text first, as the baseline does.
-class DeleteScript {
-public:
-    DeleteScript()
-    {
-        ZRDeletionPoolsInitialize();
-        ZREngineInitGlobals();
-        ZREngineCreateNames();
-        ZRExecVariablesInitialize();
-        const std::string lines = std::to_string(kLines);
-        std::string build = "  set the lineDelimiter to \"||\"\n  put empty into t\n";
-        build += "  repeat with i = 1 to " + lines + "\n";
-        build += "    put \"line \" & i & \" has words,item two,item three,four||\" after t\n";
-        build += "  end repeat\n  repeat with i = 1 to " + lines + "\n";
-        std::string text = "on deleteOne\n" + build;
-        text += "    delete item 2 of line i of t\n  end repeat\nend deleteOne\n";
-        text += "on deleteTwo\n" + build;
-        text += "    delete item 2 of line i of t and item 4 of line i of t\n  end repeat\nend deleteTwo\n";
-        ZRAutoRef<ZRStringRef> script;
-        ZRStringCreateWithCString(text.c_str(), script.Out());
-        m_owner = new DeleteObject;
-        m_object = new DeleteObject;
-        m_object->SetParent(m_owner);  // scripts of objects without an owner are not compiled
-        m_object->SetScript(script.Get());
-        m_object->ParseScript(false, true);
-    }
-    ~DeleteScript()
-    {
-        delete m_object;
-        delete m_owner;
-        ZRExecVariablesFinalize();
-        ZREngineReleaseNames();
-        ZREngineReleaseGlobals();
-        ZRDeletionPoolsFinalize();
-    }
-    ZRScriptHandler* Find(const char* name)
-    {
-        ZRAutoRef<ZRNameRef> key;
-        ZRNameCreateWithNativeChars(name, uint32_t(strlen(name)), key.Out());
-        return m_object->FindHandler(kZRScriptHandlerTypeCommand, key.Get());
-    }
-
-    DeleteObject* m_owner = nullptr;
-    DeleteObject* m_object = nullptr;
-};
+// The delete loops as handlers. Each handler builds its text first, as the baseline does.
+std::string DeleteScriptText()
+{
+    const std::string lines = std::to_string(kLines);
+    std::string build = "  set the lineDelimiter to \"||\"\n  put empty into t\n";
+    build += "  repeat with i = 1 to " + lines + "\n";
+    build += "    put \"line \" & i & \" has words,item two,item three,four||\" after t\n";
+    build += "  end repeat\n  repeat with i = 1 to " + lines + "\n";
+    std::string text = "on deleteOne\n" + build;
+    text += "    delete item 2 of line i of t\n  end repeat\nend deleteOne\n";
+    text += "on deleteTwo\n" + build;
+    text += "    delete item 2 of line i of t and item 4 of line i of t\n  end repeat\nend deleteTwo\n";
+    return text;
+}
 
 void RunHandler(benchmark::State& state, const char* name)
 {
-    DeleteScript script;
+    ZRBenchScript script(DeleteScriptText().c_str());
     ZRScriptHandler* handler = script.Find(name);
     if (handler == nullptr) {
         state.SkipWithError("the script does not compile");
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(script.m_object->ExecuteHandlerOfKind(handler, nullptr));
+        benchmark::DoNotOptimize(script.Object()->ExecuteHandlerOfKind(handler, nullptr));
     state.SetItemsProcessed(int64_t(state.iterations()) * kLines);
 }
 

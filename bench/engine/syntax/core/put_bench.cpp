@@ -15,83 +15,39 @@
 #include "foundation/name.h"
 #include "foundation/number.h"
 #include "foundation/string.h"
-#include "objects/deletion_pool.h"
-#include "objects/object.h"
-#include "objects/object_visitor.h"
-#include "runtime/engine_names.h"
-#include "runtime/globals.h"
+#include "script_object.h"
 
 namespace {
 
 constexpr int kStores = 1000000;
 
-class PutObject : public ZRObject {
-public:
-    bool Visit(uint32_t, ZRObjectVisitor& visitor) override { return visitor.OnObject(this); }
-};
-
-// The engine's state for running scripts and an object with the put loops as handlers.
-class PutScript {
-public:
-    PutScript()
-    {
-        ZRDeletionPoolsInitialize();
-        ZREngineInitGlobals();
-        ZREngineCreateNames();
-        ZRExecVariablesInitialize();
-        ZRAutoRef<ZRStringRef> script;
-        ZRStringCreateWithCString("on append100000\n"
-                                  "  repeat 100000 times\n"
-                                  "    put \"ab\" after s\n"
-                                  "  end repeat\n"
-                                  "end append100000\n"
-                                  "on append1000000\n"
-                                  "  repeat 1000000 times\n"
-                                  "    put \"ab\" after s\n"
-                                  "  end repeat\n"
-                                  "end append1000000\n"
-                                  "on store\n"
-                                  "  repeat with i = 1 to 1000000\n"
-                                  "    put i into x\n"
-                                  "  end repeat\n"
-                                  "end store\n",
-                                  script.Out());
-        m_owner = new PutObject;
-        m_object = new PutObject;
-        m_object->SetParent(m_owner);  // scripts of objects without an owner are not compiled
-        m_object->SetScript(script.Get());
-        m_object->ParseScript(false, true);
-    }
-    ~PutScript()
-    {
-        delete m_object;
-        delete m_owner;
-        ZRExecVariablesFinalize();
-        ZREngineReleaseNames();
-        ZREngineReleaseGlobals();
-        ZRDeletionPoolsFinalize();
-    }
-    ZRScriptHandler* Find(const char* name)
-    {
-        ZRAutoRef<ZRNameRef> key;
-        ZRNameCreateWithNativeChars(name, uint32_t(strlen(name)), key.Out());
-        return m_object->FindHandler(kZRScriptHandlerTypeCommand, key.Get());
-    }
-
-    PutObject* m_owner = nullptr;
-    PutObject* m_object = nullptr;
-};
+// The put loops as handlers.
+constexpr const char* kPutScript = "on append100000\n"
+                                   "  repeat 100000 times\n"
+                                   "    put \"ab\" after s\n"
+                                   "  end repeat\n"
+                                   "end append100000\n"
+                                   "on append1000000\n"
+                                   "  repeat 1000000 times\n"
+                                   "    put \"ab\" after s\n"
+                                   "  end repeat\n"
+                                   "end append1000000\n"
+                                   "on store\n"
+                                   "  repeat with i = 1 to 1000000\n"
+                                   "    put i into x\n"
+                                   "  end repeat\n"
+                                   "end store\n";
 
 void RunHandler(benchmark::State& state, const char* name, int64_t items)
 {
-    PutScript script;
+    ZRBenchScript script(kPutScript);
     ZRScriptHandler* handler = script.Find(name);
     if (handler == nullptr) {
         state.SkipWithError("the script does not compile");
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(script.m_object->ExecuteHandlerOfKind(handler, nullptr));
+        benchmark::DoNotOptimize(script.Object()->ExecuteHandlerOfKind(handler, nullptr));
     state.SetItemsProcessed(int64_t(state.iterations()) * items);
 }
 

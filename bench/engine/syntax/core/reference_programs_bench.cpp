@@ -13,11 +13,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
-#include "objects/deletion_pool.h"
-#include "objects/object.h"
-#include "objects/object_visitor.h"
-#include "runtime/engine_names.h"
-#include "runtime/globals.h"
+#include "script_object.h"
 
 namespace {
 
@@ -72,47 +68,16 @@ function fib n
 end fib
 )";
 
-class BenchObject : public ZRObject {
-public:
-    bool Visit(uint32_t, ZRObjectVisitor& visitor) override { return visitor.OnObject(this); }
-};
-
-// The engine's state for running scripts and an object holding the five handlers.
 class ReferenceScript {
 public:
-    ReferenceScript()
-    {
-        ZRDeletionPoolsInitialize();
-        ZREngineInitGlobals();
-        ZREngineCreateNames();
-        ZRExecVariablesInitialize();
-        ZRAutoRef<ZRStringRef> script;
-        ZRStringCreateWithCString(kScript, script.Out());
-        m_owner = new BenchObject;
-        m_object = new BenchObject;
-        m_object->SetParent(m_owner);  // scripts of objects without an owner are not compiled
-        m_object->SetScript(script.Get());
-        m_object->ParseScript(false, true);
-    }
-    ~ReferenceScript()
-    {
-        delete m_object;
-        delete m_owner;
-        ZRExecVariablesFinalize();
-        ZREngineReleaseNames();
-        ZREngineReleaseGlobals();
-        ZRDeletionPoolsFinalize();
-    }
-
     // Runs the handler and answers the result as text; empty when it cannot run.
     std::string Run(const char* handlerName)
     {
-        ZRAutoRef<ZRNameRef> name;
-        ZRNameCreateWithNativeChars(handlerName, uint32_t(std::char_traits<char>::length(handlerName)), name.Out());
-        ZRScriptHandler* handler = m_object->FindHandler(kZRScriptHandlerTypeCommand, name.Get());
-        if (handler == nullptr || m_object->ExecuteHandlerOfKind(handler, nullptr) != kZRExecStatusNormal)
+        ZRBenchObject* object = m_script.Object();
+        ZRScriptHandler* handler = m_script.Find(handlerName);
+        if (handler == nullptr || object->ExecuteHandlerOfKind(handler, nullptr) != kZRExecStatusNormal)
             return std::string();
-        ZRExecContext ctxt(m_object, handler->GetHandlerList(), handler);
+        ZRExecContext ctxt(object, handler->GetHandlerList(), handler);
         ZRAutoRef<ZRStringRef> text;
         if (!ctxt.ConvertToString(ZRresult->GetValueRef(), text.Out()))
             return std::string();
@@ -120,8 +85,7 @@ public:
     }
 
 private:
-    BenchObject* m_owner = nullptr;
-    BenchObject* m_object = nullptr;
+    ZRBenchScript m_script{kScript};
 };
 
 void RunReference(benchmark::State& state, const char* handler, const char* expected)
