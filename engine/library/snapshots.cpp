@@ -5,6 +5,7 @@
 #include "library/snapshots.h"
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <utility>
@@ -393,7 +394,10 @@ void ZRInterfaceExecImportImage(ZRExecContext& ctxt, ZRStringRef path, ZRStringR
         return;
     }
     image->ChangeFlag(true, kZRImageFlagAlwaysBuffer);
-    if (!image->SetText(bytes.Get(), mask.Get())) {
+    // An image's rectangle holds 16-bit sizes: a larger picture would show at its size cut short.
+    uint32_t width = 0, height = 0;
+    if (!image->SetText(bytes.Get(), mask.Get()) ||
+        (image->GetContentSize(&width, &height) && (width > UINT16_MAX || height > UINT16_MAX))) {
         ZRErrorReset();
         delete image;
         ctxt.ThrowError(kErrorImportRead);
