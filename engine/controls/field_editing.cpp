@@ -1216,9 +1216,15 @@ void ZRField::Undo(ZRUndoRecord* record)
     }
     if (GetOpenCount() == 0)
         return;
-    if (!GetState(kZRObjectStateFocused))
+    if (!GetState(kZRObjectStateFocused)) {
+        // Taking the focus sends "openField" or "focusIn", whose handler may delete or close the
+        // field: then there is nothing left to undo in.
+        const ZRObjectHandle self(this);
         if (auto* stack = dynamic_cast<ZRStack*>(GetStack().Get()))
             stack->SetFocus(this);
+        if (!self.IsValid() || GetOpenCount() == 0)
+            return;
+    }
     const uint32_t index = uint32_t(std::max(record->index, 0));
     const std::u16string none;
     const std::u16string& held = record->text != nullptr ? *record->text : none;
