@@ -5,6 +5,7 @@
 // looked at again after every message, since a handler may delete any of them (or the card).
 #include "objects/card.h"
 
+#include <utility>
 #include <vector>
 
 #include "controls/control.h"
@@ -432,8 +433,8 @@ void ZRCard::SetMouseTarget(ZRObject* target)
     const ZRObjectHandle held(target);
     if (m_mouse.Get() != target) {
         // Not the card's own leave: while the button is down that would tell the card instead.
-        const ZRObjectHandle old(m_mouse);
-        m_mouse = held;
+        // Moved out, not copied: g++ 12 took the drop of the copied record for its free.
+        const ZRObjectHandle old = std::exchange(m_mouse, held);
         if (ZRObject* leaving = old.Get())
             leaving->MouseLeave();
         if (!held.IsValid())
