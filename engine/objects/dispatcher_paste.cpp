@@ -3,6 +3,7 @@
 // loose (no owner) and asked to place itself (its Paste): one that took an owner stays, any other is deleted. Objects
 // that run handlers while they place themselves are held by handles, so that one deleted by its own message is not
 // touched again.
+#include <cstdint>
 #include <new>
 
 #include "controls/control_templates.h"
@@ -73,13 +74,14 @@ bool PastePicture(ZRDataRef picture, ZRObject* stackObject, ZRObject** pasted)
         return ZRErrorThrowOutOfMemory();
     image->ClearIds();
     image->SetParent(card);
-    if (!image->SetText(picture)) {
+    // An image's rectangle holds 16-bit sizes: a larger picture would show at its size cut short.
+    uint32_t width = 0, height = 0;
+    if (!image->SetText(picture) ||
+        (image->GetContentSize(&width, &height) && (width > UINT16_MAX || height > UINT16_MAX))) {
         delete image;
         ZRErrorReset();
         return false;
     }
-    uint32_t width = 0, height = 0;
-    image->GetContentSize(&width, &height);
     image->SetRect(ZRRectangle{-1, -1, uint16_t(width), uint16_t(height)});
     ZRObjectHandle made(image);
     image->AttachToOwner(kZRControlPlaceCentred, false);
