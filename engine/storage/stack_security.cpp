@@ -6,24 +6,32 @@
 
 #include <cstring>
 
+#include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
+#include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "foundation/system.h"
+#include "foundation/system_file.h"
 #include "foundation/value.h"
 #include "io_counted.h"
+#include "platform/environment.h"
 #include "storage/digest.h"
 
 namespace {
 
-// Stands in for the key when a transform is asked for without one.
-constexpr uint8_t kFixedKey[] = "wexmoral fixed key 1";
+// Stands in for the key when a transform is asked for without one. The setting may replace it; the
+// default is the value stored files and coded texts were always made with, so they read as before.
+constexpr char kDefaultKeySetting[] = "WEXMORAL_DEFAULT_KEY";
+constexpr uint8_t kDefaultKey[] = "wexmoral fixed key 1";
 constexpr uint8_t kLabel[] = "stack block";
 constexpr size_t kChunk = 256;
 
 ZRDataRef s_key = nullptr;
 bool s_decode = true;
+// The setting's bytes, or null for the default.
+ZRDataRef s_defaultKey = nullptr;
 // The key of hidden scripts; made at the first use, never changed after.
 ZRDataRef s_memoryKey = nullptr;
 bool s_memoryKeyMade = false;
@@ -34,12 +42,33 @@ bool HasBytes(ZRDataRef key)
     return key != nullptr && ZRDataGetLength(key) != 0;
 }
 
+// Unset or empty leaves the default in force.
+bool ReadDefaultKeySetting()
+{
+    ZRValueRelease(s_defaultKey);
+    s_defaultKey = nullptr;
+    ZRAutoRef<ZRStringRef> value;
+    if (!ZRSystemGetEnvironmentPath(kDefaultKeySetting, value.Out()))
+        return false;
+    if (value.Get() == nullptr || ZRStringIsEmpty(value.Get()))
+        return true;
+    char* bytes = nullptr;
+    if (!ZRSFilePathCopyNativeBytes(value.Get(), &bytes))
+        return false;
+    const size_t length = std::strlen(bytes);
+    bool made = ZRDataCreateWithBytes(reinterpret_cast<const uint8_t*>(bytes), uint32_t(length), &s_defaultKey);
+    ZRMemoryClearSecure(bytes, length);
+    ZRMemoryDeallocate(bytes);
+    return made;
+}
+
 }  // namespace
 
-void ZRStackSecuritySetup()
+bool ZRStackSecuritySetup()
 {
     ZRStackSecuritySetKey(nullptr);
     s_decode = true;
+    return ReadDefaultKeySetting();
 }
 
 bool ZRStackSecurityHasKey()
@@ -75,8 +104,10 @@ void ZRStackSecurityTransform(ZRDataRef key, uint64_t offset, const uint8_t* in,
     ZRSHA256Init(&keyed);
     if (HasBytes(key))
         ZRSHA256Update(&keyed, ZRDataGetBytePtr(key), ZRDataGetLength(key));
+    else if (s_defaultKey != nullptr)
+        ZRSHA256Update(&keyed, ZRDataGetBytePtr(s_defaultKey), ZRDataGetLength(s_defaultKey));
     else
-        ZRSHA256Update(&keyed, kFixedKey, sizeof kFixedKey - 1);
+        ZRSHA256Update(&keyed, kDefaultKey, sizeof kDefaultKey - 1);
     ZRSHA256Update(&keyed, kLabel, sizeof kLabel - 1);
     uint8_t stream[32];
     uint64_t block = UINT64_MAX;
@@ -150,7 +181,7 @@ ZRIOStatus ZRStackSecurityReadString(ZRStringRef* out, uint32_t count, ZRIOHandl
 
 void ZRStackSecurityHideUnits(char16_t* units, size_t count)
 {
-    // Without random bytes the build's fixed key stands in: the form is then the same in every
+    // Without random bytes the default key stands in: the form is then the same in every
     // run, which hides no less from a casual look.
     if (!s_memoryKeyMade) {
         s_memoryKeyMade = true;

@@ -420,10 +420,9 @@ bool ZRSystemInitialize()
     ZRSystemResetTimeBase();
     ZRSocketsInitialize();
     ZRhideconsolewindows = false;
-    ZRStackSecuritySetup();
     ZRValueRelease(ZRshellcommand);
     ZRshellcommand = nullptr;
-    return ReadProxySetting() && ZRStringCreateWithCString("/bin/sh", &ZRshellcommand);
+    return ZRStackSecuritySetup() && ReadProxySetting() && ZRStringCreateWithCString("/bin/sh", &ZRshellcommand);
 }
 
 void ZRSystemFinalize()

@@ -3,6 +3,8 @@
 // force set and cleared.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "foundation/array.h"
@@ -112,11 +114,57 @@ TEST(StackSecurity, TheTransformIsItsOwnInverseAndWorksInPieces)
     Bytes back(plain.size());
     ZRStackSecurityTransform(key.Get(), 0, whole.data(), back.data(), whole.size());
     EXPECT_EQ(back, plain);
-    // Without a key the build's fixed key is used: still a transform, still its own inverse.
+    // Without a key the default key is used: still a transform, still its own inverse.
     Bytes fixed(plain.size());
     ZRStackSecurityTransform(nullptr, 0, plain.data(), fixed.data(), plain.size());
     EXPECT_NE(fixed, plain);
     EXPECT_NE(fixed, whole);
+}
+
+TEST(StackSecurity, TheDefaultKeyComesFromTheSettingAndKeepsItsOldValue)
+{
+    const std::string plain = "secret password and more than thirty-two bytes";
+    // The bytes the built-in key always gave: stored files and coded texts depend on them.
+    const std::string builtIn =
+        "2f46060e9c2e23e4601b1f52fe50673e393fa7c71385cae2f2f31e6d1cae038f2ea3fbd445f3dcfa32d7b30dcab3";
+    const std::string another =
+        "34d5e92d2553100869eb0ae1f111eb42424ec1ac3fee00c666870c2330185c434d88cd4e0686f7048625a41747c6";
+    struct Case {
+        const char* setting;  // null: unset
+        const std::string& coded;
+    };
+    const Case cases[] = {{nullptr, builtIn}, {"", builtIn}, {"another key", another}, {nullptr, builtIn}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.setting != nullptr ? test.setting : "(unset)");
+        if (test.setting != nullptr)
+            setenv("WEXMORAL_DEFAULT_KEY", test.setting, 1);
+        else
+            unsetenv("WEXMORAL_DEFAULT_KEY");
+        ASSERT_TRUE(ZRStackSecuritySetup());
+        Bytes coded(plain.size());
+        ZRStackSecurityTransform(nullptr, 0, reinterpret_cast<const uint8_t*>(plain.data()), coded.data(),
+                                 plain.size());
+        std::string hex;
+        for (uint8_t byte : coded) {
+            char pair[3];
+            snprintf(pair, sizeof pair, "%02x", byte);
+            hex += pair;
+        }
+        EXPECT_EQ(hex, test.coded);
+    }
+    // A key in force is never replaced by the default.
+    setenv("WEXMORAL_DEFAULT_KEY", "another key", 1);
+    ASSERT_TRUE(ZRStackSecuritySetup());
+    ZRAutoRef<ZRDataRef> key;
+    ASSERT_TRUE(ZRDataCreateWithBytes(reinterpret_cast<const uint8_t*>("k"), 1, key.Out()));
+    Bytes withSetting(plain.size()), without(plain.size());
+    ZRStackSecurityTransform(key.Get(), 0, reinterpret_cast<const uint8_t*>(plain.data()), withSetting.data(),
+                             plain.size());
+    unsetenv("WEXMORAL_DEFAULT_KEY");
+    ASSERT_TRUE(ZRStackSecuritySetup());
+    ZRStackSecurityTransform(key.Get(), 0, reinterpret_cast<const uint8_t*>(plain.data()), without.data(),
+                             plain.size());
+    EXPECT_EQ(withSetting, without);
 }
 
 TEST(StackSecurity, KeyedObjectStreamsCrossTheirBuffers)

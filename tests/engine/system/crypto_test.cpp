@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include "engine/system/system_fixture.h"
 #include "foundation/testing.h"
 #include "system/crypto.h"
+#include "system/system.h"
 
 namespace {
 
@@ -348,6 +350,41 @@ end test
         EXPECT_EQ(m_harness->Send("test", {test.text}), kZRExecStatusNormal);
         EXPECT_EQ(m_harness->Global("gResults"), test.results);
     }
+}
+
+TEST_F(Crypto, ZrencryptKeepsItsOldBytesUnlessTheDefaultKeyIsSet)
+{
+    ASSERT_TRUE(m_harness->SetScript(R"(
+on test pText
+  global gResults
+  get binaryDecode("H*", zrencrypt(pText), tHex)
+  put tHex & "," & (zrencrypt(zrencrypt(pText)) is pText) into gResults
+end test
+)"));
+    struct Case {
+        const char* setting;  // null: unset
+        const char* results;
+    };
+    // Unset, the bytes are those coded texts were always made with.
+    const Case cases[] = {
+        {nullptr, "2f46060e9c2e23e4601b1f52fe5067,true"},
+        {"another key", "34d5e92d2553100869eb0ae1f111eb,true"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.setting != nullptr ? test.setting : "(unset)");
+        if (test.setting != nullptr)
+            setenv("WEXMORAL_DEFAULT_KEY", test.setting, 1);
+        else
+            unsetenv("WEXMORAL_DEFAULT_KEY");
+        // The setting is read when the system starts.
+        ZRSystemFinalize();
+        ASSERT_TRUE(ZRSystemInitialize());
+        EXPECT_EQ(m_harness->Send("test", {"secret password"}), kZRExecStatusNormal);
+        EXPECT_EQ(m_harness->Global("gResults"), test.results);
+    }
+    unsetenv("WEXMORAL_DEFAULT_KEY");
+    ZRSystemFinalize();
+    ASSERT_TRUE(ZRSystemInitialize());
 }
 
 TEST_F(Crypto, WithoutTheLibraryEachFeatureSaysSoAndTriesAgainLater)

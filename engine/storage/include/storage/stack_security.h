@@ -12,8 +12,9 @@
 #include "foundation/types.h"
 #include "storage/io_handle.h"
 
-// At system start: no key, decoding on.
-void ZRStackSecuritySetup();
+// At system start: no key, decoding on, and the default key read from the WEXMORAL_DEFAULT_KEY
+// setting (unset or empty: the built-in one). False with the error pending when it cannot be read.
+bool ZRStackSecuritySetup();
 
 // Whether a stack key is in force, so that text bytes are transformed.
 bool ZRStackSecurityHasKey();
@@ -37,7 +38,7 @@ ZRIOStatus ZRStackSecurityWriteBlock(const void* bytes, uint32_t count, ZRIOHand
 ZRIOStatus ZRStackSecurityReadString(ZRStringRef* out, uint32_t count, ZRIOHandle* handle);
 
 // The keyed transform of count bytes that sit at offset within their block, from in to out (the
-// two may be the same buffer). Its own inverse. A null or empty key uses the build's fixed key.
+// two may be the same buffer). Its own inverse. A null or empty key uses the default key.
 void ZRStackSecurityTransform(ZRDataRef key, uint64_t offset, const uint8_t* in, uint8_t* out, size_t count);
 // The transform for a writer of a block in pieces: *position counts the bytes of the block
 // already passed (and advances by count). Answers how many leading bytes of the buffer are ready
