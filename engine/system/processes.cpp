@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 
 #include "exec/error_list.h"
@@ -215,6 +216,12 @@ bool StartChild(ZRNameRef name, const ArgumentVector& argv, bool made, uint32_t 
             return false;
         ZRSystemSetErrno(EINVAL);
         ZRExecContextSetResultToCString(nullptr, "not opened");
+        return true;
+    }
+    // The count is sixteen bits: one more entry would wrap it and lose the table's children.
+    if (ZRnopenprocesses == UINT16_MAX) {
+        ZRSystemSetErrno(EAGAIN);
+        ZRExecContextSetResultToCString(nullptr, "too many processes");
         return true;
     }
     void* grown;

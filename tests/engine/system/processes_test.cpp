@@ -4,12 +4,15 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "engine/system/system_fixture.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
+#include "foundation/memory.h"
 #include "foundation/name.h"
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
@@ -239,6 +242,38 @@ TEST_F(SystemTest, StartFailures)
     usleep(100000);
     EXPECT_EQ(ReadBytes("marker"), "kept");
     ZRSystemKillProcess(123456789, SIGTERM);  // not in the table: nothing happens
+}
+
+TEST_F(SystemTest, AFullTableStartsNothing)
+{
+    // Spent entries stand in for 65,535 children; the count cannot grow past them.
+    ZRAutoRef<ZRNameRef> spent(Name("spent"));
+    void* grown;
+    ASSERT_TRUE(ZRMemoryReallocate(ZRopenprocesses, size_t(UINT16_MAX) * sizeof(ZRProcessInfo), &grown));
+    ZRopenprocesses = static_cast<ZRProcessInfo*>(grown);
+    while (ZRnopenprocesses < UINT16_MAX)
+        ZRopenprocesses[ZRnopenprocesses++] =
+            ZRProcessInfo{ZRRetain(spent.Get()), kZRProcessOpenModeNeither, 0, nullptr, nullptr, 0, 0, {}, false};
+    for (bool launch : {false, true}) {
+        SCOPED_TRACE(launch ? "launch" : "open");
+        ZRAutoRef<ZRNameRef> name(Name(launch ? "/bin/touch" : "touch ran"));
+        bool started = true;
+        ASSERT_TRUE(launch ? ZRSystemLaunchApplication(name.Get(), Str("ran"), &started)
+                           : ZRSystemStartProcess(name.Get(), nullptr, kZRProcessOpenModeRead, false, &started));
+        EXPECT_FALSE(started);
+        EXPECT_EQ(m_harness->Result(), "too many processes");
+        EXPECT_EQ(ZRnopenprocesses, UINT16_MAX);
+        EXPECT_EQ(ZRopenprocesses[UINT16_MAX - 1].name, spent.Get());
+    }
+    usleep(100000);
+    EXPECT_FALSE(std::filesystem::exists(PathOf("ran")));
+    // Once an entry goes, a child starts again.
+    ZRValueRelease(ZRopenprocesses[--ZRnopenprocesses].name);
+    ZRAutoRef<ZRNameRef> name(Name("touch ran"));
+    bool started = false;
+    ASSERT_TRUE(ZRSystemStartProcess(name.Get(), nullptr, kZRProcessOpenModeNeither, false, &started));
+    EXPECT_TRUE(started);
+    EXPECT_EQ(ZRnopenprocesses, UINT16_MAX);
 }
 
 TEST_F(SystemTest, Shell)

@@ -42,7 +42,8 @@ extern uint16_t ZRnopenprocesses;
 // command lines (spaces separate; double quotes group; backslashes escape quotes), and a
 // non-empty document is one more argument, passed as it is. No shell sees either. On success the
 // entry is appended and the result cleared; otherwise the result is "not opened" (or "access
-// denied" when the system refused the program) and no entry stays. Elevated starts are ordinary
+// denied" when the system refused the program, or "too many processes" when the table holds
+// 65,535 entries and nothing was started) and no entry stays. Elevated starts are ordinary
 // starts. False with out-of-memory pending only when memory runs out.
 bool ZRSystemStartProcess(ZRNameRef name, ZRStringRef document, uint32_t mode, bool elevated, bool* outStarted);
 // Starts application for "launch", in mode neither, as ZRSystemStartProcess does, but the
