@@ -594,7 +594,13 @@ uint32_t ZRValueHash(ZRValueRef value)
     return ops != nullptr && ops->hash != nullptr ? ops->hash(value) : ZRHashPointer(value);
 }
 
-bool ZRValueCopyDescription(ZRValueRef value, ZRStringRef* out)
+namespace {
+
+// Descriptions under way on this thread: a container describes its elements through
+// ZRValueCopyDescription, one call deeper per level of nesting.
+thread_local uint32_t t_describeDepth = 0;
+
+bool Describe(ZRValueRef value, ZRStringRef* out)
 {
     if (ZRValueKindOf(value) == kZRValueTypeCodeCustom) {
         const ZRValueCustomCallbacks* callbacks = CustomCallbacks(value);
@@ -604,6 +610,21 @@ bool ZRValueCopyDescription(ZRValueRef value, ZRStringRef* out)
     }
     const ZRValueKindOps* ops = OpsOf(value);
     return ops != nullptr && ops->copyDescription != nullptr && ops->copyDescription(value, out);
+}
+
+}  // namespace
+
+bool ZRValueCopyDescription(ZRValueRef value, ZRStringRef* out)
+{
+    // A script can nest arrays far deeper than the stack has room to describe them level by level.
+    if (t_describeDepth > kZRValueNestingLimit) {
+        static constexpr char16_t kElision[] = u"\u2026";
+        return ZRStringCreateWithChars(kElision, 1, out);
+    }
+    ++t_describeDepth;
+    const bool made = Describe(value, out);
+    --t_describeDepth;
+    return made;
 }
 
 bool ZRValueInter(ZRValueRef value, ZRValueRef* out)

@@ -16,7 +16,9 @@
 #include "foundation/name.h"
 #include "foundation/number.h"
 #include "foundation/proper_list.h"
+#include "foundation/memory.h"
 #include "foundation/string.h"
+#include "foundation/string_encoding.h"
 #include "foundation/testing.h"
 #include "foundation/value.h"
 #include "support/allocation_faults.h"
@@ -75,6 +77,20 @@ std::string Describe(ZRValueRef value)
     uint32_t length = 0;
     const char* chars = ZRStringGetNativeCharPtrAndLength(description.Get(), &length);
     return std::string(chars, length);
+}
+
+// The description as UTF-8, whatever characters it holds.
+std::string DescribeUTF8(ZRValueRef value)
+{
+    ZRAutoRef<ZRStringRef> description;
+    EXPECT_TRUE(ZRValueCopyDescription(value, description.Out()));
+    char* bytes = nullptr;
+    size_t length = 0;
+    if (description.Get() == nullptr || !ZRStringConvertToUTF8(description.Get(), &bytes, &length))
+        return "";
+    std::string text(bytes, length);
+    ZRMemoryDeallocate(bytes);
+    return text;
 }
 
 // Keys of a path, kept alive for the test.
@@ -848,3 +864,44 @@ TEST(Array, OutOfMemoryStoresNothing)
 }
 
 }  // namespace
+
+TEST(Array, DeepNestingIsDescribedOnlyToTheLimit)
+{
+    // A script can nest this deep; one call per level would run the stack out.
+    constexpr uint32_t kLevels = 100000;
+    struct Case {
+        const char* name;
+        bool lists;  // proper lists of one element instead of arrays with the key "k"
+        uint32_t levels;
+    };
+    const Case cases[] = {
+        {"arrays past the limit", false, kLevels},
+        {"lists past the limit", true, kLevels},
+        {"arrays to the limit", false, kZRValueNestingLimit},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ZRAutoRef<ZRValueRef> value(ZRValueRetain(Num(7).Get()));
+        for (uint32_t level = 0; level < test.levels; ++level) {
+            ZRAutoRef<ZRValueRef> outer;
+            if (test.lists) {
+                ZRValueRef element = value.Get();
+                ASSERT_TRUE(ZRProperListCreate(&element, 1, reinterpret_cast<ZRProperListRef*>(outer.Out())));
+            } else {
+                ZRAutoRef<ZRArrayRef> array = Mutable();
+                ASSERT_TRUE(ZRArrayStoreValue(array.Get(), true, Key("k").Get(), value.Get()));
+                outer.Reset(ZRValueRetain(array.Get()));
+            }
+            value.Reset(outer.Take());
+        }
+        // Everything a stored value may hold is shown; below that, the rest is elided.
+        const uint32_t shown = std::min(test.levels, kZRValueNestingLimit + 1);
+        std::string expected;
+        for (uint32_t level = 0; level < shown; ++level)
+            expected += test.lists ? "[" : "{k: ";
+        expected += shown < test.levels ? "\u2026" : "7";
+        for (uint32_t level = 0; level < shown; ++level)
+            expected += test.lists ? "]" : "}";
+        EXPECT_EQ(DescribeUTF8(value.Get()), expected);
+    }
+}

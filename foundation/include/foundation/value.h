@@ -21,6 +21,10 @@ struct ZRValueCustomCallbacks {
 
 constexpr uint32_t kZRValueCustomFlagUniqueValues = 1u << 0;
 
+// Arrays and lists inside one value, at most: stored forms refuse a deeper value, and a description
+// elides what lies deeper.
+constexpr uint32_t kZRValueNestingLimit = 64;
+
 extern "C" {
 
 // The shared null value and the two booleans; they live for the whole run.
@@ -46,7 +50,8 @@ bool ZRValueMutableCopyAndRelease(ZRValueRef value, ZRValueRef* out);
 
 bool ZRValueIsEqualTo(ZRValueRef value, ZRValueRef other);
 uint32_t ZRValueHash(ZRValueRef value);
-// A textual description; fails with no error pending for records.
+// A textual description; fails with no error pending for records. A value nested deeper than
+// kZRValueNestingLimit levels inside the one described is described as "…".
 bool ZRValueCopyDescription(ZRValueRef value, ZRStringRef* out);
 
 // True when equal values are always this very instance (null, booleans, names, unique custom

@@ -7,13 +7,11 @@
 #include <cstdint>
 
 #include "foundation/types.h"
+#include "foundation/value.h"
 #include "storage/io_handle.h"
 
 class ZRObjectInputStream;
 class ZRObjectOutputStream;
-
-// Arrays and lists inside one value, at most.
-constexpr uint32_t kZRValueNestingLimit = 64;
 
 // One tag byte and the value's payload. Lists, sets, records and the other kinds cannot be
 // written and give an error.
