@@ -38,15 +38,7 @@ std::string DeleteScriptText()
 
 void RunHandler(benchmark::State& state, const char* name)
 {
-    ZRBenchScript script(DeleteScriptText().c_str());
-    ZRScriptHandler* handler = script.Find(name);
-    if (handler == nullptr) {
-        state.SkipWithError("the script does not compile");
-        return;
-    }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(script.Object()->ExecuteHandlerOfKind(handler, nullptr));
-    state.SetItemsProcessed(int64_t(state.iterations()) * kLines);
+    ZRBenchRunHandler(state, ZRBenchScript(DeleteScriptText().c_str()), name, kLines);
 }
 
 void BM_DeleteOneItemOfEachLine_Script(benchmark::State& state)

@@ -40,15 +40,7 @@ constexpr const char* kPutScript = "on append100000\n"
 
 void RunHandler(benchmark::State& state, const char* name, int64_t items)
 {
-    ZRBenchScript script(kPutScript);
-    ZRScriptHandler* handler = script.Find(name);
-    if (handler == nullptr) {
-        state.SkipWithError("the script does not compile");
-        return;
-    }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(script.Object()->ExecuteHandlerOfKind(handler, nullptr));
-    state.SetItemsProcessed(int64_t(state.iterations()) * items);
+    ZRBenchRunHandler(state, ZRBenchScript(kPutScript), name, items);
 }
 
 void BM_PutAfter_Script100000(benchmark::State& state)

@@ -1,6 +1,9 @@
 // The engine's state for running scripts, and an object whose script, given as text, is compiled
 // and run in place: what the script benchmarks share.
 #pragma once
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
 #include <cstring>
 
 #include "exec/result.h"
@@ -60,3 +63,16 @@ private:
     ZRBenchObject* m_owner = nullptr;
     ZRBenchObject* m_object = nullptr;
 };
+
+// Runs script's handler of that name once an iteration, items of work a run.
+inline void ZRBenchRunHandler(benchmark::State& state, const ZRBenchScript& script, const char* name, int64_t items)
+{
+    ZRScriptHandler* handler = script.Find(name);
+    if (handler == nullptr) {
+        state.SkipWithError("the script does not compile");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(script.Object()->ExecuteHandlerOfKind(handler, nullptr));
+    state.SetItemsProcessed(int64_t(state.iterations()) * items);
+}
