@@ -751,6 +751,11 @@ bool ZRProperListIsEqualTo(ZRProperListRef list, ZRProperListRef other)
     return equal;
 }
 
+bool ZRProperListIsComparingMutableLists()
+{
+    return t_comparisonCount != 0;
+}
+
 bool ZRProperListBeginsWithList(ZRProperListRef list, ZRProperListRef other)
 {
     View a = ViewOf(list), b = ViewOf(other);

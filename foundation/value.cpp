@@ -27,6 +27,7 @@
 #include "foundation/testing.h"
 #include "foundation/type_info.h"
 #include "memory_private.h"
+#include "proper_list_private.h"
 #include "system/system_private.h"
 #include "type_info_private.h"
 #include "value_private.h"
@@ -552,6 +553,65 @@ bool ZRValueIsUnique(ZRValueRef value)
     return (value->m_flags & kZRValueFlagInterned) != 0;
 }
 
+namespace {
+
+// Comparing containers recurses once per level of nesting. Past a few levels a pair of nested
+// containers waits in a list that the outermost comparison works through, so that a nest far deeper
+// than the stack still compares. Equality holds only when every pair does, so the order is free.
+constexpr uint32_t kEqualDepthLimit = 64;
+thread_local uint32_t t_equalDepth = 0;
+thread_local std::vector<std::pair<ZRValueRef, ZRValueRef>> t_equalLater;
+
+// Mutable lists can hold each other, and their comparison keeps the lists it is inside to meet such
+// a cycle again: what it reaches that may lead back to it is compared at once, inside it. An
+// immutable value holds only immutable ones, so it leads back to nothing.
+bool CanCompareLater(ZRValueRef value)
+{
+    switch (ZRValueKindOf(value)) {
+    case kZRValueTypeCodeArray:
+    case kZRValueTypeCodeProperList:
+    case kZRValueTypeCodeRecord:
+        return !ZRValueKindIsMutable(value) ||
+               (ZRValueKindOf(value) == kZRValueTypeCodeArray && !ZRProperListIsComparingMutableLists());
+    default:
+        return false;
+    }
+}
+
+bool CompareLater(ZRValueRef value, ZRValueRef other)
+{
+    if (!CanCompareLater(value) || !CanCompareLater(other))
+        return false;
+    try {
+        t_equalLater.emplace_back(value, other);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool KindIsEqual(const ZRValueKindOps* ops, ZRValueRef value, ZRValueRef other)
+{
+    if (t_equalDepth >= kEqualDepthLimit && CompareLater(value, other))
+        return true;
+    const bool outermost = t_equalDepth == 0;
+    const size_t waiting = t_equalLater.size();
+    ++t_equalDepth;
+    bool equal = ops->isEqual(value, other);
+    if (outermost) {
+        while (equal && t_equalLater.size() > waiting) {
+            auto [a, b] = t_equalLater.back();
+            t_equalLater.pop_back();
+            equal = s_kindOps[ZRValueKindOf(a)]->isEqual(a, b);
+        }
+        t_equalLater.resize(waiting);
+    }
+    --t_equalDepth;
+    return equal;
+}
+
+}  // namespace
+
 bool ZRValueIsEqualTo(ZRValueRef value, ZRValueRef other)
 {
     if (value == other)
@@ -566,10 +626,16 @@ bool ZRValueIsEqualTo(ZRValueRef value, ZRValueRef other)
         if (type != ZRValueTypeInfoField(other))
             return false;
         const ZRValueCustomCallbacks* callbacks = CustomCallbacks(value);
-        return callbacks->equal != nullptr && callbacks->equal(value, other);
+        if (callbacks->equal == nullptr)
+            return false;
+        // The type's own comparison sees each answer as it is, none taken on trust for later.
+        const uint32_t depth = std::exchange(t_equalDepth, 0);
+        const bool equal = callbacks->equal(value, other);
+        t_equalDepth = depth;
+        return equal;
     }
     const ZRValueKindOps* ops = s_kindOps[kind];
-    return ops != nullptr && ops->isEqual != nullptr && ops->isEqual(value, other);
+    return ops != nullptr && ops->isEqual != nullptr && KindIsEqual(ops, value, other);
 }
 
 uint32_t ZRValueHash(ZRValueRef value)
