@@ -500,12 +500,32 @@ bool ZRValueKindIsMutable(ZRValueRef value)
     }
 }
 
+namespace {
+
+// Copies of mutable containers under way on this thread: copying one freezes the mutable values it
+// holds through a copy each, one call deeper per level.
+thread_local uint32_t t_freezeDepth = 0;
+
+bool KindCopy(const ZRValueKindOps* ops, ZRValueRef value, bool release, ZRValueRef* out)
+{
+    if (!HoldsValues(ZRValueKindOf(value)) || !ZRValueKindIsMutable(value))
+        return ops->copy(value, release, out);
+    if (t_freezeDepth >= kZRValueFreezeDepthLimit)
+        return ZRErrorThrowGeneric(ZRSTR("value nested too deeply"));
+    ++t_freezeDepth;
+    const bool copied = ops->copy(value, release, out);
+    --t_freezeDepth;
+    return copied;
+}
+
+}  // namespace
+
 bool ZRValueCopy(ZRValueRef value, ZRValueRef* out)
 {
     if (ZRValueKindOf(value) == kZRValueTypeCodeCustom)
         return CustomCopy(value, false, out);
     if (const ZRValueKindOps* ops = OpsOf(value); ops != nullptr && ops->copy != nullptr)
-        return ops->copy(value, false, out);
+        return KindCopy(ops, value, false, out);
     *out = ZRValueRetain(value);
     return true;
 }
@@ -515,7 +535,7 @@ bool ZRValueCopyAndRelease(ZRValueRef value, ZRValueRef* out)
     if (ZRValueKindOf(value) == kZRValueTypeCodeCustom)
         return CustomCopy(value, true, out);
     if (const ZRValueKindOps* ops = OpsOf(value); ops != nullptr && ops->copy != nullptr)
-        return ops->copy(value, true, out);
+        return KindCopy(ops, value, true, out);
     *out = value;
     return true;
 }

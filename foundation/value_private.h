@@ -17,6 +17,10 @@ inline ZRValueTypeCode ZRValueKindOf(const __ZRValue* value)
     return static_cast<ZRValueTypeCode>(value->m_flags >> kZRValueKindShift);
 }
 
+// Mutable arrays, lists and records inside one another that an immutable copy freezes, at most: each
+// level freezes the next through a call, and a deeper nest fails with "value nested too deeply".
+constexpr uint32_t kZRValueFreezeDepthLimit = 10000;
+
 // Whether a value of a kind that has mutable values (string to record) is a mutable one.
 bool ZRValueKindIsMutable(ZRValueRef value);
 

@@ -2,12 +2,17 @@
 // module can build them, and every operation that reaches through the levels must still end.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
+#include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
 #include "foundation/proper_list.h"
+#include "foundation/string.h"
 #include "foundation/value.h"
+#include "value_private.h"
 
 namespace {
 
@@ -91,6 +96,60 @@ TEST(DeepNesting, EqualityReachesTheDeepestLevel)
             EXPECT_FALSE(ZRValueIsEqualTo(a.Get(), other.Get()));
             EXPECT_FALSE(ZRValueIsEqualTo(other.Get(), a.Get()));
             EXPECT_EQ(ZRValueHash(a.Get()), ZRValueHash(same.Get()));
+        }
+    }
+}
+
+// The immutable shape a copy of the shape has.
+Shape Frozen(Shape shape)
+{
+    return shape == Shape::kMutableArrays ? Shape::kArrays : shape == Shape::kMutableLists ? Shape::kLists : shape;
+}
+
+std::string MessageOfCaughtError()
+{
+    ZRAutoRef<ZRErrorRef> error;
+    if (!ZRErrorCatch(error.Out()))
+        return "";
+    ZRAutoRef<ZRStringRef> message(ZRRetain(ZRErrorGetMessage(error.Get())));
+    uint32_t length = 0;
+    const char* chars = ZRStringGetNativeCharPtrAndLength(message.Get(), &length);
+    return std::string(chars, length);
+}
+
+TEST(DeepNesting, CopiesFreezeToTheLimitAndRelease)
+{
+    const uint32_t depths[] = {kZRValueNestingLimit, kZRValueFreezeDepthLimit, kZRValueFreezeDepthLimit + 1, kDeep};
+    for (Shape shape : kShapes) {
+        for (uint32_t levels : depths) {
+            SCOPED_TRACE(testing::Message() << NameOf(shape) << ", " << levels << " levels");
+            ZRAutoRef<ZRValueRef> nest = Nest(shape, levels, 1), frozen = Nest(Frozen(shape), levels, 1);
+            ZRAutoRef<ZRValueRef> copy;
+            // Each mutable level is frozen by a call from the one above, so a nest too deep for
+            // that fails whole, and is left as it was.
+            if (Frozen(shape) != shape && levels > kZRValueFreezeDepthLimit) {
+                EXPECT_FALSE(ZRValueCopy(nest.Get(), copy.Out()));
+                EXPECT_EQ(MessageOfCaughtError(), "value nested too deeply");
+                EXPECT_FALSE(ZRValueCopyAndRelease(ZRValueRetain(nest.Get()), copy.Out()));
+                ZRValueRelease(nest.Get());
+                EXPECT_EQ(MessageOfCaughtError(), "value nested too deeply");
+                EXPECT_EQ(ZRValueGetRetainCount(nest.Get()), 1u);
+                continue;
+            }
+            ASSERT_TRUE(ZRValueCopy(nest.Get(), copy.Out()));
+            EXPECT_TRUE(ZRValueIsEqualTo(copy.Get(), frozen.Get()));
+            ZRAutoRef<ZRValueRef> mutableCopy;
+            if (Frozen(shape) == Shape::kArrays)
+                ASSERT_TRUE(ZRArrayMutableCopy(static_cast<ZRArrayRef>(copy.Get()),
+                                               reinterpret_cast<ZRArrayRef*>(mutableCopy.Out())));
+            else
+                ASSERT_TRUE(ZRProperListMutableCopy(static_cast<ZRProperListRef>(copy.Get()),
+                                                    reinterpret_cast<ZRProperListRef*>(mutableCopy.Out())));
+            EXPECT_TRUE(ZRValueIsEqualTo(mutableCopy.Get(), frozen.Get()));
+            ZRAutoRef<ZRValueRef> interned;
+            ASSERT_TRUE(ZRValueInter(frozen.Get(), interned.Out()));
+            EXPECT_TRUE(ZRValueIsEqualTo(interned.Get(), copy.Get()));
+            // Releasing the last holders ends every level.
         }
     }
 }
