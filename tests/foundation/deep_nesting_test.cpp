@@ -80,7 +80,7 @@ ZRAutoRef<ZRValueRef> Nest(Shape shape, uint32_t levels, int32_t leaf)
 }
 
 const Shape kShapes[] = {Shape::kArrays, Shape::kLists, Shape::kMutableArrays, Shape::kMutableLists};
-const uint32_t kDepths[] = {kZRValueNestingLimit, kDeep};
+const uint32_t kDepths[] = {kZRValueNestingLimit, kZRValueNestingLimit + 1, kDeep};
 
 TEST(DeepNesting, EqualityReachesTheDeepestLevel)
 {
@@ -97,6 +97,41 @@ TEST(DeepNesting, EqualityReachesTheDeepestLevel)
             EXPECT_FALSE(ZRValueIsEqualTo(other.Get(), a.Get()));
             EXPECT_EQ(ZRValueHash(a.Get()), ZRValueHash(same.Get()));
         }
+    }
+}
+
+// Arrays nested levels deep, each holding its level's number under "v" beside the next under "k";
+// the one at level odd (counted from the top) holds -1 instead.
+ZRAutoRef<ZRValueRef> Ladder(uint32_t levels, uint32_t odd)
+{
+    ZRAutoRef<ZRNameRef> k, v;
+    EXPECT_TRUE(ZRNameCreateWithNativeChars("k", 1, k.Out()));
+    EXPECT_TRUE(ZRNameCreateWithNativeChars("v", 1, v.Out()));
+    ZRAutoRef<ZRValueRef> value(ZRRetain(kZREmptyArray));
+    for (uint32_t level = levels; level-- > 0;) {
+        ZRAutoRef<ZRNumberRef> number;
+        EXPECT_TRUE(ZRNumberCreateWithInteger(level == odd ? -1 : int32_t(level), number.Out()));
+        ZRAutoRef<ZRArrayRef> array;
+        EXPECT_TRUE(ZRArrayCreateMutable(array.Out()));
+        EXPECT_TRUE(ZRArrayStoreValue(array.Get(), true, k.Get(), value.Get()));
+        EXPECT_TRUE(ZRArrayStoreValue(array.Get(), true, v.Get(), number.Get()));
+        ZRAutoRef<ZRArrayRef> frozen;
+        EXPECT_TRUE(ZRArrayCopyAndRelease(array.Take(), frozen.Out()));
+        value.Reset(frozen.Take());
+    }
+    return value;
+}
+
+TEST(DeepNesting, EqualityFindsADifferenceBesideTheNest)
+{
+    constexpr uint32_t kLevels = 1000;
+    ZRAutoRef<ZRValueRef> plain = Ladder(kLevels, kLevels);
+    for (uint32_t odd : {0u, kZRValueNestingLimit - 1, kZRValueNestingLimit, 500u, kLevels - 1}) {
+        SCOPED_TRACE(testing::Message() << "differs at level " << odd);
+        ZRAutoRef<ZRValueRef> changed = Ladder(kLevels, odd);
+        EXPECT_FALSE(ZRValueIsEqualTo(plain.Get(), changed.Get()));
+        EXPECT_FALSE(ZRValueIsEqualTo(changed.Get(), plain.Get()));
+        EXPECT_TRUE(ZRValueIsEqualTo(changed.Get(), Ladder(kLevels, odd).Get()));
     }
 }
 
