@@ -115,16 +115,25 @@ bool RecordIsEqual(ZRValueRef value, ZRValueRef other)
     return true;
 }
 
+// Records hashing their fields on this thread: a record inside a record is hashed one call deeper.
+thread_local uint32_t t_hashDepth = 0;
+
 uint32_t HashRecord(ZRValueRef value)
 {
     RecordRecord* record = RecordOf(static_cast<ZRRecordRef>(value));
     uint32_t typeHash = ZRHashPointer(record->m_typeInfo);
     uint32_t h = ZRHashBytesStream(0, &typeHash, sizeof typeHash);
+    // Below the nesting limit a record's hash is its type's alone, which equal records share, so
+    // that a nest deeper than the stack still hashes.
+    if (t_hashDepth > kZRValueNestingLimit)
+        return h;
+    ++t_hashDepth;
     uint32_t count = FieldCount(record);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t valueHash = ZRValueHash(ValuesOf(record)[i]);
         h = ZRHashBytesStream(h, &valueHash, sizeof valueHash);
     }
+    --t_hashDepth;
     return h;
 }
 

@@ -10,7 +10,9 @@
 #include "foundation/name.h"
 #include "foundation/number.h"
 #include "foundation/proper_list.h"
+#include "foundation/record.h"
 #include "foundation/string.h"
+#include "foundation/type_info.h"
 #include "foundation/value.h"
 #include "value_private.h"
 
@@ -132,6 +134,42 @@ TEST(DeepNesting, EqualityFindsADifferenceBesideTheNest)
         EXPECT_FALSE(ZRValueIsEqualTo(plain.Get(), changed.Get()));
         EXPECT_FALSE(ZRValueIsEqualTo(changed.Get(), plain.Get()));
         EXPECT_TRUE(ZRValueIsEqualTo(changed.Get(), Ladder(kLevels, odd).Get()));
+    }
+}
+
+// Records of one field of any type, each holding the next down to one holding leaf.
+ZRAutoRef<ZRValueRef> RecordNest(ZRTypeInfoRef type, uint32_t levels, int32_t leaf)
+{
+    ZRAutoRef<ZRValueRef> value;
+    EXPECT_TRUE(ZRNumberCreateWithInteger(leaf, reinterpret_cast<ZRNumberRef*>(value.Out())));
+    for (uint32_t level = 0; level < levels; ++level) {
+        ZRAutoRef<ZRValueRef> outer;
+        ZRValueRef field = value.Get();
+        EXPECT_TRUE(ZRRecordCreate(type, &field, 1, reinterpret_cast<ZRRecordRef*>(outer.Out())));
+        value.Reset(outer.Take());
+    }
+    return value;
+}
+
+TEST(DeepNesting, RecordsCompareAndHashToTheBottom)
+{
+    ZRRecordTypeFieldInfo fields[] = {{ZRNAME("inner"), kZRAnyTypeInfo}};
+    ZRAutoRef<ZRTypeInfoRef> type;
+    ASSERT_TRUE(ZRRecordTypeInfoCreate(fields, 1, type.Out()));
+    for (uint32_t levels : kDepths) {
+        SCOPED_TRACE(testing::Message() << levels << " levels");
+        ZRAutoRef<ZRValueRef> a = RecordNest(type.Get(), levels, 1), same = RecordNest(type.Get(), levels, 1),
+                              other = RecordNest(type.Get(), levels, 2);
+        EXPECT_TRUE(ZRValueIsEqualTo(a.Get(), same.Get()));
+        EXPECT_FALSE(ZRValueIsEqualTo(a.Get(), other.Get()));
+        EXPECT_EQ(ZRValueHash(a.Get()), ZRValueHash(same.Get()));
+        // Within the limit the leaf still counts towards the hash.
+        if (levels <= kZRValueNestingLimit)
+            EXPECT_NE(ZRValueHash(a.Get()), ZRValueHash(other.Get()));
+        ZRAutoRef<ZRValueRef> interned, internedSame;
+        ASSERT_TRUE(ZRValueInter(a.Get(), interned.Out()));
+        ASSERT_TRUE(ZRValueInter(same.Get(), internedSame.Out()));
+        EXPECT_EQ(interned.Get(), internedSame.Get());
     }
 }
 
