@@ -581,6 +581,9 @@ namespace {
 constexpr uint32_t kEqualDepthLimit = 64;
 thread_local uint32_t t_equalDepth = 0;
 thread_local std::vector<std::pair<ZRValueRef, ZRValueRef>> t_equalLater;
+// Its length, kept apart so that a comparison with no pair waiting, even one as the thread ends,
+// does not touch the list.
+thread_local size_t t_equalWaiting = 0;
 
 // Mutable lists can hold each other, and their comparison keeps the lists it is inside to meet such
 // a cycle again: what it reaches that may lead back to it is compared at once, inside it. An
@@ -604,6 +607,7 @@ bool CompareLater(ZRValueRef value, ZRValueRef other)
         return false;
     try {
         t_equalLater.emplace_back(value, other);
+        ++t_equalWaiting;
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -615,16 +619,18 @@ bool KindIsEqual(const ZRValueKindOps* ops, ZRValueRef value, ZRValueRef other)
     if (t_equalDepth >= kEqualDepthLimit && CompareLater(value, other))
         return true;
     const bool outermost = t_equalDepth == 0;
-    const size_t waiting = t_equalLater.size();
+    const size_t waiting = t_equalWaiting;
     ++t_equalDepth;
     bool equal = ops->isEqual(value, other);
-    if (outermost) {
-        while (equal && t_equalLater.size() > waiting) {
+    if (outermost && t_equalWaiting > waiting) {
+        while (equal && t_equalWaiting > waiting) {
             auto [a, b] = t_equalLater.back();
             t_equalLater.pop_back();
+            --t_equalWaiting;
             equal = s_kindOps[ZRValueKindOf(a)]->isEqual(a, b);
         }
         t_equalLater.resize(waiting);
+        t_equalWaiting = waiting;
     }
     --t_equalDepth;
     return equal;
