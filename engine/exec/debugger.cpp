@@ -19,7 +19,7 @@ bool ZRdebugactive;
 uint32_t ZRtraceuntil = kZRTraceUntilEveryStatement;
 bool ZRtracereturn = true;
 bool ZRtraceabort;
-ZRObjectHandle ZRtracestack;
+ZRTraceStackHandle ZRtracestack;
 ZRObjectHandle ZRtracedonetarget;
 ZRObjectHandle ZRdebugwindowobject;
 

@@ -78,12 +78,12 @@ namespace {
 using Target = const ZRKeyedObjectTarget&;
 
 // --- Settings held in engine globals.
-template <bool* Flag>
+template <auto* Flag>
 void GetFlag(ZRExecContext&, Target, bool& value)
 {
     value = *Flag;
 }
-template <bool* Flag>
+template <auto* Flag>
 void SetFlag(ZRExecContext&, Target, bool value)
 {
     *Flag = value;

@@ -14,6 +14,7 @@
 #include "exec/error_list.h"
 #include "exec/parameter.h"
 #include "exec/result.h"
+#include "exec/run_hooks.h"
 #include "exec/variable.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
@@ -237,7 +238,7 @@ bool ZRExecContextBindParameters(ZRExecContext& ctxt, ZRParameter* parameters, Z
 void ZRExecContextInvokeHandler(ZRExecContext& ctxt, ZRHandlerCall& call, uint16_t line, uint16_t column,
                                 bool isFunction)
 {
-    if (ZRscreen != nullptr && ZRscreen->AbortKeyPressed()) {
+    if ((ZRrunhooks & kZRRunHookAbortKey) != 0 && ZRscreen != nullptr && ZRscreen->AbortKeyPressed()) [[unlikely]] {
         ctxt.SetLineAndColumn(line, column);
         ctxt.ThrowError(kErrorAbort);
         return;

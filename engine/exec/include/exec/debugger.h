@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/types.h"
+#include "exec/run_hooks.h"
 #include "objects/object_handle.h"
 
 class ZRExecContext;
@@ -29,12 +30,31 @@ private:
     bool m_on = false;
 };
 
+// The trace stack's handle: setting or clearing it keeps its bit of ZRrunhooks current.
+class ZRTraceStackHandle : public ZRObjectHandle {
+public:
+    ZRTraceStackHandle() = default;
+    ZRTraceStackHandle(const ZRTraceStackHandle&) = delete;
+    ZRTraceStackHandle& operator=(const ZRTraceStackHandle&) = delete;
+
+    void Assign(ZRObject* object)
+    {
+        ZRObjectHandle::Assign(object);
+        ZRRunHookSet(kZRRunHookTraceStack, IsValid());
+    }
+    void Clear()
+    {
+        ZRObjectHandle::Clear();
+        ZRRunHookSet(kZRRunHookTraceStack, false);
+    }
+};
+
 // --- The trace settings ("tracereturn", "traceabort", "traceuntil", "tracestack").
 extern ZRTraceFlag ZRtrace;
 extern uint32_t ZRtraceuntil;            // context-stack depth at which tracing resumes
 extern bool ZRtracereturn;               // the debugger has released the engine
 extern bool ZRtraceabort;                // the debugger asks to abandon the running script
-extern ZRObjectHandle ZRtracestack;      // the stack whose handlers are traced
+extern ZRTraceStackHandle ZRtracestack;  // the stack whose handlers are traced
 extern ZRObjectHandle ZRtracedonetarget; // receives "traceDone" at the next main-loop step
 // The object whose window is the debug window while a debugger message runs (the trace stack,
 // else the running object); none otherwise.

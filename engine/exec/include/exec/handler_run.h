@@ -10,6 +10,7 @@
 #include "exec/exec_context.h"
 #include "exec/message_path.h"
 #include "exec/parent_script.h"
+#include "exec/run_hooks.h"
 #include "exec/script_handler.h"
 #include "objects/object.h"
 #include "runtime/globals.h"
@@ -58,17 +59,21 @@ void ZRNoteHandlerFailed(ZRObject* scriptObject, ZRScriptHandler* handler);
         scriptObject->BeginHandler();
     if (use != nullptr)
         use->BeginRun();
-    if (ZRmessagemessages)
-        ZRAnnounceHandler(object, handler);
+    bool traceEntered = false;
+    if ((ZRrunhooks & (kZRRunHookMessageMessages | kZRRunHookTraceStack)) != 0) [[unlikely]] {
+        if (ZRmessagemessages)
+            ZRAnnounceHandler(object, handler);
+        // A handler of the stack the debugger traces is traced while it runs; the call that turned
+        // tracing on turns it off and tells the debugger it is done. The debugger's own handlers
+        // are never traced, even when they run for an object of that stack. Asked after the
+        // announcement, whose handlers may set or clear the trace stack.
+        traceEntered =
+            !ZRtrace && ZRtracestack.IsValid() && !ZRDebugIsSending() && ZRObjectIsOfStack(object, ZRtracestack.Get());
+        if (traceEntered)
+            ZRtrace = true;
+    }
     ZRExecContext context(object, handler->GetHandlerList(), handler);
     context.SetBehaviorUse(use);
-    // A handler of the stack the debugger traces is traced while it runs; the call that turned
-    // tracing on turns it off and tells the debugger it is done. The debugger's own handlers are
-    // never traced, even when they run for an object of that stack.
-    const bool traceEntered =
-        !ZRtrace && ZRtracestack.IsValid() && !ZRDebugIsSending() && ZRObjectIsOfStack(object, ZRtracestack.Get());
-    if (traceEntered)
-        ZRtrace = true;
     ZRExecStatus status = handler->Execute(context, parameters);
     if (traceEntered) {
         ZRDebugTraceDone(&context);

@@ -3,6 +3,7 @@
 // globals here are saved and put back around each message, in the opposite order on the way
 // back, since messages nest. Main thread only.
 #pragma once
+#include "exec/run_hooks.h"
 #include <cstdint>
 #include <vector>
 
@@ -32,8 +33,22 @@ extern bool ZRrecursionguard;
 extern uintptr_t ZRstackguardlow;
 extern uintptr_t ZRstackguardspan;
 void ZRRecursionGuardUpdate();
-// "messageMessages": handlers announce themselves with "messageHandled".
-extern bool ZRmessagemessages;
+// "messageMessages": handlers announce themselves with "messageHandled". Read and set as a flag;
+// setting it keeps its bit of ZRrunhooks current.
+class ZRMessageMessagesFlag {
+public:
+    operator bool() const { return m_on; }
+    ZRMessageMessagesFlag& operator=(bool on)
+    {
+        m_on = on;
+        ZRRunHookSet(kZRRunHookMessageMessages, on);
+        return *this;
+    }
+
+private:
+    bool m_on = false;
+};
+extern ZRMessageMessagesFlag ZRmessagemessages;
 // The debugger's context index, reset to none (0xFFFF) at the start of every message.
 extern uint16_t ZRdebugcontextindex;
 

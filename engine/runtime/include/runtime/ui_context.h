@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "exec/run_hooks.h"
 #include "foundation/types.h"
 #include "objects/rectangle.h"
 #include "objects/color.h"
@@ -421,7 +422,12 @@ public:
 
 protected:
     // Made by a screen whose AbortKey may answer true, in its constructor.
-    void SetHasAbortKey(bool has) { m_hasAbortKey = has; }
+    void SetHasAbortKey(bool has)
+    {
+        m_hasAbortKey = has;
+        if (has)
+            ZRRunHookSet(kZRRunHookAbortKey, true);
+    }
 
 private:
     friend bool ZRObjectMoveStart(ZRObject* object, ZRPoint* points, uint32_t count, double* duration,

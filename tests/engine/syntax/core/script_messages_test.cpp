@@ -100,4 +100,49 @@ TEST(ScriptMessages, HandledMessagesAnnounceTheirHandler)
     EXPECT_EQ(harness.Probes()[0].variables.at("handlerName"), "test");
 }
 
+// Message messages and the trace stack switched on and off by a running handler reach the very
+// next call it makes of its own handler.
+TEST(ScriptMessages, HooksSwitchedInsideAHandlerReachItsNextCall)
+{
+    ScriptHarness harness;
+    std::string log;
+    auto logged = [&log](const char* text) {
+        return [&log, text](ZRExecContext&, const std::vector<std::string>&) {
+            log += text;
+            return kZRExecStatusNormal;
+        };
+    };
+    harness.AddCommand("announced", logged("announced;"));
+    harness.AddCommand("note", [&log](ZRExecContext&, const std::vector<std::string>&) {
+        log += ZRtrace ? "traced;" : "plain;";
+        return kZRExecStatusNormal;
+    });
+    harness.AddCommand("traceOn", [&harness](ZRExecContext&, const std::vector<std::string>&) {
+        ZRtracestack.Assign(harness.Stack());
+        return kZRExecStatusNormal;
+    });
+    harness.AddCommand("traceOff", [](ZRExecContext&, const std::vector<std::string>&) {
+        ZRtracestack.Clear();
+        return kZRExecStatusNormal;
+    });
+    harness.AddCommand("letGo", [](ZRExecContext&, const std::vector<std::string>&) {
+        ZRtracereturn = true;
+        return kZRExecStatusNormal;
+    });
+    // The card stands in for the debugger: it takes the trace messages and lets the handler go on.
+    ASSERT_TRUE(harness.SetScript("on messageHandled k, n\n  announced\nend messageHandled\n"
+                                  "on trace h, l, c\n  letGo\nend trace\n",
+                                  harness.Card()));
+    ASSERT_TRUE(harness.SetScript("on test\n"
+                                  "  set the messageMessages to true\n  helper\n"
+                                  "  set the messageMessages to false\n  helper\n"
+                                  "  traceOn\n  helper\n  traceOff\n  helper\n"
+                                  "end test\n"
+                                  "on helper\n  note\nend helper\n"));
+    EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+    EXPECT_EQ(log, "announced;plain;plain;traced;plain;");
+    EXPECT_FALSE(ZRmessagemessages);
+    EXPECT_FALSE(ZRtracestack.IsValid());
+}
+
 }  // namespace
