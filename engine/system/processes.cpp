@@ -399,7 +399,11 @@ bool ZRSystemShell(ZRStringRef command, ZRDataRef* outOutput, int32_t* outExitCo
 {
     ZROpenProcessesReap();
     ArgumentVector argv;
-    if (!argv.Add(ZRshellcommand ? ZRshellcommand : ZRSTR("")) || !argv.Add(ZRSTR("-c")) || !argv.Add(command)) {
+    // A command led by "-" would be read as the shell's options; "--" ends them. Other commands
+    // go as they are, since the shell command may name a program that does not take "--".
+    const bool dashed = ZRStringGetLength(command) > 0 && ZRStringGetCharAtIndex(command, 0) == u'-';
+    if (!argv.Add(ZRshellcommand ? ZRshellcommand : ZRSTR("")) || !argv.Add(ZRSTR("-c")) ||
+        (dashed && !argv.Add(ZRSTR("--"))) || !argv.Add(command)) {
         ZRErrorReset();
         ZRexecerrors.Add(kErrorShellNotStarted, 0, 0, command);
         return false;

@@ -73,11 +73,12 @@ uint16_t ZROpenProcessesReap();
 // Reaps, then finds the newest entry of that name (compared exactly).
 bool ZROpenProcessesFind(ZRNameRef name, uint16_t* outIndex);
 
-// Runs command through the shell command as {shell, "-c", command}, with input at end of file,
-// waits for it without dispatching events, and gives its output (standard output and error)
-// and exit code. A background child left by the command does not hold the wait. False when it
-// could not start (error 539 with the command as hint) or the wait was ended by the engine
-// quitting (538); both are added to the execution errors, with no error pending.
+// Runs command through the shell command as {shell, "-c", command} ({shell, "-c", "--",
+// command} when the command starts with "-"), with input at end of file, waits for it without
+// dispatching events, and gives its output (standard output and error) and exit code. A
+// background child left by the command does not hold the wait. False when it could not start
+// (error 539 with the command as hint) or the wait was ended by the engine quitting (538); both
+// are added to the execution errors, with no error pending.
 bool ZRSystemShell(ZRStringRef command, ZRDataRef* outOutput, int32_t* outExitCode);
 
 // Opens a document or URL with the desktop's handler (xdg-open, the target one argument),
