@@ -468,10 +468,15 @@ bool ZRSystemShell(ZRStringRef command, ZRDataRef* outOutput, int32_t* outExitCo
 
 void ZRSystemLaunchDocument(ZRStringRef target)
 {
+    // A target led by "-" would be read as one of the opener's options. No URL starts so: it is a
+    // relative path, and "./" before it names the same file.
+    const bool dashed = ZRStringGetLength(target) > 0 && ZRStringGetCharAtIndex(target, 0) == u'-';
+    ZRAutoRef<ZRStringRef> path;
     ArgumentVector argv;
     ZRPlatformChild child{};
     int error = 0;
-    if (!argv.Add(ZRSTR("xdg-open")) || !argv.Add(target)) {
+    if ((dashed && !ZRStringCreateWithStrings(path.Out(), ZRSTR("./"), target)) || !argv.Add(ZRSTR("xdg-open")) ||
+        !argv.Add(dashed ? path.Get() : target)) {
         ZRErrorReset();
         ZRExecContextSetResultToCString(nullptr, "request failed");
         return;

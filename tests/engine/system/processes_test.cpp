@@ -345,18 +345,25 @@ TEST_F(SystemTest, LaunchUsesOneArgument)
     ASSERT_EQ(chmod(PathOf("xdg-open").c_str(), 0755), 0);
     std::string path = getenv("PATH");
     setenv("PATH", (Folder() + ":" + path).c_str(), 1);
-    struct Case { const char* target; const char* result; };
+    struct Case {
+        const char* target;
+        const char* result;
+        const char* argument;
+    };
     const Case kCases[] = {
-        {"a b; $(id)", ""},
-        {"missing file", "can't open file"},
-        {"unknown.kind", "no association"},
-        {"broken", "request failed"},
+        {"a b; $(id)", "", "a b; $(id)"},
+        {"missing file", "can't open file", "missing file"},
+        {"unknown.kind", "no association", "unknown.kind"},
+        {"broken", "request failed", "broken"},
+        // Led by "-", the path would be an option of the opener.
+        {"-missing file", "can't open file", "./-missing file"},
+        {"--help", "", "./--help"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.target);
         ZRSystemLaunchDocument(Str(c.target));
         EXPECT_EQ(m_harness->Result(), c.result);
-        EXPECT_EQ(ReadBytes("args"), std::string("1|") + c.target + "|");
+        EXPECT_EQ(ReadBytes("args"), std::string("1|") + c.argument + "|");
     }
     setenv("PATH", path.c_str(), 1);
 }

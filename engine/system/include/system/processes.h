@@ -81,9 +81,9 @@ bool ZROpenProcessesFind(ZRNameRef name, uint16_t* outIndex);
 // are added to the execution errors, with no error pending.
 bool ZRSystemShell(ZRStringRef command, ZRDataRef* outOutput, int32_t* outExitCode);
 
-// Opens a document or URL with the desktop's handler (xdg-open, the target one argument),
-// waiting at most 5 seconds for its answer. Clears the result, or sets "can't open file", "no
-// association" or "request failed".
+// Opens a document or URL with the desktop's handler (xdg-open, the target one argument, with
+// "./" before a target that starts with "-"), waiting at most 5 seconds for its answer. Clears
+// the result, or sets "can't open file", "no association" or "request failed".
 void ZRSystemLaunchDocument(ZRStringRef target);
 
 // Splits a command line into arguments by the quoting rules above; each argument a string in the
