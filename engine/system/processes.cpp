@@ -112,17 +112,14 @@ void CloseHandles(ZRProcessInfo& entry)
     ZRIOHandleRelease(&entry.writeHandle);
 }
 
-// Removes entry index, forgetting a child that still runs so it is reaped later.
-void RemoveAt(uint16_t index)
+// Lets go of what an entry holds, forgetting a child that still runs so it is reaped later; the
+// caller takes the entry out of the table.
+void ReleaseEntry(ZRProcessInfo& entry)
 {
-    ZRProcessInfo& entry = ZRopenprocesses[index];
     CloseHandles(entry);
     if (entry.pid != 0)
         ZRPlatformProcessForget(entry.pid);
     ZRValueRelease(entry.name);
-    std::memmove(&ZRopenprocesses[index], &ZRopenprocesses[index + 1],
-                 (ZRnopenprocesses - index - 1) * sizeof(ZRProcessInfo));
-    ZRnopenprocesses--;
 }
 
 // True when the child's output holds a byte not yet read; the byte stays for the next read.
@@ -364,7 +361,8 @@ void ZRSystemKillAllProcesses()
         ZRProcessInfo& entry = ZRopenprocesses[ZRnopenprocesses - 1];
         if (entry.pid != 0 && (entry.readHandle != nullptr || entry.writeHandle != nullptr))
             ZRPlatformProcessSignal(entry.pid, SIGKILL);
-        RemoveAt(uint16_t(ZRnopenprocesses - 1));
+        ReleaseEntry(entry);
+        ZRnopenprocesses--;
     }
     ZRMemoryDeallocate(ZRopenprocesses);
     ZRopenprocesses = nullptr;
@@ -373,14 +371,17 @@ void ZRSystemKillAllProcesses()
 uint16_t ZROpenProcessesReap()
 {
     ZRSystemCheckProcesses();
-    for (uint16_t index = 0; index < ZRnopenprocesses;) {
-        const ZRProcessInfo& entry = ZRopenprocesses[index];
+    // One pass moves each entry that stays down over those that went, keeping their order.
+    uint16_t kept = 0;
+    for (uint16_t index = 0; index < ZRnopenprocesses; index++) {
+        ZRProcessInfo& entry = ZRopenprocesses[index];
         if (entry.pid == 0 && !HasUnreadOutput(entry) && !(entry.endDue && entry.readHandle != nullptr))
-            RemoveAt(index);
+            ReleaseEntry(entry);
         else
-            index++;
+            ZRopenprocesses[kept++] = entry;
     }
-    return ZRnopenprocesses;
+    ZRnopenprocesses = kept;
+    return kept;
 }
 
 bool ZROpenProcessesFind(ZRNameRef name, uint16_t* outIndex)

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/system/system_fixture.h"
 #include "foundation/auto_ref.h"
@@ -274,6 +275,38 @@ TEST_F(SystemTest, AFullTableStartsNothing)
     ASSERT_TRUE(ZRSystemStartProcess(name.Get(), nullptr, kZRProcessOpenModeNeither, false, &started));
     EXPECT_TRUE(started);
     EXPECT_EQ(ZRnopenprocesses, UINT16_MAX);
+}
+
+TEST_F(SystemTest, ReapTakesSpentEntriesFromAmongThoseThatStay)
+{
+    // Two children that run on and one whose output waits, laid out among spent entries.
+    for (const char* command : {"sleep 30", "printf out", "sleep 31"}) {
+        ZRAutoRef<ZRNameRef> name(Name(command));
+        bool started = false;
+        ASSERT_TRUE(ZRSystemStartProcess(name.Get(), nullptr, kZRProcessOpenModeRead, false, &started));
+        ASSERT_TRUE(started);
+    }
+    const std::vector<ZRProcessInfo> staying(ZRopenprocesses, ZRopenprocesses + 3);
+    const std::string layout = "-0--1-2--";
+    ZRAutoRef<ZRNameRef> spent(Name("spent"));
+    void* grown;
+    ASSERT_TRUE(ZRMemoryReallocate(ZRopenprocesses, layout.size() * sizeof(ZRProcessInfo), &grown));
+    ZRopenprocesses = static_cast<ZRProcessInfo*>(grown);
+    for (size_t index = 0; index < layout.size(); index++)
+        ZRopenprocesses[index] =
+            layout[index] == '-'
+                ? ZRProcessInfo{ZRRetain(spent.Get()), kZRProcessOpenModeNeither, 0, nullptr, nullptr, 0, 0, {}, false}
+                : staying[size_t(layout[index] - '0')];
+    ZRnopenprocesses = uint16_t(layout.size());
+
+    EXPECT_EQ(ZROpenProcessesReap(), 3);
+    ASSERT_EQ(ZRnopenprocesses, 3);
+    for (size_t index = 0; index < staying.size(); index++) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(ZRopenprocesses[index].name, staying[index].name);
+        EXPECT_EQ(ZRopenprocesses[index].readHandle, staying[index].readHandle);
+    }
+    EXPECT_EQ(ReadSome(1, 3), "out");
 }
 
 TEST_F(SystemTest, Shell)
