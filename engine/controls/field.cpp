@@ -199,6 +199,7 @@ void ZRField::RenameCardData(uint32_t oldId, uint32_t newId)
 
 void ZRField::TextChanged()
 {
+    m_textChanges++;
     m_cachedText.Reset();
     ClearFound();
     ClearSelectedRange();

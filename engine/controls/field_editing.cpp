@@ -1218,12 +1218,18 @@ void ZRField::Undo(ZRUndoRecord* record)
         return;
     if (!GetState(kZRObjectStateFocused)) {
         // Taking the focus sends "openField" or "focusIn", whose handler may delete or close the
-        // field: then there is nothing left to undo in.
+        // field: then there is nothing left to undo in. One that changes the text leaves the
+        // record pointing at text it does not describe: the record goes unapplied.
         const ZRObjectHandle self(this);
+        const uint32_t changes = m_textChanges;
         if (auto* stack = dynamic_cast<ZRStack*>(GetStack().Get()))
             stack->SetFocus(this);
         if (!self.IsValid() || GetOpenCount() == 0)
             return;
+        if (m_textChanges != changes) {
+            record->stale = true;
+            return;
+        }
     }
     const uint32_t index = uint32_t(std::max(record->index, 0));
     const std::u16string none;

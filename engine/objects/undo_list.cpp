@@ -91,6 +91,14 @@ bool ZRUndoList::Undo()
             object->Undo(&entry.record);
         }
     }
+    for (Entry& entry : entries) {
+        if (!entry.record.stale)
+            continue;
+        if (ZRObject* object = entry.object.Get())
+            object->FreeUndo(&entry.record);
+        DropKept(entry.record);
+    }
+    std::erase_if(entries, [](const Entry& entry) { return entry.record.stale; });
     std::reverse(entries.begin(), entries.end());
     Clear();
     m_entries.swap(entries);

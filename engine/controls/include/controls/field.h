@@ -482,6 +482,9 @@ private:
     uint8_t m_lastMove = 0;
     // Set while a whole-text setter reads its new text (an import may run scripts meanwhile).
     bool m_importing = false;
+    // Counts the changes of the text (TextChanged), so that an undo can tell when a handler it
+    // ran changed the text under its record.
+    uint32_t m_textChanges = 0;
     // The embedded scrollbars (owned; null when absent) and their thickness.
     ZRScrollbar* m_hScrollbar = nullptr;
     ZRScrollbar* m_vScrollbar = nullptr;

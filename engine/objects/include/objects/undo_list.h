@@ -44,6 +44,9 @@ struct ZRUndoRecord {
     bool lineBreak = false;
     // A typing record that has been undone: typing after it starts a record of its own.
     bool undone = false;
+    // Set by the object's Undo when what the record describes changed before it could be applied
+    // (a handler the undo ran changed it): the list drops the record unapplied.
+    bool stale = false;
     std::shared_ptr<std::u16string> text;
     // The same text as the field's paragraphs with their styles, when a copy could be made.
     std::shared_ptr<const std::vector<std::unique_ptr<ZRParagraph>>> paragraphs;
@@ -70,7 +73,8 @@ public:
     // The first record when it belongs to the object; null otherwise.
     ZRUndoRecord* PeekFirst(const ZRObject* object);
     // Applies the records, the first first, and keeps them in the opposite order, so that the
-    // next Undo reverses this one. False when there is nothing to undo.
+    // next Undo reverses this one; a record its object found stale goes. False when there is
+    // nothing to undo.
     bool Undo();
 
 private:
