@@ -400,9 +400,10 @@ bool ZRSystemShell(ZRStringRef command, ZRDataRef* outOutput, int32_t* outExitCo
 {
     ZROpenProcessesReap();
     ArgumentVector argv;
-    // A command led by "-" would be read as the shell's options; "--" ends them. Other commands
-    // go as they are, since the shell command may name a program that does not take "--".
-    const bool dashed = ZRStringGetLength(command) > 0 && ZRStringGetCharAtIndex(command, 0) == u'-';
+    // A command led by "-" or "+" would be read as the shell's options; "--" ends them. Other
+    // commands go as they are, since the shell command may name a program that does not take "--".
+    const char16_t lead = ZRStringGetLength(command) > 0 ? ZRStringGetCharAtIndex(command, 0) : 0;
+    const bool dashed = lead == u'-' || lead == u'+';
     if (!argv.Add(ZRshellcommand ? ZRshellcommand : ZRSTR("")) || !argv.Add(ZRSTR("-c")) ||
         (dashed && !argv.Add(ZRSTR("--"))) || !argv.Add(command)) {
         ZRErrorReset();

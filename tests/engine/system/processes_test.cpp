@@ -318,8 +318,9 @@ TEST_F(SystemTest, Shell)
         {"echo err >&2; echo out", "err\nout\n", 0},
         {"cat; echo done", "done\n", 0},
         {"head -c 100000 /dev/zero | tr '\\0' x", std::string(100000, 'x'), 0},
-        // Led by "-", the command is still run, not read as the shell's options.
+        // Led by "-" or "+", the command is still run, not read as the shell's options.
         {"-x 2>/dev/null; echo ran", "ran\n", 0},
+        {"+x 2>/dev/null; echo ran", "ran\n", 0},
         {"-no-such-command 2>/dev/null", "", 127},
     };
     for (const Case& c : kCases) {

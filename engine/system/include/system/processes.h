@@ -74,8 +74,8 @@ uint16_t ZROpenProcessesReap();
 bool ZROpenProcessesFind(ZRNameRef name, uint16_t* outIndex);
 
 // Runs command through the shell command as {shell, "-c", command} ({shell, "-c", "--",
-// command} when the command starts with "-"), with input at end of file, waits for it without
-// dispatching events, and gives its output (standard output and error) and exit code. A
+// command} when the command starts with "-" or "+"), with input at end of file, waits for it
+// without dispatching events, and gives its output (standard output and error) and exit code. A
 // background child left by the command does not hold the wait. False when it could not start
 // (error 539 with the command as hint) or the wait was ended by the engine quitting (538); both
 // are added to the execution errors, with no error pending.
