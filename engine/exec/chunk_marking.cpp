@@ -117,6 +117,18 @@ struct ByteSearch {
     char16_t unit = 0;
 };
 
+// Whether a delimiter of one unit is looked for directly in native text (nativeText; byte is the
+// delimiter's native byte, or -1 when the delimiter is held as UTF-16) or in UTF-16 text (unit).
+bool IsDirectUnit(bool nativeText, char16_t unit, int byte, ZRStringOptions options)
+{
+    if (!nativeText)
+        return unit < u'A' || options == kZRStringOptionExact;
+    if (byte < 0)
+        return false;
+    const bool hasCase = unsigned((byte | 0x20) - 'a') < 26u || byte >= 0x80;
+    return !hasCase || (options & kZRStringOptionCaseless) == 0;
+}
+
 ByteSearch ByteSearchFor(ZRStringRef string, ZRStringRef delimiter, ZRStringOptions options)
 {
     ByteSearch search;
@@ -125,18 +137,15 @@ ByteSearch ByteSearchFor(ZRStringRef string, ZRStringRef delimiter, ZRStringOpti
     const char* chars = ZRStringGetNativeCharPtr(string);
     if (chars == nullptr) {
         const char16_t unit = ZRStringGetCharAtIndex(delimiter, 0);
-        if (unit < u'A' || options == kZRStringOptionExact) {
+        if (IsDirectUnit(false, unit, -1, options)) {
             search.units = ZRStringGetCharPtr(string);  // already UTF-16: nothing is widened
             search.unit = unit;
         }
         return search;
     }
     const char* pattern = ZRStringGetNativeCharPtr(delimiter);
-    if (pattern == nullptr)
-        return search;
-    const auto byte = uint8_t(pattern[0]);
-    const bool hasCase = unsigned((byte | 0x20) - 'a') < 26u || byte >= 0x80;
-    if (hasCase && (options & kZRStringOptionCaseless) != 0)
+    const int byte = pattern != nullptr ? uint8_t(pattern[0]) : -1;
+    if (!IsDirectUnit(true, 0, byte, options))
         return search;
     search.text = chars;
     search.byte = byte;
@@ -179,15 +188,18 @@ bool FindDelimiter(const ByteSearch& search, ZRStringRef string, uint32_t p, uin
 // watched, and the watch ends with any change of its text, so a string freed and another made at
 // the same address, or a text changed in place, never meets a mark it does not own.
 // A mark from the end ("line -i") counts the delimiters of [at, limit) instead, `at` being where
-// the last one passed begins; it is kept for delimiters of one unit looked for directly only.
+// the last one passed begins; it is kept for delimiters of one unit looked for directly only, and
+// keeps that unit itself: a change of its text counts delimiters after the delimiter may be gone.
 struct DelimiterMark {
-    ZRStringRef text = nullptr;  // compared, never followed
-    ZRStringRef delimiter = nullptr;
+    ZRStringRef text = nullptr;       // compared, never followed
+    ZRStringRef delimiter = nullptr;  // compared, never followed
     ZRStringOptions options = kZRStringOptionExact;
     uint32_t rangeStart = 0, limit = 0;
     uint32_t passed = 0, at = 0;
     bool fromEnd = false;
     uint32_t removed = 0;  // of a mark from the end: its delimiters in a range about to be replaced
+    char16_t unit = 0;     // of a mark from the end: the delimiter's unit, and its native byte (or -1)
+    int16_t byte = -1;
 };
 
 enum : size_t { kLineMark, kItemMark, kWordMark, kLineEndMark, kItemEndMark };
@@ -303,6 +315,9 @@ uint32_t PassDelimitersFromEnd(uint32_t kind, const ByteSearch& search, ZRString
     }
     if (resumed ? i != mark.passed : i != 0) {
         mark = DelimiterMark{string, delimiter, options, e, limit, i, i != 0 ? p : limit, true};
+        const char* pattern = ZRStringGetNativeCharPtr(delimiter);
+        mark.unit = ZRStringGetCharAtIndex(delimiter, 0);
+        mark.byte = int16_t(pattern != nullptr ? uint8_t(pattern[0]) : -1);
         WatchFor(mark, string);
         WatchFor(mark, delimiter);
     }
@@ -646,10 +661,9 @@ namespace {
 // The units of a string's range that are a mark's one-unit delimiter.
 uint32_t CountDelimiterUnits(const DelimiterMark& mark, ZRStringRef string, ZRRange range)
 {
-    const char16_t unit = ZRStringGetCharAtIndex(mark.delimiter, 0);
     uint32_t count = 0;
     for (uint32_t i = range.offset; i < range.offset + range.length; ++i)
-        count += ZRStringGetCharAtIndex(string, i) == unit ? 1 : 0;
+        count += ZRStringGetCharAtIndex(string, i) == mark.unit ? 1 : 0;
     return count;
 }
 
@@ -686,7 +700,8 @@ void ZRChunkMarksFollowReplace(ZRStringRef before, ZRStringRef now, ZRRange rang
         if (mark.fromEnd) {
             // It counts the delimiters after the change's start, so it follows their number; the
             // changed text must still be searched for them directly.
-            if (!KeepsMarkFromEnd(mark, range) || !IsDirect(ByteSearchFor(now, mark.delimiter, mark.options))) {
+            if (!KeepsMarkFromEnd(mark, range) ||
+                !IsDirectUnit(ZRStringGetNativeCharPtr(now) != nullptr, mark.unit, mark.byte, mark.options)) {
                 mark = DelimiterMark{};
                 continue;
             }
