@@ -2,6 +2,8 @@
 #include "library/global_property_bodies.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <new>
 #include <utility>
 #include <vector>
@@ -285,8 +287,9 @@ bool ReadInteger(ZRExecContext& ctxt, ZRStringRef text, ZRRange range, int32_t* 
 {
     ZRAutoRef<ZRStringRef> part;
     double number = 0;
+    // The range is checked before the conversion, which is undefined for a number past it.
     if (!ZRStringCopySubstring(text, range, part.Out()) || !ZRTypeConvertStringToReal(part.Get(), &number, false) ||
-        number != double(int32_t(number))) {
+        !(number >= INT32_MIN && number <= INT32_MAX) || number != std::trunc(number)) {
         ZRErrorReset();
         (void)ctxt;
         return false;
