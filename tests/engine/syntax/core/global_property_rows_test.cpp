@@ -163,8 +163,7 @@ TEST_F(GlobalSettings, SettingsKeepTheirRules)
         {"set the printRanges to \"current\"\n probe the printRanges", "current"},
         // Page numbers are 32-bit integers: one past them is refused, not converted.
         {"set the printRanges to \"2147483647\"\n probe the printRanges", "2147483647"},
-        {"try\n set the printRanges to \"2-2147483648\"\n catch tError\n end try\n probe item 1 of tError",
-         "438"},
+        {"try\n set the printRanges to \"2-2147483648\"\n catch tError\n end try\n probe item 1 of tError", "438"},
         {"set the printerOutput to \"file:/tmp/x.pdf\"\n probe the printerOutput", "file:/tmp/x.pdf"},
         {"set the printerOutput to \"Preview\"\n probe the printerOutput", "preview"},
         {"set the printMargins to \"1,2,3,4\"\n probe the printMargins", "1,2,3,4"},
