@@ -117,16 +117,24 @@ bool RecordIsEqual(ZRValueRef value, ZRValueRef other)
 
 // Records hashing their fields on this thread: a record inside a record is hashed one call deeper.
 thread_local uint32_t t_hashDepth = 0;
+// Records whose fields the outermost hash under way has followed. Records sharing a field, or
+// holding themselves, are met once per path through them, and paths can double at every level.
+thread_local uint32_t t_hashedRecords = 0;
+constexpr uint32_t kHashedRecordLimit = 4096;
 
 uint32_t HashRecord(ZRValueRef value)
 {
     RecordRecord* record = RecordOf(static_cast<ZRRecordRef>(value));
     uint32_t typeHash = ZRHashPointer(record->m_typeInfo);
     uint32_t h = ZRHashBytesStream(0, &typeHash, sizeof typeHash);
-    // Below the nesting limit a record's hash is its type's alone, which equal records share, so
-    // that a nest deeper than the stack still hashes.
-    if (t_hashDepth > kZRValueNestingLimit)
+    if (t_hashDepth == 0)
+        t_hashedRecords = 0;
+    // Past the nesting limit, or once the hash has followed enough records, a record's hash is its
+    // type's alone, which equal records share: equal records unfold alike and meet that point at
+    // the same place, and a nest deeper than the stack or a record holding itself still hashes.
+    if (t_hashDepth > kZRValueNestingLimit || t_hashedRecords >= kHashedRecordLimit)
         return h;
+    ++t_hashedRecords;
     ++t_hashDepth;
     uint32_t count = FieldCount(record);
     for (uint32_t i = 0; i < count; ++i) {

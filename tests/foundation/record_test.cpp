@@ -164,6 +164,44 @@ TEST_F(RecordTest, EqualityHashAndNoDescription)
     EXPECT_FALSE(ZRErrorIsPending());
 }
 
+// A record met along many paths, holding one record in both its fields at every level or holding
+// itself in both, is hashed once per path within the nesting limit: 2^64 fields. A hash ends,
+// gives equal records built apart equal hashes, and still sees a difference near the top.
+TEST_F(RecordTest, HashesEndOnRecordsMetAlongManyPaths)
+{
+    ZRAutoRef<ZRTypeInfoRef> anything, pair;
+    ASSERT_TRUE(ZROptionalTypeInfoCreate(kZRAnyTypeInfo, anything.Out()));
+    ZRRecordTypeFieldInfo fields[] = {{ZRNAME("left"), anything.Get()}, {ZRNAME("right"), anything.Get()}};
+    ASSERT_TRUE(ZRRecordTypeInfoCreate(fields, 2, pair.Out()));
+    // levels records, each holding the one below in both fields, down to a leaf in both.
+    auto ladder = [&](uint32_t levels, ZRValueRef leaf) {
+        ZRAutoRef<ZRValueRef> value(ZRValueRetain(leaf));
+        for (uint32_t i = 0; i < levels; ++i) {
+            ZRValueRef both[] = {value.Get(), value.Get()};
+            ZRAutoRef<ZRValueRef> outer;
+            EXPECT_TRUE(ZRRecordCreate(pair.Get(), both, 2, reinterpret_cast<ZRRecordRef*>(outer.Out())));
+            value.Reset(outer.Take());
+        }
+        return value;
+    };
+    ZRAutoRef<ZRValueRef> a = ladder(100, m_one.Get()), b = ladder(100, m_one.Get()), c = ladder(100, ZRSTR("c"));
+    EXPECT_EQ(ZRValueHash(a.Get()), ZRValueHash(b.Get()));
+    ZRAutoRef<ZRValueRef> small = ladder(3, m_one.Get()), smallOther = ladder(3, ZRSTR("c"));
+    EXPECT_NE(ZRValueHash(small.Get()), ZRValueHash(smallOther.Get()));
+
+    ZRAutoRef<ZRRecordRef> self, same;
+    for (ZRRecordRef* record : {self.Out(), same.Out()}) {
+        ASSERT_TRUE(ZRRecordCreateMutable(pair.Get(), record));
+        ASSERT_TRUE(ZRRecordStoreValue(*record, ZRNAME("left"), *record));
+        ASSERT_TRUE(ZRRecordStoreValue(*record, ZRNAME("right"), *record));
+    }
+    EXPECT_EQ(ZRValueHash(self.Get()), ZRValueHash(same.Get()));
+    for (ZRRecordRef record : {self.Get(), same.Get()}) {
+        ASSERT_TRUE(ZRRecordStoreValue(record, ZRNAME("left"), kZRNull));
+        ASSERT_TRUE(ZRRecordStoreValue(record, ZRNAME("right"), kZRNull));
+    }
+}
+
 // A named type bound, unbound and bound again to a record type with other fields names two
 // layouts: records made under each are never equal, in either order, and no comparison reads
 // past the shorter one's fields.
