@@ -657,6 +657,11 @@ bool ZRArrayIsMutable(ZRArrayRef array)
     return IsMutable(RecordOf(array));
 }
 
+bool ZRArrayReadsShared(ZRArrayRef array)
+{
+    return IsIndirect(RecordOf(array));
+}
+
 uint32_t ZRArrayGetCount(ZRArrayRef array)
 {
     return Contents(RecordOf(array))->m_count;

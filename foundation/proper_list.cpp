@@ -282,17 +282,6 @@ bool Sort(ZRProperListRef list, bool descending, const Compare& compare)
     return true;
 }
 
-// The comparisons of mutable lists under way, innermost last. Mutable lists can hold each other,
-// so a comparison can meet itself again inside itself: it then counts as holding, and the other
-// elements of the outer comparison decide.
-struct ListComparison {
-    ZRProperListRef m_list;
-    ZRProperListRef m_other;
-};
-constexpr uint32_t kMaxComparisonNesting = 256;
-thread_local ListComparison t_comparisons[kMaxComparisonNesting];
-thread_local uint32_t t_comparisonCount = 0;
-
 bool ElementsEqual(const ZRValueRef* a, const ZRValueRef* b, uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i)
@@ -322,9 +311,12 @@ bool CopyProperList(ZRValueRef value, bool release, ZRValueRef* out)
     return true;
 }
 
+// Through ZRValueIsEqualTo, which keeps deep nests off the stack and meets lists that hold each
+// other again as equal.
 bool ProperListIsEqual(ZRValueRef value, ZRValueRef other)
 {
-    return ZRProperListIsEqualTo(static_cast<ZRProperListRef>(value), static_cast<ZRProperListRef>(other));
+    View a = ViewOf(static_cast<ZRProperListRef>(value)), b = ViewOf(static_cast<ZRProperListRef>(other));
+    return a.m_length == b.m_length && ElementsEqual(a.m_elements, b.m_elements, a.m_length);
 }
 
 uint32_t HashProperList(ZRValueRef value)
@@ -484,6 +476,11 @@ bool ZRProperListMutableCopyAndRelease(ZRProperListRef list, ZRProperListRef* ou
 bool ZRProperListIsMutable(ZRProperListRef list)
 {
     return HasFlag(RecordOf(list), kZRProperListFlagMutable);
+}
+
+bool ZRProperListReadsShared(ZRProperListRef list)
+{
+    return HasFlag(RecordOf(list), kZRProperListFlagIndirect);
 }
 
 uint32_t ZRProperListGetLength(ZRProperListRef list)
@@ -734,26 +731,7 @@ bool ZRProperListLastOffsetOfListInRange(ZRProperListRef list, ZRProperListRef n
 
 bool ZRProperListIsEqualTo(ZRProperListRef list, ZRProperListRef other)
 {
-    View a = ViewOf(list), b = ViewOf(other);
-    if (a.m_length != b.m_length)
-        return false;
-    // Only lists built mutable can hold each other, so only their comparisons are tracked.
-    if (!ZRProperListIsMutable(list) && !ZRProperListIsMutable(other))
-        return ElementsEqual(a.m_elements, b.m_elements, a.m_length);
-    for (uint32_t i = 0; i < t_comparisonCount; ++i)
-        if (t_comparisons[i].m_list == list && t_comparisons[i].m_other == other)
-            return true;
-    if (t_comparisonCount == kMaxComparisonNesting)
-        return false;
-    t_comparisons[t_comparisonCount++] = {list, other};
-    bool equal = ElementsEqual(a.m_elements, b.m_elements, a.m_length);
-    --t_comparisonCount;
-    return equal;
-}
-
-bool ZRProperListIsComparingMutableLists()
-{
-    return t_comparisonCount != 0;
+    return ZRValueIsEqualTo(list, other);
 }
 
 bool ZRProperListBeginsWithList(ZRProperListRef list, ZRProperListRef other)

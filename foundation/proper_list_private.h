@@ -28,7 +28,3 @@ struct ZRProperListRecord : __ZRProperList {
 // Takes over values (an array of the foundation's array helpers) and the references in it as they
 // are: nothing retained, nothing frozen. On failure the caller keeps both.
 bool ZRProperListCreateWithValuesAndRelease(ZRValueRef* values, uint32_t count, ZRProperListRef* out);
-
-// True while a comparison of mutable lists is under way on this thread: it keeps the lists it is
-// inside to meet a cycle again, so what it reaches must be compared within it.
-bool ZRProperListIsComparingMutableLists();

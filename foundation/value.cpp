@@ -27,7 +27,6 @@
 #include "foundation/testing.h"
 #include "foundation/type_info.h"
 #include "memory_private.h"
-#include "proper_list_private.h"
 #include "system/system_private.h"
 #include "type_info_private.h"
 #include "value_private.h"
@@ -578,60 +577,147 @@ namespace {
 // Comparing containers recurses once per level of nesting. Past a few levels a pair of nested
 // containers waits in a list that the outermost comparison works through, so that a nest far deeper
 // than the stack still compares. Equality holds only when every pair does, so the order is free.
+//
+// Containers can hold themselves, directly or through others, and can share what they hold, so
+// that a comparison could go round a cycle for ever, or meet a shared pair once per path to it.
+// Past a number of pairs, so that ordinary comparisons pay nothing for it, a comparison notes each
+// pair it begins that it may meet again, and meets a noted pair again as equal, leaving the answer
+// to the pairs still to come: two containers are equal unless some pair reached from them differs.
+// Each noted pair is compared at most once more, and a comparison ends.
+//
+// A container can be met again only when more than one holder leads to it, or when it reads the
+// elements of an immutable one that others may read too. Every cycle a comparison can enter has
+// such a container where the way in joins it: were each container of a cycle held only by the one
+// before it there, nothing could lead into the cycle.
 constexpr uint32_t kEqualDepthLimit = 64;
-thread_local uint32_t t_equalDepth = 0;
-thread_local std::vector<std::pair<ZRValueRef, ZRValueRef>> t_equalLater;
-// Its length, kept apart so that a comparison with no pair waiting, even one as the thread ends,
-// does not touch the list.
-thread_local size_t t_equalWaiting = 0;
+constexpr uint32_t kEqualPairsUnnoted = 1024;
 
-// Mutable lists can hold each other, and their comparison keeps the lists it is inside to meet such
-// a cycle again: what it reaches that may lead back to it is compared at once, inside it. An
-// immutable value holds only immutable ones, so it leads back to nothing.
-bool CanCompareLater(ZRValueRef value)
+struct ValuePair {
+    ZRValueRef m_value;
+    ZRValueRef m_other;
+};
+
+// The pairs a comparison has begun, in an open table at most half full.
+class BegunPairs {
+public:
+    enum class Note { kNew, kBegun, kNoMemory };
+
+    Note Add(ZRValueRef value, ZRValueRef other)
+    {
+        try {
+            if ((m_count + 1) * 2 > m_table.size())
+                Grow();
+        } catch (const std::bad_alloc&) {
+            return Note::kNoMemory;
+        }
+        ValuePair& slot = Find(m_table, value, other);
+        if (slot.m_value != nullptr)
+            return Note::kBegun;
+        slot = {value, other};
+        ++m_count;
+        return Note::kNew;
+    }
+
+private:
+    // The pair's slot in table, or the empty slot where it would go.
+    static ValuePair& Find(std::vector<ValuePair>& table, ZRValueRef value, ZRValueRef other)
+    {
+        const size_t mask = table.size() - 1;
+        uint64_t h = reinterpret_cast<uintptr_t>(value) * 0x9E3779B97F4A7C15u ^
+                     reinterpret_cast<uintptr_t>(other) * 0xC2B2AE3D27D4EB4Fu;
+        for (size_t i = size_t(h ^ h >> 32) & mask;; i = (i + 1) & mask) {
+            ValuePair& slot = table[i];
+            if (slot.m_value == nullptr || (slot.m_value == value && slot.m_other == other))
+                return slot;
+        }
+    }
+
+    void Grow()
+    {
+        std::vector<ValuePair> table(std::max<size_t>(256, 2 * m_table.size()), ValuePair{nullptr, nullptr});
+        for (const ValuePair& pair : m_table)
+            if (pair.m_value != nullptr)
+                Find(table, pair.m_value, pair.m_other) = pair;
+        m_table.swap(table);
+    }
+
+    std::vector<ValuePair> m_table;  // a power of two of slots; null marks an empty one
+    size_t m_count = 0;
+};
+
+// One outermost comparison of containers, on its caller's stack: nothing of it outlives the call,
+// even on a thread that is ending.
+struct EqualRun {
+    std::vector<ValuePair> m_later;
+    BegunPairs m_begun;
+    uint64_t m_pairs = 0;  // begun so far
+};
+
+thread_local uint32_t t_equalDepth = 0;
+thread_local EqualRun* t_equalRun = nullptr;
+
+bool IsContainerKind(ZRValueTypeCode kind)
 {
-    switch (ZRValueKindOf(value)) {
+    return kind == kZRValueTypeCodeArray || kind == kZRValueTypeCodeProperList || kind == kZRValueTypeCodeRecord;
+}
+
+bool MayBeMetAgain(ZRValueRef container)
+{
+    if (container->m_refCount > 1)
+        return true;
+    switch (ZRValueKindOf(container)) {
     case kZRValueTypeCodeArray:
+        return ZRArrayReadsShared(static_cast<ZRArrayRef>(container));
     case kZRValueTypeCodeProperList:
-    case kZRValueTypeCodeRecord:
-        return !ZRValueKindIsMutable(value) ||
-               (ZRValueKindOf(value) == kZRValueTypeCodeArray && !ZRProperListIsComparingMutableLists());
+        return ZRProperListReadsShared(static_cast<ZRProperListRef>(container));
     default:
         return false;
     }
 }
 
-bool CompareLater(ZRValueRef value, ZRValueRef other)
+// Compares a pair of containers unless the run has begun it already. A pair that cannot be noted
+// for want of memory counts as unequal: a comparison cannot fail, and it must end.
+bool ComparePair(EqualRun& run, ZRValueRef value, ZRValueRef other)
 {
-    if (!CanCompareLater(value) || !CanCompareLater(other))
-        return false;
-    try {
-        t_equalLater.emplace_back(value, other);
-        ++t_equalWaiting;
-    } catch (const std::bad_alloc&) {
-        return false;
+    if (++run.m_pairs > kEqualPairsUnnoted && (MayBeMetAgain(value) || MayBeMetAgain(other))) [[unlikely]] {
+        switch (run.m_begun.Add(value, other)) {
+        case BegunPairs::Note::kNew:
+            break;
+        case BegunPairs::Note::kBegun:
+            return true;
+        case BegunPairs::Note::kNoMemory:
+            return false;
+        }
     }
-    return true;
+    return s_kindOps[ZRValueKindOf(value)]->isEqual(value, other);
 }
 
-bool KindIsEqual(const ZRValueKindOps* ops, ZRValueRef value, ZRValueRef other)
+bool ContainersEqual(ZRValueRef value, ZRValueRef other)
 {
-    if (t_equalDepth >= kEqualDepthLimit && CompareLater(value, other))
-        return true;
-    const bool outermost = t_equalDepth == 0;
-    const size_t waiting = t_equalWaiting;
-    ++t_equalDepth;
-    bool equal = ops->isEqual(value, other);
-    if (outermost && t_equalWaiting > waiting) {
-        while (equal && t_equalWaiting > waiting) {
-            auto [a, b] = t_equalLater.back();
-            t_equalLater.pop_back();
-            --t_equalWaiting;
-            equal = s_kindOps[ZRValueKindOf(a)]->isEqual(a, b);
+    if (t_equalRun == nullptr) {
+        EqualRun run;
+        t_equalRun = &run;
+        t_equalDepth = 1;
+        bool equal = ComparePair(run, value, other);
+        while (equal && !run.m_later.empty()) {
+            ValuePair pair = run.m_later.back();
+            run.m_later.pop_back();
+            equal = ComparePair(run, pair.m_value, pair.m_other);
         }
-        t_equalLater.resize(waiting);
-        t_equalWaiting = waiting;
+        t_equalRun = nullptr;
+        t_equalDepth = 0;
+        return equal;
     }
+    if (t_equalDepth >= kEqualDepthLimit) {
+        try {
+            t_equalRun->m_later.push_back({value, other});
+            return true;
+        } catch (const std::bad_alloc&) {
+            // compared here instead, one call deeper
+        }
+    }
+    ++t_equalDepth;
+    const bool equal = ComparePair(*t_equalRun, value, other);
     --t_equalDepth;
     return equal;
 }
@@ -656,12 +742,16 @@ bool ZRValueIsEqualTo(ZRValueRef value, ZRValueRef other)
             return false;
         // The type's own comparison sees each answer as it is, none taken on trust for later.
         const uint32_t depth = std::exchange(t_equalDepth, 0);
+        EqualRun* run = std::exchange(t_equalRun, nullptr);
         const bool equal = callbacks->equal(value, other);
+        t_equalRun = run;
         t_equalDepth = depth;
         return equal;
     }
     const ZRValueKindOps* ops = s_kindOps[kind];
-    return ops != nullptr && ops->isEqual != nullptr && KindIsEqual(ops, value, other);
+    if (ops == nullptr || ops->isEqual == nullptr)
+        return false;
+    return IsContainerKind(kind) ? ContainersEqual(value, other) : ops->isEqual(value, other);
 }
 
 uint32_t ZRValueHash(ZRValueRef value)

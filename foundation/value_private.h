@@ -24,6 +24,11 @@ constexpr uint32_t kZRValueFreezeDepthLimit = 10000;
 // Whether a value of a kind that has mutable values (string to record) is a mutable one.
 bool ZRValueKindIsMutable(ZRValueRef value);
 
+// Whether a mutable array or proper list reads the elements of an immutable one, which other
+// containers may read too, rather than elements of its own.
+bool ZRArrayReadsShared(ZRArrayRef array);
+bool ZRProperListReadsShared(ZRProperListRef list);
+
 // Whether the value is a mutable one of any kind, which a container must replace by an immutable
 // copy when it is frozen. The null value, booleans, numbers and names answer without a call.
 inline bool ZRValueIsMutableOfAnyKind(ZRValueRef value)

@@ -25,6 +25,7 @@ enum class Shape {
     kLists,          // immutable lists of one element
     kMutableArrays,  // mutable arrays, each stored in the next as it is
     kMutableLists,   // mutable lists, each pushed onto the next as it is
+    kMutableMixed,   // a mutable array, list and record in turn, each holding the next as it is
 };
 
 const char* NameOf(Shape shape)
@@ -38,8 +39,25 @@ const char* NameOf(Shape shape)
         return "mutable arrays";
     case Shape::kMutableLists:
         return "mutable lists";
+    case Shape::kMutableMixed:
+        return "mutable arrays, lists and records";
     }
     return "";
+}
+
+// Records of one field that takes anything, the one level kind a mixed nest has beside arrays
+// and lists.
+ZRTypeInfoRef WrapperType()
+{
+    static ZRTypeInfoRef type = [] {
+        ZRTypeInfoRef anything = nullptr, made = nullptr;
+        EXPECT_TRUE(ZROptionalTypeInfoCreate(kZRAnyTypeInfo, &anything));
+        ZRRecordTypeFieldInfo fields[] = {{ZRNAME("inner"), anything}};
+        EXPECT_TRUE(ZRRecordTypeInfoCreate(fields, 1, &made));
+        ZRValueRelease(anything);
+        return made;
+    }();
+    return type;
 }
 
 // The number leaf wrapped in levels containers of the shape.
@@ -51,7 +69,12 @@ ZRAutoRef<ZRValueRef> Nest(Shape shape, uint32_t levels, int32_t leaf)
     EXPECT_TRUE(ZRNumberCreateWithInteger(leaf, reinterpret_cast<ZRNumberRef*>(value.Out())));
     for (uint32_t level = 0; level < levels; ++level) {
         ZRAutoRef<ZRValueRef> outer;
-        switch (shape) {
+        Shape kind = shape;
+        if (shape == Shape::kMutableMixed) {
+            const Shape kTurns[] = {Shape::kMutableArrays, Shape::kMutableLists, Shape::kMutableMixed};
+            kind = kTurns[level % 3];
+        }
+        switch (kind) {
         case Shape::kArrays:
         case Shape::kMutableArrays: {
             ZRAutoRef<ZRArrayRef> array;
@@ -75,6 +98,13 @@ ZRAutoRef<ZRValueRef> Nest(Shape shape, uint32_t levels, int32_t leaf)
             outer.Reset(list.Take());
             break;
         }
+        case Shape::kMutableMixed: {
+            ZRAutoRef<ZRRecordRef> record;
+            EXPECT_TRUE(ZRRecordCreateMutable(WrapperType(), record.Out()));
+            EXPECT_TRUE(ZRRecordStoreValue(record.Get(), ZRNAME("inner"), value.Get()));
+            outer.Reset(record.Take());
+            break;
+        }
         }
         value.Reset(outer.Take());
     }
@@ -82,12 +112,12 @@ ZRAutoRef<ZRValueRef> Nest(Shape shape, uint32_t levels, int32_t leaf)
 }
 
 const Shape kShapes[] = {Shape::kArrays, Shape::kLists, Shape::kMutableArrays, Shape::kMutableLists};
-const uint32_t kDepths[] = {kZRValueNestingLimit, kZRValueNestingLimit + 1, kDeep};
+const uint32_t kDepths[] = {kZRValueNestingLimit, kZRValueNestingLimit + 1, 257, kDeep};
 
 TEST(DeepNesting, EqualityReachesTheDeepestLevel)
 {
-    // Mutable lists nested in each other compare only so deep (they may hold each other in a cycle).
-    for (Shape shape : {Shape::kArrays, Shape::kLists, Shape::kMutableArrays}) {
+    for (Shape shape :
+         {Shape::kArrays, Shape::kLists, Shape::kMutableArrays, Shape::kMutableLists, Shape::kMutableMixed}) {
         for (uint32_t levels : kDepths) {
             SCOPED_TRACE(testing::Message() << NameOf(shape) << ", " << levels << " levels");
             ZRAutoRef<ZRValueRef> a = Nest(shape, levels, 1), same = Nest(shape, levels, 1),
@@ -164,8 +194,9 @@ TEST(DeepNesting, RecordsCompareAndHashToTheBottom)
         EXPECT_FALSE(ZRValueIsEqualTo(a.Get(), other.Get()));
         EXPECT_EQ(ZRValueHash(a.Get()), ZRValueHash(same.Get()));
         // Within the limit the leaf still counts towards the hash.
-        if (levels <= kZRValueNestingLimit)
+        if (levels <= kZRValueNestingLimit) {
             EXPECT_NE(ZRValueHash(a.Get()), ZRValueHash(other.Get()));
+        }
         ZRAutoRef<ZRValueRef> interned, internedSame;
         ASSERT_TRUE(ZRValueInter(a.Get(), interned.Out()));
         ASSERT_TRUE(ZRValueInter(same.Get(), internedSame.Out()));
