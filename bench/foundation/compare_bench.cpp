@@ -1,7 +1,8 @@
 // Comparing two equal containers built apart, mutable and immutable: flat lists and arrays of N
 // numbers, and lists of N/4 lists of 4 numbers, beside std::vector and std::unordered_map of the
 // same numbers as doubles. Every element pair is compared, since the containers are equal, so a run
-// shows the cost per element and, at N = 4, what one comparison costs around its elements.
+// shows the cost per element and, at N = 4, what one comparison costs around its elements; at
+// N = 100,000 a list of lists holds more pairs of containers than a comparison follows unnoted.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -155,7 +156,7 @@ void BM_CompareArray_Baseline(benchmark::State& state)
 // {N, mutable}
 void Sizes(benchmark::internal::Benchmark* bench)
 {
-    for (int64_t count : {4, 1000})
+    for (int64_t count : {4, 1000, 100000})
         for (int64_t isMutable : {0, 1})
             bench->Args({count, isMutable});
 }
@@ -163,8 +164,8 @@ void Sizes(benchmark::internal::Benchmark* bench)
 }  // namespace
 
 BENCHMARK(BM_CompareList_Ours)->Apply(Sizes);
-BENCHMARK(BM_CompareList_Baseline)->Arg(4)->Arg(1000);
+BENCHMARK(BM_CompareList_Baseline)->Arg(4)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_CompareNestedList_Ours)->Apply(Sizes);
-BENCHMARK(BM_CompareNestedList_Baseline)->Arg(4)->Arg(1000);
+BENCHMARK(BM_CompareNestedList_Baseline)->Arg(4)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_CompareArray_Ours)->Apply(Sizes);
-BENCHMARK(BM_CompareArray_Baseline)->Arg(4)->Arg(1000);
+BENCHMARK(BM_CompareArray_Baseline)->Arg(4)->Arg(1000)->Arg(100000);
