@@ -21,11 +21,12 @@ namespace {
 constexpr uint32_t kDeep = 100000;
 
 enum class Shape {
-    kArrays,         // immutable arrays holding the next under the key "k"
-    kLists,          // immutable lists of one element
-    kMutableArrays,  // mutable arrays, each stored in the next as it is
-    kMutableLists,   // mutable lists, each pushed onto the next as it is
-    kMutableMixed,   // a mutable array, list and record in turn, each holding the next as it is
+    kArrays,          // immutable arrays holding the next under the key "k"
+    kLists,           // immutable lists of one element
+    kMutableArrays,   // mutable arrays, each stored in the next as it is
+    kMutableLists,    // mutable lists, each pushed onto the next as it is
+    kMutableRecords,  // mutable records, each stored in the next as it is
+    kMutableMixed,    // a mutable array, list and record in turn, each holding the next as it is
 };
 
 const char* NameOf(Shape shape)
@@ -39,14 +40,15 @@ const char* NameOf(Shape shape)
         return "mutable arrays";
     case Shape::kMutableLists:
         return "mutable lists";
+    case Shape::kMutableRecords:
+        return "mutable records";
     case Shape::kMutableMixed:
         return "mutable arrays, lists and records";
     }
     return "";
 }
 
-// Records of one field that takes anything, the one level kind a mixed nest has beside arrays
-// and lists.
+// Records of one field that takes anything, for nests of mutable records.
 ZRTypeInfoRef WrapperType()
 {
     static ZRTypeInfoRef type = [] {
@@ -71,7 +73,7 @@ ZRAutoRef<ZRValueRef> Nest(Shape shape, uint32_t levels, int32_t leaf)
         ZRAutoRef<ZRValueRef> outer;
         Shape kind = shape;
         if (shape == Shape::kMutableMixed) {
-            const Shape kTurns[] = {Shape::kMutableArrays, Shape::kMutableLists, Shape::kMutableMixed};
+            const Shape kTurns[] = {Shape::kMutableArrays, Shape::kMutableLists, Shape::kMutableRecords};
             kind = kTurns[level % 3];
         }
         switch (kind) {
@@ -98,6 +100,7 @@ ZRAutoRef<ZRValueRef> Nest(Shape shape, uint32_t levels, int32_t leaf)
             outer.Reset(list.Take());
             break;
         }
+        case Shape::kMutableRecords:
         case Shape::kMutableMixed: {
             ZRAutoRef<ZRRecordRef> record;
             EXPECT_TRUE(ZRRecordCreateMutable(WrapperType(), record.Out()));
@@ -116,8 +119,8 @@ const uint32_t kDepths[] = {kZRValueNestingLimit, kZRValueNestingLimit + 1, 257,
 
 TEST(DeepNesting, EqualityReachesTheDeepestLevel)
 {
-    for (Shape shape :
-         {Shape::kArrays, Shape::kLists, Shape::kMutableArrays, Shape::kMutableLists, Shape::kMutableMixed}) {
+    for (Shape shape : {Shape::kArrays, Shape::kLists, Shape::kMutableArrays, Shape::kMutableLists,
+                        Shape::kMutableRecords, Shape::kMutableMixed}) {
         for (uint32_t levels : kDepths) {
             SCOPED_TRACE(testing::Message() << NameOf(shape) << ", " << levels << " levels");
             ZRAutoRef<ZRValueRef> a = Nest(shape, levels, 1), same = Nest(shape, levels, 1),
