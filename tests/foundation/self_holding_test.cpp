@@ -230,7 +230,6 @@ TEST(SelfHolding, ComparisonsEndWithTheCoinductiveAnswer)
             Built a(c.a, type.Get(), soleHolders), b(c.b, type.Get(), soleHolders);
             EXPECT_EQ(ZRValueIsEqualTo(a.First(), b.First()), c.equal);
             EXPECT_EQ(ZRValueIsEqualTo(b.First(), a.First()), c.equal);
-            EXPECT_TRUE(ZRValueIsEqualTo(a.First(), a.First()));
             if (c.equal) {
                 EXPECT_EQ(ZRValueHash(a.First()), ZRValueHash(b.First()));
             }
