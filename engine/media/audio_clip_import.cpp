@@ -57,7 +57,8 @@ bool ParseSnd(const uint8_t* bytes, size_t count, ZRAudioClipSound* out)
         return false;
     out->offset = offset;
     out->size = uint32_t(count - offset);
-    out->rate = BigEndian32(bytes + 16) & 0xFFFF;
+    // The rate is kept whole, as for the other kinds; only the clip's 16-bit field clamps it.
+    out->rate = BigEndian32(bytes + 16);
     out->channels = int16_t(BigEndian32(bytes + 20) & 0xFFFF);
     switch (BigEndian32(bytes + 12)) {
     case 0:

@@ -84,6 +84,7 @@ TEST(AudioClipImportTest, EachKindOfFileGivesItsSamplesAndFormat)
         {"snd mu-law", MakeSnd(28, 1, 8000, 1, 6), true, 28, 6, kZRAudioClipFormatMuLaw, 1, 1, 8000},
         {"snd 16-bit", MakeSnd(24, 3, 11025, 2, 8), true, 24, 8, kZRAudioClipFormatSigned, 2, 2, 11025},
         {"snd without samples", MakeSnd(24, 1, 8000, 1, 0), true, 24, 0, kZRAudioClipFormatMuLaw, 1, 1, 8000},
+        {"snd at 96000 Hz", MakeSnd(24, 3, 96000, 1, 4), true, 24, 4, kZRAudioClipFormatSigned, 1, 2, 96000},
         {"aiff 16-bit", MakeAiff(5, true), true, 54, 10, kZRAudioClipFormatSigned, 1, 2, 22050},
         {"aiff without sound", MakeAiff(5, false), false, 0, 0, 0, 0, 0, 0},
         {"raw", raw, true, 0, 5, kZRAudioClipFormatSigned, 1, 1, 11000},
