@@ -9,6 +9,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "objects/list_node.h"
+#include "objects/object_handle.h"
 #include "render/context.h"
 #include "runtime/font.h"
 
@@ -87,10 +88,15 @@ void ZRGroup::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, 
     }
     ZRRectangle clip = sprite ? dirty : ZRRectangleIntersect(GetContentRect(), dirty);
     if (!ZRRectangleIsEmpty(clip)) {
+        // As on a card: a widget's painting may reach scripts that delete or move the children.
+        std::vector<ZRObjectHandle> children;
         ZRRingForEach(GetControls(), [&](ZRControl* child) {
-            child->DrawWithClip(context, clip);
+            children.emplace_back(child);
             return true;
         });
+        for (const ZRObjectHandle& handle : children)
+            if (ZRObject* child = handle.Get())
+                static_cast<ZRControl*>(child)->DrawWithClip(context, clip);
     }
     if (opaque)
         context.SetOpaqueMode(oldOpaqueMode);

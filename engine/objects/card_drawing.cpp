@@ -1,9 +1,12 @@
 // A card drawn into its window: the background, every control bottom layer first (each clipped to
 // the dirty rectangle), then the card's border, and over everything the selection handles and the
 // marquee of the pointer tool.
+#include <vector>
+
 #include "controls/control.h"
 #include "objects/card.h"
 #include "objects/list_node.h"
+#include "objects/object_handle.h"
 #include "objects/object_pointer.h"
 #include "objects/stack.h"
 #include "render/context.h"
@@ -28,11 +31,17 @@ ZRRectangle ZRCard::GetDrawingRect() const
 void ZRCard::Draw(ZRContext& context, const ZRRectangle& dirty)
 {
     DrawBackgroundFill(context, dirty);
+    // A widget's module may reach scripts while it paints, which may delete or move the controls
+    // around it: the walk goes over handles taken first and passes what has gone meanwhile.
+    std::vector<ZRObjectHandle> controls;
     ZRRingForEach(GetObjectPointers(), [&](ZRObjectPointer* reference) {
         if (ZRControl* control = reference->GetObject())
-            control->DrawWithClip(context, dirty);
+            controls.emplace_back(control);
         return true;
     });
+    for (const ZRObjectHandle& handle : controls)
+        if (ZRObject* control = handle.Get())
+            static_cast<ZRControl*>(control)->DrawWithClip(context, dirty);
     context.SetOpacity(255);
     context.SetInk(kZRInkSrcCopy);
     DrawBorder(context, dirty);

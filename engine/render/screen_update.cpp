@@ -17,6 +17,8 @@ bool ZRscreenupdatesdisabled = false;
 
 namespace {
 
+uint32_t s_modulePaintings = 0;
+
 void RequestRedraw()
 {
     if (ZRlockscreen == 0 && ZRscreendirty && !ZRscreenupdatesdisabled)
@@ -105,7 +107,7 @@ void ZRRedrawDirtyAllStacks()
 
 void ZRRedrawUpdateScreen()
 {
-    if (ZRlockscreen != 0 || !ZRscreendirty || ZRscreenupdatesdisabled)
+    if (ZRlockscreen != 0 || !ZRscreendirty || !ZRRedrawCanUpdateScreen())
         return;
     if (ZRstacks != nullptr) {
         // A stack's update may run scripts that close windows: the count is read on every turn.
@@ -117,7 +119,18 @@ void ZRRedrawUpdateScreen()
 
 bool ZRRedrawCanUpdateScreen()
 {
-    return !ZRscreenupdatesdisabled;
+    return !ZRscreenupdatesdisabled && s_modulePaintings == 0;
+}
+
+void ZRRedrawBeginModulePainting()
+{
+    ++s_modulePaintings;
+}
+
+void ZRRedrawEndModulePainting()
+{
+    if (s_modulePaintings > 0 && --s_modulePaintings == 0)
+        RequestRedraw();
 }
 
 void ZRRedrawDisableScreenUpdates()

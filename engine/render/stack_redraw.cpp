@@ -18,6 +18,7 @@
 #include "graphics/context.h"
 #include "objects/card.h"
 #include "objects/list_node.h"
+#include "objects/object_handle.h"
 #include "objects/object_pointer.h"
 #include "objects/stack.h"
 #include "render/child_views.h"
@@ -394,14 +395,16 @@ bool ZRStack::RenderTileCacheFrame(uint32_t width, uint32_t height)
     ZRTileCacheLayer layer = SceneryLayer(flushed ? 0 : m_foregroundLayerId, window, false, RenderCardForeground, card);
     ZRTileCacheRenderScenery(cache, &layer);
     m_foregroundLayerId = layer.id;
-    std::vector<ZRControl*> controls;
+    // Recording draws sprites, and a widget's painting may reach scripts that delete controls.
+    std::vector<ZRObjectHandle> controls;
     ZRRingForEach(card->GetObjectPointers(), [&](ZRObjectPointer* reference) {
         if (ZRControl* control = reference->GetObject())
-            controls.push_back(control);
+            controls.emplace_back(control);
         return true;
     });
     for (auto it = controls.rbegin(); it != controls.rend(); ++it)
-        RecordControl(this, *it, flushed, window);
+        if (ZRObject* control = it->Get())
+            RecordControl(this, static_cast<ZRControl*>(control), flushed, window);
     layer = SceneryLayer(flushed ? 0 : m_backgroundLayerId, window, true, RenderCardBackground, card);
     ZRTileCacheRenderScenery(cache, &layer);
     m_backgroundLayerId = layer.id;

@@ -13,9 +13,11 @@
 #include "graphics/context.h"
 #include "library/drag_and_drop.h"
 #include "modules/script_instance.h"
+#include "objects/deletion_pool.h"
 #include "objects/object_visitor.h"
 #include "objects/undo_list.h"
 #include "render/context.h"
+#include "render/screen_update.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "runtime/message_parameters.h"
@@ -443,7 +445,15 @@ void ZRWidget::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated,
     } else {
         ZRGContextRef gcontext = nullptr;
         if (context.LockGContext(&gcontext)) {
+            // The module may send to this control, whose script may delete or change other
+            // objects: what it deletes stays allocated, and no window is drawn, until the walks
+            // drawing this one are over.
+            ZRDeletionPoolsLock();
+            ZRRedrawBeginModulePainting();
             ZRWidgetEventManagerGet().Paint(this, gcontext);
+            ZRRedrawEndModulePainting();
+            ZRDeletionPoolsUnlock();
+            ZRdeferredwork |= kZRDeferredWorkDeleteObjects;
             context.UnlockGContext(gcontext);
         }
     }

@@ -33,6 +33,11 @@ void ZRRedrawDirtyAllStacks();
 // the screen is clean. Nothing while the screen is locked, clean or updates are disabled.
 void ZRRedrawUpdateScreen();
 bool ZRRedrawCanUpdateScreen();
+// A widget's module may reach scripts while it paints, and a drawing walk cannot be entered again
+// from inside itself: between these two (they nest) no window is drawn, and the end requests the
+// redraw of what changed meanwhile.
+void ZRRedrawBeginModulePainting();
+void ZRRedrawEndModulePainting();
 void ZRRedrawDisableScreenUpdates();
 // Enables updates again and requests the redraw.
 void ZRRedrawEnableScreenUpdates();
