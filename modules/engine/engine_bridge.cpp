@@ -54,6 +54,7 @@ ZRTypeInfoRef kZREngineScriptObjectNoContextErrorTypeInfo = nullptr;
 namespace {
 
 uint32_t s_scriptAccessLock = 0;
+uint32_t s_scriptRunLock = 0;
 bool s_messageHandled = false;
 ZRStringRef s_log = nullptr;  // mutable; the lines logged since the last delivery
 bool s_logPending = false;
@@ -580,6 +581,17 @@ void ZREngineUnlockScriptAccess()
         --s_scriptAccessLock;
 }
 
+void ZREngineLockScriptRuns()
+{
+    ++s_scriptRunLock;
+}
+
+void ZREngineUnlockScriptRuns()
+{
+    if (s_scriptRunLock > 0)
+        --s_scriptRunLock;
+}
+
 ZRValueRef ZREngineExecResolveScriptObject(ZRStringRef text)
 {
     if (!CheckAccess())
@@ -777,6 +789,10 @@ void ZREngineExecPostToScriptObject(ZRStringRef message, ZRValueRef target)
 
 ZRValueRef ZREngineExecSendWithArguments(bool isFunction, ZRStringRef message, ZRProperListRef arguments)
 {
+    if (s_scriptRunLock != 0) {
+        ZRErrorCreateAndThrow(kZREngineScriptObjectNoContextErrorTypeInfo, nullptr);
+        return nullptr;
+    }
     ZRObject* target = ZREngineCurrentTarget();
     return target != nullptr ? Send(isFunction, message, target, arguments) : nullptr;
 }

@@ -257,8 +257,16 @@ bool ZRWidgetBase::CallHandler(const char* name, ZRValueRef* arguments, uint32_t
         return false;
     // The handler may let go of this widget (its owner unplacing it, say): it goes once the call is over.
     ZRAutoRef<ZRValueRef> keep(ZRValueRetain(m_self));
+    // Only painting may reach its control's script: the other handlers called here run inside engine
+    // work that walks objects (creating, reading, saving or cloning), which the drawing walks alone
+    // allow for.
+    const bool runs = strcmp(name, "OnPaint") == 0;
     ZREngineLockScriptAccess();
+    if (!runs)
+        ZREngineLockScriptRuns();
     bool called = ZRScriptCallHandlerOfInstanceIfFound(m_instance, ZRNAME(name), arguments, count, result);
+    if (!runs)
+        ZREngineUnlockScriptRuns();
     ZREngineUnlockScriptAccess();
     // "OnCreate" of a widget being made reports to whoever makes it.
     if (!called && m_instance != nullptr && strcmp(name, "OnCreate") != 0)
@@ -434,10 +442,13 @@ void ZRWidgetBase::Destroy()
     m_children.clear();
     ZRValueRef previous = ZRcurrentwidget;
     ZREngineLockScriptAccess();
+    // The value may go in the middle of any engine work: the module reaches no script from here.
+    ZREngineLockScriptRuns();
     // The value is going: the module hears of it without a way back to it.
     ZRScriptSetInstanceHostPtr(m_instance, nullptr);
     if (!ZRScriptCallHandlerOfInstanceIfFound(m_instance, ZRNAME("OnDestroy"), nullptr, 0, nullptr))
         ZRErrorReset();
+    ZREngineUnlockScriptRuns();
     ZREngineUnlockScriptAccess();
     ZRcurrentwidget = previous;
     ZRScriptReleaseInstance(m_instance);

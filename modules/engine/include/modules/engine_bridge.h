@@ -37,5 +37,11 @@ ZRObject* ZREngineCurrentTarget();
 // Script access is refused while the lock is above zero; the calls pair up and nest.
 void ZREngineLockScriptAccess();
 void ZREngineUnlockScriptAccess();
+// While this lock is above zero no script runs from module code, not even one sent to the current
+// target, which script access alone allows: a widget's module is asked to start, load, save or go
+// in the middle of engine work (a stack read, saved or cloned, objects copied) that walks objects a
+// script could delete. The calls pair up and nest.
+void ZREngineLockScriptRuns();
+void ZREngineUnlockScriptRuns();
 
 }  // extern "C"
