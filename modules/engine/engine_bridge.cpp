@@ -120,6 +120,12 @@ bool CheckAccess()
     return s_scriptAccessLock == 0 || ZRErrorCreateAndThrow(kZREngineScriptObjectNoContextErrorTypeInfo, nullptr);
 }
 
+// Whether a script may run (or an object change) now, else the lock's error is raised.
+bool CheckRuns()
+{
+    return s_scriptRunLock == 0 || ZRErrorCreateAndThrow(kZREngineScriptObjectNoContextErrorTypeInfo, nullptr);
+}
+
 // The object a script object names, or null with "object does not exist" raised.
 ZRObject* ObjectOf(ZRValueRef value, uint32_t* partId = nullptr)
 {
@@ -628,7 +634,7 @@ void ZREngineExecGetPropertyOfScriptObject(ZRStringRef property, ZRValueRef obje
     ZRAutoRef<ZRNameRef> name;
     ZRExecValue value;
     uint32_t code = PropertyCode(property);
-    if (code == 0 && !ZRNameCreate(property, name.Out()))
+    if (code == 0 && (!CheckRuns() || !ZRNameCreate(property, name.Out())))
         return;
     bool got = code != 0 ? target->GetProperty(ctxt, partId, ZRPropertyCode(code), nullptr, false, value)
                          : target->GetCustomProperty(ctxt, target->GetCurrentPropertySetName(), name.Get(), value);
@@ -644,7 +650,7 @@ void ZREngineExecGetPropertyOfScriptObject(ZRStringRef property, ZRValueRef obje
 
 void ZREngineExecSetPropertyOfScriptObject(ZRValueRef value, ZRStringRef property, ZRValueRef object)
 {
-    if (!CheckAccess())
+    if (!CheckAccess() || !CheckRuns())
         return;
     uint32_t partId = 0;
     ZRObject* target = ObjectOf(object, &partId);
@@ -736,7 +742,7 @@ void ZREngineEvalChildrenOfScriptObject(ZRValueRef object, ZRValueRef* out)
 ZRValueRef ZREngineExecExecuteScriptInScriptObjectWithArguments(ZRStringRef script, ZRValueRef target,
                                                                 ZRProperListRef arguments)
 {
-    if (!CheckAccess())
+    if (!CheckAccess() || !CheckRuns())
         return nullptr;
     ZRObject* object = ObjectOf(target);
     return object != nullptr ? Execute(script, object, arguments) : nullptr;
@@ -749,7 +755,7 @@ ZRValueRef ZREngineExecExecuteScriptInScriptObject(ZRStringRef script, ZRValueRe
 
 ZRValueRef ZREngineExecExecuteScriptWithArguments(ZRStringRef script, ZRProperListRef arguments)
 {
-    if (!CheckAccess())
+    if (!CheckAccess() || !CheckRuns())
         return nullptr;
     ZRObject* object = ZREngineCurrentTarget();
     return object != nullptr ? Execute(script, object, arguments) : nullptr;
@@ -763,7 +769,7 @@ ZRValueRef ZREngineExecExecuteScript(ZRStringRef script)
 ZRValueRef ZREngineExecSendToScriptObjectWithArguments(bool isFunction, ZRStringRef message, ZRValueRef target,
                                                        ZRProperListRef arguments)
 {
-    if (!CheckAccess())
+    if (!CheckAccess() || !CheckRuns())
         return nullptr;
     ZRObject* object = ObjectOf(target);
     return object != nullptr ? Send(isFunction, message, object, arguments) : nullptr;
@@ -789,10 +795,8 @@ void ZREngineExecPostToScriptObject(ZRStringRef message, ZRValueRef target)
 
 ZRValueRef ZREngineExecSendWithArguments(bool isFunction, ZRStringRef message, ZRProperListRef arguments)
 {
-    if (s_scriptRunLock != 0) {
-        ZRErrorCreateAndThrow(kZREngineScriptObjectNoContextErrorTypeInfo, nullptr);
+    if (!CheckRuns())
         return nullptr;
-    }
     ZRObject* target = ZREngineCurrentTarget();
     return target != nullptr ? Send(isFunction, message, target, arguments) : nullptr;
 }

@@ -11,6 +11,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/number.h"
 #include "foundation/value.h"
+#include "modules/engine_bridge.h"
 #include "runtime/globals.h"
 #include "widget/widget_object.h"
 #include "widgets/widget.h"
@@ -378,6 +379,15 @@ void ZRWidgetEventManager::WidgetOpened(ZRWidget* control)
 
 void ZRWidgetEventManager::WidgetClosed(ZRWidget* control)
 {
+    // A card or stack closing walks its controls: what the module hears of the pointer going runs
+    // no script (see ZRWidgetBase::DispatchHandler).
+    ZREngineLockScriptRuns();
+    Closed(control);
+    ZREngineUnlockScriptRuns();
+}
+
+void ZRWidgetEventManager::Closed(ZRWidget* control)
+{
     Forget(control);
     ZRWidgetBase* root = Of(control->GetRootWidget());
     if (root == nullptr)
@@ -416,6 +426,14 @@ void ZRWidgetEventManager::ControlGone(ZRWidget* control)
 }
 
 void ZRWidgetEventManager::ToolChanged(ZRWidget* control, uint32_t tool)
+{
+    // A new tool walks every control, so the pointer's cancelling runs no script either.
+    ZREngineLockScriptRuns();
+    ToolChangedOf(control, tool);
+    ZREngineUnlockScriptRuns();
+}
+
+void ZRWidgetEventManager::ToolChangedOf(ZRWidget* control, uint32_t tool)
 {
     // Under an editing tool the release goes to the control's editing, never to the module: the
     // press ends now, or the next press in browse would be taken for its second button.

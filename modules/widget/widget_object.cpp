@@ -276,7 +276,27 @@ bool ZRWidgetBase::CallHandler(const char* name, ZRValueRef* arguments, uint32_t
 
 bool ZRWidgetBase::DispatchHandler(const char* name, ZRValueRef* arguments, uint32_t count, ZRValueRef* result)
 {
-    return DispatchHandlerNamed(ZRNAME(name), arguments, count, result);
+    // What the engine tells a widget of its life it tells in the middle of its own work on objects
+    // (opening or closing a card, moving or disabling a group, changing tools): the module may look
+    // at scripts' objects but runs no script and changes nothing. Events come between such work.
+    static constexpr const char* kLifecycle[] = {"OnOpen",
+                                                 "OnClose",
+                                                 "OnAttach",
+                                                 "OnDetach",
+                                                 "OnStartEditing",
+                                                 "OnStopEditing",
+                                                 "OnLayerChanged",
+                                                 "OnVisibilityChanged",
+                                                 "OnGeometryChanged",
+                                                 "OnParentPropertyChanged"};
+    const bool lifecycle = std::any_of(std::begin(kLifecycle), std::end(kLifecycle),
+                                       [name](const char* entry) { return strcmp(entry, name) == 0; });
+    if (lifecycle)
+        ZREngineLockScriptRuns();
+    bool called = DispatchHandlerNamed(ZRNAME(name), arguments, count, result);
+    if (lifecycle)
+        ZREngineUnlockScriptRuns();
+    return called;
 }
 
 bool ZRWidgetBase::DispatchHandlerNamed(ZRNameRef name, ZRValueRef* arguments, uint32_t count, ZRValueRef* result)

@@ -37,10 +37,12 @@ ZRObject* ZREngineCurrentTarget();
 // Script access is refused while the lock is above zero; the calls pair up and nest.
 void ZREngineLockScriptAccess();
 void ZREngineUnlockScriptAccess();
-// While this lock is above zero no script runs from module code, not even one sent to the current
-// target, which script access alone allows: a widget's module is asked to start, load, save or go
-// in the middle of engine work (a stack read, saved or cloned, objects copied) that walks objects a
-// script could delete. The calls pair up and nest.
+// While this lock is above zero no script runs from module code and no object changes: sending
+// (to the current target too, which script access alone allows), executing, setting properties
+// and reading custom ones (a getProp handler may run) fail as script access does. A widget's module
+// hears of its lifecycle in the middle of engine work (a stack read, saved or cloned, a card opened
+// or closed, a group moved or disabled) that walks objects a script could delete. The calls pair
+// up and nest.
 void ZREngineLockScriptRuns();
 void ZREngineUnlockScriptRuns();
 

@@ -76,6 +76,9 @@ private:
     void SetMouseOver(ZRWidgetBase* widget);
     void SetMouseFocus(ZRWidgetBase* widget);
     void Forget(ZRWidget* control);
+    // The bodies of WidgetClosed and ToolChanged, run under the lock on scripts.
+    void Closed(ZRWidget* control);
+    void ToolChangedOf(ZRWidget* control, uint32_t tool);
 
     ZRGPoint m_mouse;
     ZRGPoint m_click;
