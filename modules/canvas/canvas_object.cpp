@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "canvas/canvas_font.h"
 #include "canvas/canvas_geometry.h"
@@ -47,6 +48,7 @@ struct Record {
     uint32_t index;
     ZRGContextRef context;
     ZRGPaintRef paint;
+    ZRGContextRef empty;  // this canvas: the empty surface it draws on once its paint is over
 };
 
 constexpr uint32_t kInitialRoom = 5;
@@ -429,19 +431,31 @@ void ZRCanvasDestroy(ZRValueRef canvas)
     ZRMemoryDeallocate(r.states);
     ZRGPaintRelease(r.paint);
     ZRGContextRelease(r.context);
+    ZRGContextRelease(r.empty);
 }
 
 void ZRCanvasPushThisCanvas(ZRGContextRef context, ZRCanvasRef* previous)
 {
     ZRCanvasRef made = nullptr;
-    if (!ZRCanvasCreate(context, &made))
+    ZRGContextRef empty = nullptr;
+    if (ZRGContextCreate(0, 0, true, &empty) && ZRCanvasCreate(context, &made))
+        RecordOf(made).empty = std::exchange(empty, nullptr);
+    else
         made = nullptr;
+    ZRGContextRelease(empty);
     *previous = s_thisCanvas;
     s_thisCanvas = made;
 }
 
 void ZRCanvasPopThisCanvas(ZRCanvasRef previous)
 {
+    // Module code may keep the canvas it painted on, but the surface under it belongs to the paint
+    // (a snapshot's pixels are freed once it is taken): a canvas kept goes on over an empty one.
+    if (s_thisCanvas != nullptr && ZRValueGetRetainCount(s_thisCanvas) > 1) {
+        Record& r = RecordOf(s_thisCanvas);
+        ZRGContextRelease(std::exchange(r.context, std::exchange(r.empty, nullptr)));
+        r.dirty = kZRCanvasDirtyAll;
+    }
     ZRValueRelease(s_thisCanvas);
     s_thisCanvas = previous;
 }

@@ -519,6 +519,32 @@ TEST(Canvas, ThisCanvasExistsOnlyWhileAPaintNests)
     ZRGContextRelease(outer);
 }
 
+// A widget's paint draws on pixels that are the paint's own (a snapshot's go once it is taken): the
+// canvas module code kept from it goes on over an empty surface, never over the pixels.
+TEST(Canvas, ThisCanvasKeptPastItsPaintDrawsOnNothing)
+{
+    auto* pixels = new std::vector<uint32_t>(16, 0);
+    ZRGContextRef painted = nullptr;
+    ASSERT_TRUE(ZRGContextCreateWithPixels(4, 4, 16, pixels->data(), true, &painted));
+    ZRCanvasRef before = nullptr;
+    ZRCanvasPushThisCanvas(painted, &before);
+    ZRAutoRef<ZRCanvasRef> kept;
+    ZRCanvasThisCanvas(kept.Out());
+    ZRCanvasPopThisCanvas(before);
+    ZRGContextRelease(painted);
+    delete pixels;
+
+    SetColour(kept.Get(), 1, 0, 0);
+    ZRCanvasFillPath(RectPath(0, 0, 4, 4).Get(), kept.Get());
+    uint32_t width = 1, height = 1;
+    ZRCanvasGetPixelWidthOfCanvas(kept.Get(), &width);
+    ZRCanvasGetPixelHeightOfCanvas(kept.Get(), &height);
+    EXPECT_EQ(width, 0u);
+    EXPECT_EQ(height, 0u);
+    EXPECT_TRUE(Pixels(kept.Get()).empty());
+    EXPECT_TRUE(NothingPending());
+}
+
 }  // namespace
 
 TEST(Canvas, EffectSizesBeyondTheEngineRangeDrawAsItsEnds)
