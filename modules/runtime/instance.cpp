@@ -4,6 +4,7 @@
 // none (the value takes itself out of the cache when it dies), so neither can outlive the other
 // and no cycle keeps both alive.
 #include <algorithm>
+#include <utility>
 
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -73,6 +74,24 @@ ZRScriptDefinition* Accessor(ZRScriptModuleRef module, uint32_t plusOne)
     return plusOne == 0 ? nullptr : module->record.definitions[plusOne - 1];
 }
 
+// Each module variable of the instance set to its type's default (none when the type has none),
+// releasing what it held.
+void SetVariablesToDefaults(ZRScriptInstanceRef instance)
+{
+    ZRScriptModuleRef module = instance->module;
+    const ZRScriptModuleRecord& record = module->record;
+    for (uint32_t i = 0; i < record.definitionCount; ++i) {
+        if (record.definitions[i]->kind != kZRScriptDefinitionKindVariable)
+            continue;
+        auto* variable = ZRScriptAs<ZRScriptVariableDefinition>(record.definitions[i]);
+        ZRValueRef value = ZRTypeInfoGetDefault(ZRScriptModuleGetTypeInfo(module, variable->type));
+        // The old value may hold the last reference to something whose release reads the slot.
+        ZRValueRef old =
+            std::exchange(instance->variables[variable->slot], value != nullptr ? ZRValueRetain(value) : nullptr);
+        ZRValueRelease(old);
+    }
+}
+
 }  // namespace
 
 bool ZRScriptCreateInstanceOfModule(ZRScriptModuleRef module, ZRScriptInstanceRef* out)
@@ -94,14 +113,7 @@ bool ZRScriptCreateInstanceOfModule(ZRScriptModuleRef module, ZRScriptInstanceRe
     }
     instance->header = {1, kZRScriptObjectKindInstance};
     instance->module = ZRScriptRetainModule(module);
-    const ZRScriptModuleRecord& record = module->record;
-    for (uint32_t i = 0; i < record.definitionCount; ++i) {
-        if (record.definitions[i]->kind != kZRScriptDefinitionKindVariable)
-            continue;
-        auto* variable = ZRScriptAs<ZRScriptVariableDefinition>(record.definitions[i]);
-        ZRValueRef value = ZRTypeInfoGetDefault(ZRScriptModuleGetTypeInfo(module, variable->type));
-        instance->variables[variable->slot] = value != nullptr ? ZRValueRetain(value) : nullptr;
-    }
+    SetVariablesToDefaults(instance);
     if (!widget)
         module->sharedInstance = instance;
     *out = instance;
@@ -139,6 +151,14 @@ void ZRScriptDestroyInstance(ZRScriptInstanceRef instance)
         module->sharedInstance = nullptr;
     ZRMemoryDelete(instance);
     ZRScriptReleaseModule(module);
+}
+
+void ZRScriptResetInstanceVariables(ZRScriptInstanceRef instance)
+{
+    // Held for the reset: the variables may hold the last references to the instance.
+    ZRScriptRetainInstance(instance);
+    SetVariablesToDefaults(instance);
+    ZRScriptReleaseInstance(instance);
 }
 
 void ZRScriptSetInstanceHostPtr(ZRScriptInstanceRef instance, void* host)

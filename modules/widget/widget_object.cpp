@@ -471,6 +471,9 @@ void ZRWidgetBase::Destroy()
     ZREngineUnlockScriptRuns();
     ZREngineUnlockScriptAccess();
     ZRcurrentwidget = previous;
+    // A handler value of the instance kept in one of its variables would keep it, its module and
+    // all it holds for good.
+    ZRScriptResetInstanceVariables(m_instance);
     ZRScriptReleaseInstance(m_instance);
     m_instance = nullptr;
     for (auto& entry : m_annotations) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/auto_ref.h"
+#include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/handler.h"
 #include "foundation/name.h"
@@ -9,6 +10,7 @@
 #include "foundation/string.h"
 #include "modules/runtime/module_fixture.h"
 #include "modules/script_instance.h"
+#include "modules/script_module.h"
 
 namespace {
 
@@ -190,6 +192,51 @@ TEST(Instance, HandlerValues)
         << TakeErrorMessage();
     EXPECT_EQ(Utf8(reinterpret_cast<ZRStringRef>(result.Get())), "later");
     ZRValueRelease(argument);
+}
+
+// A widget's instance whose variable holds a handler value of its own holds itself; its owner
+// resets the variables when done with it, and then the instance and its module go.
+TEST(Instance, ResettingItsVariablesLetsAnInstanceHoldingItselfGo)
+{
+    constexpr const char* kSelfKeeping = R"(
+module test.instance.self kind 3
+use __builtin__
+import type any from __builtin__
+import type undefined from __builtin__
+import type number from __builtin__
+variable mSelf as optional any
+variable mCount as number
+handler Keep() returns nothing public
+  fetch t0, Keep
+  store t0, mSelf
+  assignconst t1, 7
+  store t1, mCount
+  return
+end handler
+handler Count() returns any public
+  fetch t0, mCount
+  return t0
+end handler
+)";
+    ZRAutoRef<ZRDataRef> data(DataOf(AssembleModule(kSelfKeeping)));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ZRScriptModuleRef module = nullptr;
+        ASSERT_TRUE(ZRScriptCreateModuleFromData(data.Get(), &module)) << TakeErrorMessage();
+        ASSERT_TRUE(ZRScriptEnsureModuleIsUsable(module)) << TakeErrorMessage();
+        ZRScriptInstanceRef instance = nullptr;
+        ASSERT_TRUE(ZRScriptCreateInstanceOfModule(module, &instance));
+        ZRScriptReleaseModule(module);
+        ZRAutoRef<ZRValueRef> result;
+        ASSERT_TRUE(CallHandler(instance, "Keep", {}, result.Out())) << TakeErrorMessage();
+        EXPECT_EQ(ZRScriptGetRetainCountOfInstance(instance), 2u);
+        ZRScriptResetInstanceVariables(instance);
+        EXPECT_EQ(ZRScriptGetRetainCountOfInstance(instance), 1u);
+        ASSERT_TRUE(CallHandler(instance, "Count", {}, result.Out())) << TakeErrorMessage();
+        EXPECT_EQ(ZRNumberFetchAsInteger(reinterpret_cast<ZRNumberRef>(result.Get())), 0);
+        // The last reference: the module leaves the loaded list, so the next round reads it again.
+        ZRScriptReleaseInstance(instance);
+    }
 }
 
 }  // namespace

@@ -21,6 +21,10 @@ ZRScriptInstanceRef ZRScriptRetainInstance(ZRScriptInstanceRef instance);
 // Null is ignored.
 void ZRScriptReleaseInstance(ZRScriptInstanceRef instance);
 uint32_t ZRScriptGetRetainCountOfInstance(ZRScriptInstanceRef instance);
+// Puts the instance's module variables back to what a new instance holds. A variable may hold a
+// handler value of the instance itself, which holds the instance: the owner of an instance that
+// is done with it (a widget going) breaks that cycle here before letting go.
+void ZRScriptResetInstanceVariables(ZRScriptInstanceRef instance);
 void ZRScriptSetInstanceHostPtr(ZRScriptInstanceRef instance, void* host);
 void* ZRScriptGetInstanceHostPtr(ZRScriptInstanceRef instance);
 // Borrowed.
