@@ -48,6 +48,10 @@ void SetResultFromError(const char* fallback)
 
 void DeleteEntry(ZRExtension* entry)
 {
+    // A library that keeps a handler of its own in a variable holds its instance, and so its
+    // module, for good; when nothing else holds the instance, its variables go first.
+    if (entry->instance != nullptr && ZRScriptIsInstanceHeldOnlyByItself(entry->instance, 1))
+        ZRScriptResetInstanceVariables(entry->instance);
     ZRScriptReleaseInstance(entry->instance);
     ZRScriptReleaseModule(entry->module);
     ZRValueRelease(entry->name);

@@ -161,6 +161,30 @@ void ZRScriptResetInstanceVariables(ZRScriptInstanceRef instance)
     ZRScriptReleaseInstance(instance);
 }
 
+bool ZRScriptIsInstanceHeldOnlyByItself(ZRScriptInstanceRef instance, uint32_t callerReferences)
+{
+    ZRScriptModuleRef module = instance->module;
+    uint64_t own = 0;
+    for (uint32_t i = 0; i < module->variableCount; ++i) {
+        ZRValueRef value = instance->variables[i];
+        ZRScriptInstanceRef of;
+        ZRScriptDefinition* definition;
+        if (value == nullptr || ZRValueGetTypeCode(value) != kZRValueTypeCodeHandler ||
+            !ZRScriptInternalHandlerQuery(reinterpret_cast<ZRHandlerRef>(value), &of, &definition) || of != instance)
+            continue;
+        // Each handler value of the instance counts once, where it first appears.
+        bool earlier = false;
+        uint32_t slots = 0;
+        for (uint32_t j = 0; j < module->variableCount; ++j) {
+            earlier = earlier || (j < i && instance->variables[j] == value);
+            slots += instance->variables[j] == value ? 1 : 0;
+        }
+        if (!earlier && ZRValueGetRetainCount(value) == slots)
+            ++own;  // the value's one reference to its instance
+    }
+    return instance->header.refCount == callerReferences + own;
+}
+
 void ZRScriptSetInstanceHostPtr(ZRScriptInstanceRef instance, void* host)
 {
     instance->host = host;

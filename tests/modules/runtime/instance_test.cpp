@@ -239,4 +239,40 @@ end handler
     }
 }
 
+// An owner may reset an instance's variables only when nothing else can see it: handler values of
+// the instance kept in its own variables count as the instance holding itself.
+TEST(Instance, HeldOnlyByItselfCountsItsOwnHandlerValues)
+{
+    ScopedModule module(R"(
+module test.instance.held
+use __builtin__
+import type any from __builtin__
+import type undefined from __builtin__
+variable mFirst as optional any
+variable mSecond as optional any
+handler Keep() returns any public
+  fetch t0, Keep
+  store t0, mFirst
+  store t0, mSecond
+  return t0
+end handler
+)");
+    ZRScriptInstanceRef instance = module.Instance();
+    ASSERT_NE(instance, nullptr);
+    uint32_t held = ZRScriptGetRetainCountOfInstance(instance);
+    EXPECT_TRUE(ZRScriptIsInstanceHeldOnlyByItself(instance, held));
+    ZRAutoRef<ZRValueRef> handler;
+    ASSERT_TRUE(CallHandler(instance, "Keep", {}, handler.Out())) << TakeErrorMessage();
+    // The value the caller holds sees the instance from outside.
+    EXPECT_FALSE(ZRScriptIsInstanceHeldOnlyByItself(instance, held));
+    handler.Reset();
+    // Kept twice in the variables, it is still one reference of the instance to itself.
+    EXPECT_TRUE(ZRScriptIsInstanceHeldOnlyByItself(instance, held));
+    ZRScriptRetainInstance(instance);
+    EXPECT_FALSE(ZRScriptIsInstanceHeldOnlyByItself(instance, held));
+    ZRScriptReleaseInstance(instance);
+    ZRScriptResetInstanceVariables(instance);
+    EXPECT_EQ(ZRScriptGetRetainCountOfInstance(instance), held);
+}
+
 }  // namespace

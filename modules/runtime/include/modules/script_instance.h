@@ -25,6 +25,10 @@ uint32_t ZRScriptGetRetainCountOfInstance(ZRScriptInstanceRef instance);
 // handler value of the instance itself, which holds the instance: the owner of an instance that
 // is done with it (a widget going) breaks that cycle here before letting go.
 void ZRScriptResetInstanceVariables(ZRScriptInstanceRef instance);
+// Whether nothing holds the instance beyond the caller's references and handler values of its
+// own that only its variables hold (looked for in the variables themselves, not inside containers
+// they hold): then its owner may reset its variables without anyone else seeing it.
+bool ZRScriptIsInstanceHeldOnlyByItself(ZRScriptInstanceRef instance, uint32_t callerReferences);
 void ZRScriptSetInstanceHostPtr(ZRScriptInstanceRef instance, void* host);
 void* ZRScriptGetInstanceHostPtr(ZRScriptInstanceRef instance);
 // Borrowed.
