@@ -2,7 +2,8 @@
 // one handler per destination. Text waits in two buffers, bytes of a code page and the UTF-16 run
 // they convert into, and goes out as a run only when the formatting changes or a paragraph ends,
 // so neighbouring characters of one style make one run. Group nesting is capped; every count and
-// offset is checked against the input.
+// offset is checked against the input. Link texts and metadata are strings the states share, so
+// that a group costs the same however long the texts it inherits.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -308,6 +309,47 @@ enum CharacterFlag : uint32_t {
     kFlagLink = 64,
 };
 
+// A link text or metadata that states share: a copy takes a reference to the same string. No
+// text and empty text are one.
+class SharedText {
+public:
+    SharedText() = default;
+    SharedText(const SharedText& other) : m_string(other.m_string ? ZRRetain(other.m_string.Get()) : nullptr) {}
+    SharedText(SharedText&&) noexcept = default;
+    SharedText& operator=(const SharedText& other)
+    {
+        if (this != &other)
+            m_string.Reset(other.m_string ? ZRRetain(other.m_string.Get()) : nullptr);
+        return *this;
+    }
+    SharedText& operator=(SharedText&&) noexcept = default;
+
+    // False with out-of-memory pending, the text unchanged.
+    bool Set(const std::u16string& units)
+    {
+        if (units.empty()) {
+            m_string.Reset();
+            return true;
+        }
+        ZRStringRef string;
+        if (!ZRStringCreateWithChars(units.data(), uint32_t(std::min<size_t>(units.size(), UINT32_MAX)), &string))
+            return false;
+        m_string.Reset(string);
+        return true;
+    }
+    ZRStringRef Get() const { return m_string.Get(); }
+    bool IsEmpty() const { return !m_string; }
+
+    friend bool operator==(const SharedText& a, const SharedText& b)
+    {
+        return a.Get() == b.Get() ||
+               (a.Get() != nullptr && b.Get() != nullptr && ZRStringIsEqualTo(a.Get(), b.Get(), kZRStringOptionExact));
+    }
+
+private:
+    ZRAutoRef<ZRStringRef> m_string;
+};
+
 // The paragraph values of a state, compared as a whole at the end of a group.
 struct ParagraphValues {
     uint8_t listStyle = 0;
@@ -323,7 +365,7 @@ struct ParagraphValues {
     int32_t spaceAfter = 0;
     int32_t backColor = -1;
     int32_t borderColor = -1;
-    std::u16string metadata;
+    SharedText metadata;
 
     friend bool operator==(const ParagraphValues&, const ParagraphValues&) = default;
 };
@@ -337,8 +379,8 @@ struct State {
     int32_t textColor = -1;
     int32_t backColor = -1;
     uint32_t flags = 0;
-    std::u16string metadata;
-    std::u16string linkText;
+    SharedText metadata;
+    SharedText linkText;
     ParagraphValues paragraph;
 };
 
@@ -390,7 +432,7 @@ private:
     void HandleLegacyNumbering(const Token& token);
     void HandleLegacyNumberingText(const Token& token);
     void HandleFieldInstruction(const Token& token);
-    void ApplyFieldInstruction(State& target);
+    bool ApplyFieldInstruction(State& target);
 
     State& Top() { return m_states.back(); }
     uint32_t CurrentCodePage();
@@ -693,12 +735,9 @@ bool RTFReader::ReportParagraph()
         style.present |= kZRTextParagraphBorderColor;
         style.borderColor = uint32_t(values.borderColor);
     }
-    if (!values.metadata.empty()) {
-        ZRAutoRef<ZRStringRef> metadata;
-        if (!ZRStringCreateWithChars(values.metadata.data(), uint32_t(values.metadata.size()), metadata.Out()))
-            return false;
+    if (!values.metadata.IsEmpty()) {
         style.present |= kZRTextParagraphMetadata;
-        style.metadata.Reset(metadata.Take());
+        style.metadata.Reset(ZRRetain(values.metadata.Get()));
     }
     uint8_t list = 0;
     if (m_listTableRead && values.listStyle != kZRTextListSkip) {
@@ -771,20 +810,16 @@ bool RTFReader::Flush(bool forced)
             wanted.present |= kZRRunStyleTextShift;
             wanted.textShift = shift;
         }
-        auto keep = [&](const std::u16string& text, uint16_t bit, ZRStringRef& slot) {
-            if (text.empty())
-                return true;
-            ZRAutoRef<ZRStringRef> string;
-            if (!ZRStringCreateWithChars(text.data(), uint32_t(text.size()), string.Out()))
-                return false;
+        // The pool keeps the strings for the run, which outlives the group that set them.
+        auto keep = [&](const SharedText& text, uint16_t bit, ZRStringRef& slot) {
+            if (text.IsEmpty())
+                return;
             wanted.present |= bit;
-            slot = string.Get();
-            m_pool.emplace_back(string.Take());
-            return true;
+            slot = text.Get();
+            m_pool.emplace_back(ZRRetain(text.Get()));
         };
-        if (!keep(state.linkText, kZRRunStyleLinkText, wanted.linkText) ||
-            !keep(state.metadata, kZRRunStyleMetadata, wanted.metadata))
-            return false;
+        keep(state.linkText, kZRRunStyleLinkText, wanted.linkText);
+        keep(state.metadata, kZRRunStyleMetadata, wanted.metadata);
         changed = !ZRRunStyleRecordIsEqual(wanted, m_run);
         if (!changed)
             m_pool.resize(pooled);
@@ -893,7 +928,7 @@ bool RTFReader::HandleText(const Token& token)
     case kWordPard: {
         m_paragraphBegun = true;
         // The paragraph's metadata comes from a field, not from the formatting \pard resets.
-        std::u16string metadata = std::move(paragraph.metadata);
+        SharedText metadata = std::move(paragraph.metadata);
         paragraph = ParagraphValues{};
         paragraph.metadata = std::move(metadata);
         return true;
@@ -1309,7 +1344,8 @@ void RTFReader::HandleFieldInstruction(const Token& token)
         m_instruction.push_back(char16_t(codepoint));
 }
 
-void RTFReader::ApplyFieldInstruction(State& target)
+// False with out-of-memory pending.
+bool RTFReader::ApplyFieldInstruction(State& target)
 {
     const std::u16string& text = m_instruction;
     size_t i = 0;
@@ -1319,14 +1355,14 @@ void RTFReader::ApplyFieldInstruction(State& target)
     while (i < text.size() && text[i] != ' ')
         ++i;
     if (i >= text.size())
-        return;
+        return true;
     std::string word;
     for (size_t k = wordStart; k < i; ++k)
         word.push_back(text[k] >= 'a' && text[k] <= 'z' ? char(text[k] - 32) : text[k] < 128 ? char(text[k]) : '?');
     while (i < text.size() && text[i] == ' ')
         ++i;
     if (i >= text.size() || text[i] != '"')
-        return;
+        return true;
     // A backslash takes the quote or backslash after it literally. An argument whose closing quote
     // only an escape would hide is read up to its first quote, as writers that escaped nothing wrote it.
     std::u16string argument;
@@ -1339,19 +1375,20 @@ void RTFReader::ApplyFieldInstruction(State& target)
     if (close >= text.size()) {
         close = text.find(u'"', i + 1);
         if (close == std::u16string::npos)
-            return;
+            return true;
         argument = text.substr(i + 1, close - i - 1);
     }
     if (word == "HYPERLINK") {
-        target.linkText = std::move(argument);
         target.flags |= kFlagLink;
-    } else if (word == "QVANCHOR") {
-        target.linkText = std::move(argument);
-    } else if (word == "QVMETADATA") {
-        target.metadata = std::move(argument);
-    } else if (word == "QVLINEMETADATA") {
-        target.paragraph.metadata = std::move(argument);
+        return target.linkText.Set(argument);
     }
+    if (word == "QVANCHOR")
+        return target.linkText.Set(argument);
+    if (word == "QVMETADATA")
+        return target.metadata.Set(argument);
+    if (word == "QVLINEMETADATA")
+        return target.paragraph.metadata.Set(argument);
+    return true;
 }
 
 bool RTFReader::HandleGroupEnd()
@@ -1364,7 +1401,7 @@ bool RTFReader::HandleGroupEnd()
         return false;
     // A paragraph's metadata field with nothing in it still makes its paragraph, or the metadata
     // would be gone by the paragraph's end.
-    if (m_paragraphStart && !leaving.paragraph.metadata.empty() && leaving.paragraph.metadata != parent.metadata &&
+    if (m_paragraphStart && !leaving.paragraph.metadata.IsEmpty() && leaving.paragraph.metadata != parent.metadata &&
         !ReportParagraph())
         return false;
     // The document's last paragraph, begun after the last break and left empty, is still one.
@@ -1383,8 +1420,8 @@ bool RTFReader::HandleGroupEnd()
             state.paragraph.listStyle = kZRTextListSkip;
         break;
     case kDestFieldInstruction:
-        if (state.destination != kDestFieldInstruction)
-            ApplyFieldInstruction(state);
+        if (state.destination != kDestFieldInstruction && !ApplyFieldInstruction(state))
+            return false;
         break;
     default:
         break;

@@ -1,7 +1,8 @@
 // Styled text of about 1 MB (paragraphs of words, every third word bold and every seventh a link)
 // written as HTML and RTF and read back. Beside them, the plain text of the same paragraphs
-// joined into one buffer, so one run gives the cost of the formats over touching the text; and one
-// paragraph of many runs at two sizes, whose times should scale with the runs.
+// joined into one buffer, so one run gives the cost of the formats over touching the text; one
+// paragraph of many runs at two sizes, whose times should scale with the runs; and RTF whose cost
+// must not grow with what it holds open.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -133,11 +134,42 @@ void BM_ImportHTMLManyRuns(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
+// Input whose cost must follow its length, not its length times what is open: state.range(0)
+// one-character groups inside a link of 64 KB, and 4000 nested groups inside a link of
+// state.range(0) bytes (each group inherits the link).
+void BM_ImportRTFGroupsInLink(benchmark::State& state)
+{
+    std::string rtf = "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"" + std::string(1 << 16, 'a') + "\"}{\\fldrslt ";
+    for (int64_t i = 0; i < state.range(0); ++i)
+        rtf += "{x}";
+    rtf += "}}}";
+    for (auto _ : state) {
+        ZRParagraphList read;
+        benchmark::DoNotOptimize(
+            ZRFieldImportRTFBytes(nullptr, reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size(), &read));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void BM_ImportRTFNestedGroupsInLink(benchmark::State& state)
+{
+    std::string rtf = "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"" + std::string(size_t(state.range(0)), 'a') +
+                      "\"}{\\fldrslt " + std::string(4000, '{') + "x" + std::string(4000, '}') + "}}}";
+    for (auto _ : state) {
+        ZRParagraphList read;
+        benchmark::DoNotOptimize(
+            ZRFieldImportRTFBytes(nullptr, reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size(), &read));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rtf.size()));
+}
+
 BENCHMARK(BM_ExportHTML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportHTML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportRTF)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportRTF)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainTextBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportHTMLManyRuns)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportRTFGroupsInLink)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportRTFNestedGroupsInLink)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
 
 }  // namespace

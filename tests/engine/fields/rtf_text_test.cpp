@@ -131,6 +131,10 @@ TEST(RTFText, ReaderControlWords)
          "{\\rtf1 {\\field{\\*\\fldinst  qvanchor  \"a\"}{\\fldrslt {\\field{\\*\\fldinst QVMETADATA \"m\"}{\\fldrslt "
          "t}}}}}",
          "t{style=55 link=a meta=m}"},
+        {"link and metadata through nested groups",
+         "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt {a{\\b b}{{{\\field{\\*\\fldinst QVMETADATA "
+         "\"m\"}{\\fldrslt {c}}}}}}d}}e}",
+         "a{style=4055 link=x}b{style=4057 link=x}c{style=4055 link=x meta=m}d{style=4055 link=x}e{style=55}"},
         {"field without its argument", "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"x}{\\fldrslt y}}}", "y{style=55}"},
         {"escapes in a field argument",
          "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"a\\\\\"b\\\\\\\\c\\\\d\"}{\\fldrslt y}}}",
