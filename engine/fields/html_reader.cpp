@@ -200,9 +200,14 @@ struct Attribute {
     std::u16string value;
 };
 
+// An entry also links to the entry of the same tag below it and names the highest entry at or
+// below it that is no character style (0, the bottom, when none), so that an end tag finds what it
+// closes without walking the stack.
 struct StyleEntry {
     uint8_t tag;
     ZRRunStyleRecord style;
+    uint32_t sameTagBelow;
+    uint32_t blockAtOrBelow;
 };
 
 struct ListLevel {
@@ -231,6 +236,8 @@ private:
     bool ReadTag();
     bool ApplyTag(uint8_t tag, bool end, std::vector<Attribute>& attributes);
     void PushCharacterStyle(uint8_t tag, const std::vector<Attribute>& attributes);
+    void PushStyle(uint8_t tag, const ZRRunStyleRecord& style);
+    void PopStyles(size_t size);
     void PopTo(uint8_t tag, bool characterOnly);
     ZRStringRef Keep(const std::u16string& text);
     ZRNameRef KeepName(const std::u16string& text);
@@ -245,6 +252,7 @@ private:
     bool m_locked = false;
     bool m_failed = false;
     std::vector<StyleEntry> m_styles;
+    std::array<uint32_t, 256> m_topOfTag{};  // the highest entry of each tag, 0 for none
     ZRRunStyleRecord m_runStyle;
     std::u16string m_buffer;
     bool m_pending = true;
@@ -391,10 +399,25 @@ bool HTMLReader::CreateParagraph(const ZRTextParagraphStyle* given)
     return true;
 }
 
+void HTMLReader::PushStyle(uint8_t tag, const ZRRunStyleRecord& style)
+{
+    const uint32_t index = uint32_t(m_styles.size());
+    const uint32_t block = m_styles.empty() || !IsCharacterTag(tag) ? index : m_styles.back().blockAtOrBelow;
+    m_styles.push_back(StyleEntry{tag, style, m_topOfTag[tag], block});
+    m_topOfTag[tag] = index;
+}
+
+void HTMLReader::PopStyles(size_t size)
+{
+    while (m_styles.size() > size) {
+        m_topOfTag[m_styles.back().tag] = m_styles.back().sameTagBelow;
+        m_styles.pop_back();
+    }
+}
+
 void HTMLReader::CloseCharacterStyles()
 {
-    while (m_styles.size() > 1 && IsCharacterTag(m_styles.back().tag))
-        m_styles.pop_back();
+    PopStyles(m_styles.back().blockAtOrBelow + 1);
 }
 
 // The flush before a block tag: pending text goes out, the character styles close, and the next
@@ -410,16 +433,14 @@ bool HTMLReader::BlockFlush()
     return true;
 }
 
+// Closes the innermost entry of the tag and everything above it. A character end tag closes
+// nothing when a block element was opened after its entry.
 void HTMLReader::PopTo(uint8_t tag, bool characterOnly)
 {
-    for (size_t i = m_styles.size(); i-- > 1;) {
-        if (characterOnly && !IsCharacterTag(m_styles[i].tag))
-            return;
-        if (m_styles[i].tag == tag) {
-            m_styles.resize(i);
-            return;
-        }
-    }
+    const uint32_t index = m_topOfTag[tag];
+    if (index == 0 || (characterOnly && m_styles.back().blockAtOrBelow >= index))
+        return;
+    PopStyles(index);
 }
 
 bool HTMLReader::ReadEntity(uint32_t* codepoint)
@@ -742,7 +763,7 @@ void HTMLReader::PushCharacterStyle(uint8_t tag, const std::vector<Attribute>& a
     default:
         break;
     }
-    m_styles.push_back(StyleEntry{tag, style});
+    PushStyle(tag, style);
 }
 
 bool HTMLReader::ApplyTag(uint8_t tag, bool end, std::vector<Attribute>& attributes)
@@ -796,7 +817,7 @@ bool HTMLReader::ApplyTag(uint8_t tag, bool end, std::vector<Attribute>& attribu
             style.textStyle = tag == 7 ? uint16_t(kZRTextStyleBold | kZRTextStyleItalic) : kZRTextStyleBold;
             style.textSize = kSizes[tag - kTagH1];
         }
-        m_styles.push_back(StyleEntry{tag, style});
+        PushStyle(tag, style);
         return true;
     }
     case kTagBr:
@@ -872,7 +893,7 @@ bool HTMLReader::ApplyTag(uint8_t tag, bool end, std::vector<Attribute>& attribu
             return true;
         }
         m_preformatted = true;
-        m_styles.push_back(StyleEntry{kTagPre, m_styles.back().style});
+        PushStyle(kTagPre, m_styles.back().style);
         return true;
     case kTagImg: {
         if (end)
@@ -887,9 +908,9 @@ bool HTMLReader::ApplyTag(uint8_t tag, bool end, std::vector<Attribute>& attribu
                 text = &attribute.value;
             }
         }
-        m_styles.push_back(StyleEntry{kTagImg, style});
+        PushStyle(kTagImg, style);
         AddUnits(text != nullptr ? *text : u" ");
-        m_styles.pop_back();
+        PopStyles(m_styles.size() - 1);
         return true;
     }
     case kTagMeta:
@@ -1005,7 +1026,7 @@ bool HTMLReader::Read(const uint8_t* bytes, size_t length, bool utf8, bool locke
     m_end = bytes + length;
     m_utf8 = utf8;
     m_locked = locked;
-    m_styles.push_back(StyleEntry{kTagNone, ZRRunStyleRecord{}});
+    PushStyle(kTagNone, ZRRunStyleRecord{});
     while (!AtEnd() && !m_failed) {
         const uint8_t byte = *m_pos;
         if (byte == '\r' || byte == '\n') {

@@ -1,8 +1,8 @@
 // Styled text of about 1 MB (paragraphs of words, every third word bold and every seventh a link)
 // written as HTML and RTF and read back. Beside them, the plain text of the same paragraphs
 // joined into one buffer, so one run gives the cost of the formats over touching the text; one
-// paragraph of many runs at two sizes, whose times should scale with the runs; and RTF whose cost
-// must not grow with what it holds open.
+// paragraph of many runs at two sizes, whose times should scale with the runs; and RTF and HTML
+// whose cost must not grow with what they hold open.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -135,8 +135,9 @@ void BM_ImportHTMLManyRuns(benchmark::State& state)
 }
 
 // Input whose cost must follow its length, not its length times what is open: state.range(0)
-// one-character groups inside a link of 64 KB, and 4000 nested groups inside a link of
-// state.range(0) bytes (each group inherits the link).
+// one-character groups inside a link of 64 KB; 4000 nested groups inside a link of state.range(0)
+// bytes (each group inherits the link); and state.range(0) end tags that close nothing after as
+// many open ones.
 void BM_ImportRTFGroupsInLink(benchmark::State& state)
 {
     std::string rtf = "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"" + std::string(1 << 16, 'a') + "\"}{\\fldrslt ";
@@ -163,6 +164,22 @@ void BM_ImportRTFNestedGroupsInLink(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rtf.size()));
 }
 
+void BM_ImportHTMLUnmatchedEndTags(benchmark::State& state)
+{
+    std::string text;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        text += "<b>";
+    for (int64_t i = 0; i < state.range(0); ++i)
+        text += "</i>x";
+    ZRAutoRef<ZRStringRef> html;
+    ZRStringCreateWithNativeChars(text.data(), uint32_t(text.size()), html.Out());
+    for (auto _ : state) {
+        ZRParagraphList read;
+        benchmark::DoNotOptimize(ZRFieldImportHTML(nullptr, html.Get(), &read));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
 BENCHMARK(BM_ExportHTML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportHTML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportRTF)->Unit(benchmark::kMillisecond);
@@ -171,5 +188,6 @@ BENCHMARK(BM_PlainTextBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportHTMLManyRuns)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportRTFGroupsInLink)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportRTFNestedGroupsInLink)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportHTMLUnmatchedEndTags)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
