@@ -348,11 +348,9 @@ void HTMLReader::AddUnits(const std::u16string& units)
         Flush();
     if (m_buffer.empty())
         m_runStyle = top;
-    try {
-        m_buffer += units;
-    } catch (const std::bad_alloc&) {
-        // The text being added is dropped; the read goes on.
-    }
+    // Without memory the read fails (the import turns std::bad_alloc into out-of-memory) rather
+    // than go on without the text.
+    m_buffer += units;
 }
 
 bool HTMLReader::Flush()
