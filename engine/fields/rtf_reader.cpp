@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "fields/paragraph.h"
@@ -400,6 +401,32 @@ struct Override {
     int32_t listId = -1;
 };
 
+// The first entry with each key in a table that grows at its end and whose last entry alone may
+// change its key (a font number, list id or override number), so that a look-up by key is one
+// step however long the table.
+class FirstWithKey {
+public:
+    void Add(int32_t key, uint32_t index) { m_first.try_emplace(key, index); }
+    void Change(int32_t old, int32_t key, uint32_t last)
+    {
+        const auto found = m_first.find(old);
+        if (found != m_first.end() && found->second == last)
+            m_first.erase(found);
+        m_first.try_emplace(key, last);
+    }
+    bool Find(int32_t key, uint32_t* index) const
+    {
+        const auto found = m_first.find(key);
+        if (found == m_first.end())
+            return false;
+        *index = found->second;
+        return true;
+    }
+
+private:
+    std::unordered_map<int32_t, uint32_t> m_first;
+};
+
 enum TokenKind : uint8_t { kTokenEnd, kTokenGroupStart, kTokenGroupEnd, kTokenChar, kTokenWord, kTokenError };
 
 struct Token {
@@ -456,6 +483,7 @@ private:
     uint32_t m_documentCodePage = kCodePageAnsi;
     std::vector<State> m_states;
     std::vector<Font> m_fonts;
+    FirstWithKey m_fontNumbers;
     Font m_font{-1, {}, 0};
     bool m_collectingName = false;
     bool m_starPending = false;
@@ -463,9 +491,11 @@ private:
     int32_t m_red = 0, m_green = 0, m_blue = 0;
     bool m_componentSet = false;
     std::vector<ListEntry> m_lists;
+    FirstWithKey m_listIds;
     uint32_t m_listLevel = 0;
     bool m_listTableRead = false;
     std::vector<Override> m_overrides;
+    FirstWithKey m_overrideNumbers;
     uint8_t m_legacyStyle = 0;
     uint32_t m_legacyLevel = 1;
     bool m_listTextFlag = false;
@@ -741,16 +771,10 @@ bool RTFReader::ReportParagraph()
     }
     uint8_t list = 0;
     if (m_listTableRead && values.listStyle != kZRTextListSkip) {
-        if (values.listOverride != 0)
-            for (const Override& entry : m_overrides)
-                if (entry.number == values.listOverride) {
-                    for (const ListEntry& listEntry : m_lists)
-                        if (listEntry.id == entry.listId) {
-                            list = listEntry.styles[std::min<uint32_t>(values.listLevel, 8)];
-                            break;
-                        }
-                    break;
-                }
+        uint32_t overrideIndex, listIndex;
+        if (values.listOverride != 0 && m_overrideNumbers.Find(values.listOverride, &overrideIndex) &&
+            m_listIds.Find(m_overrides[overrideIndex].listId, &listIndex))
+            list = m_lists[listIndex].styles[std::min<uint32_t>(values.listLevel, 8)];
     } else {
         list = values.listStyle;
     }
@@ -1005,12 +1029,10 @@ bool RTFReader::HandleText(const Token& token)
     case kWordF: {
         state.font = -1;
         state.codePage = kCodePageAnsi;
-        for (size_t i = 0; i < m_fonts.size(); ++i)
-            if (m_fonts[i].number == n) {
-                state.font = int32_t(i);
-                state.codePage = CodePageOfCharset(m_fonts[i].charset, m_documentCodePage);
-                break;
-            }
+        if (uint32_t index; m_fontNumbers.Find(n, &index)) {
+            state.font = int32_t(index);
+            state.codePage = CodePageOfCharset(m_fonts[index].charset, m_documentCodePage);
+        }
         m_stateChanged = true;
         return true;
     }
@@ -1116,8 +1138,10 @@ void RTFReader::HandleFontTable(const Token& token)
 {
     if (token.kind == kTokenChar) {
         if (token.byte == ';') {
-            if (m_collectingName && !m_font.name.empty())
+            if (m_collectingName && !m_font.name.empty()) {
+                m_fontNumbers.Add(m_font.number, uint32_t(m_fonts.size()));
                 m_fonts.push_back(m_font);
+            }
             m_collectingName = false;
             m_font.name.clear();
         } else if (m_collectingName) {
@@ -1189,11 +1213,14 @@ void RTFReader::HandleListTable(const Token& token)
     switch (token.word) {
     case kWordList:
         m_lists.emplace_back();
+        m_listIds.Add(m_lists.back().id, uint32_t(m_lists.size() - 1));
         m_listLevel = 0;
         break;
     case kWordListid:
-        if (!m_lists.empty())
+        if (!m_lists.empty()) {
+            m_listIds.Change(m_lists.back().id, token.parameter, uint32_t(m_lists.size() - 1));
             m_lists.back().id = token.parameter;
+        }
         break;
     case kWordListlevel:
         ++m_listLevel;
@@ -1256,14 +1283,17 @@ void RTFReader::HandleListOverrideTable(const Token& token)
     switch (token.word) {
     case kWordListoverride:
         m_overrides.emplace_back();
+        m_overrideNumbers.Add(m_overrides.back().number, uint32_t(m_overrides.size() - 1));
         break;
     case kWordListid:
         if (!m_overrides.empty())
             m_overrides.back().listId = token.parameter;
         break;
     case kWordLs:
-        if (!m_overrides.empty())
+        if (!m_overrides.empty()) {
+            m_overrideNumbers.Change(m_overrides.back().number, token.parameter, uint32_t(m_overrides.size() - 1));
             m_overrides.back().number = token.parameter;
+        }
         break;
     case kWordStar:
         Top().destination = kDestSkip;

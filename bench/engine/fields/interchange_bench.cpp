@@ -2,7 +2,7 @@
 // written as HTML and RTF and read back. Beside them, the plain text of the same paragraphs
 // joined into one buffer, so one run gives the cost of the formats over touching the text; one
 // paragraph of many runs at two sizes, whose times should scale with the runs; and RTF and HTML
-// whose cost must not grow with what they hold open.
+// whose cost must follow their length, however much they hold open or declare.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -164,6 +164,29 @@ void BM_ImportRTFNestedGroupsInLink(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rtf.size()));
 }
 
+// state.range(0) fonts, each chosen once, and as many list overrides, each used by a paragraph:
+// the cost should follow the count, not its square.
+void BM_ImportRTFManyFontsAndLists(benchmark::State& state)
+{
+    const int64_t count = state.range(0);
+    std::string rtf = "{\\rtf1{\\fonttbl";
+    for (int64_t i = 0; i < count; ++i)
+        rtf += "{\\f" + std::to_string(i) + " F" + std::to_string(i) + ";}";
+    rtf += "}{\\*\\listtable{\\list\\listid1{\\listlevel\\levelnfc0}}}{\\*\\listoverridetable";
+    for (int64_t i = 0; i < count; ++i)
+        rtf += "{\\listoverride\\listid1\\ls" + std::to_string(i + 1) + "}";
+    rtf += "}";
+    for (int64_t i = 0; i < count; ++i)
+        rtf += "\\pard\\ls" + std::to_string(count - i) + "\\f" + std::to_string(count - 1 - i) + " x\\par";
+    rtf += "}";
+    for (auto _ : state) {
+        ZRParagraphList read;
+        benchmark::DoNotOptimize(
+            ZRFieldImportRTFBytes(nullptr, reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size(), &read));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+
 void BM_ImportHTMLUnmatchedEndTags(benchmark::State& state)
 {
     std::string text;
@@ -188,6 +211,7 @@ BENCHMARK(BM_PlainTextBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportHTMLManyRuns)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportRTFGroupsInLink)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportRTFNestedGroupsInLink)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportRTFManyFontsAndLists)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportHTMLUnmatchedEndTags)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

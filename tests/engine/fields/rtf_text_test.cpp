@@ -214,6 +214,28 @@ TEST(RTFText, ListsAndParagraphFormattingReadBack)
     EXPECT_EQ(numbered[0]->GetListDepth(), 0u);
 }
 
+TEST(RTFText, TablesAnswerWithTheFirstEntryOfANumber)
+{
+    // A font number, list id or override number that two entries share means the first of them; an
+    // entry that changes its number is found by the new number only.
+    EXPECT_EQ(Read("{\\rtf1{\\fonttbl{\\f1 A;}{\\f1 B;}{\\f2 C;}}\\f1 x\\f2 y\\f3 z}"),
+              "x{style=55 font=A}y{style=55 font=C}z{style=55}");
+    const std::string rtf = "{\\rtf1{\\*\\listtable"
+                            "{\\list\\listid7\\listid1{\\listlevel\\levelnfc0}}"
+                            "{\\list\\listid1{\\listlevel\\levelnfc1}}"
+                            "{\\list\\listid2\\listid8{\\listlevel\\levelnfc2}}"
+                            "{\\list\\listid2{\\listlevel\\levelnfc3}}}"
+                            "{\\*\\listoverridetable{\\listoverride\\listid1\\ls5\\ls3}{\\listoverride\\listid9\\ls3}"
+                            "{\\listoverride\\listid2\\ls4}}"
+                            "\\pard\\ls3 a\\par\\pard\\ls5 b\\par\\pard\\ls4 c\\par}";
+    ZRParagraphList back;
+    ASSERT_TRUE(ZRFieldImportRTFBytes(nullptr, reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size(), &back));
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[0]->GetListStyle(), kZRListStyleDecimal);
+    EXPECT_EQ(back[1]->GetListStyle(), kZRListStyleNone);
+    EXPECT_EQ(back[2]->GetListStyle(), kZRListStyleUpperLatin);
+}
+
 TEST(RTFText, ListIndentIsWrittenAsItsSize)
 {
     // A list indent counts by its size whatever its sign: the label hangs that far left of an
