@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "fields/paragraph.h"
@@ -97,8 +98,11 @@ private:
     void WriteRun(const ZRFieldExportRecord& record);
 
     std::string m_out;
+    // The tables in order, and each entry's position for the runs that name it.
     std::vector<ZRNameRef> m_fonts;
+    std::unordered_map<ZRNameRef, int32_t> m_fontIndexes;
     std::vector<uint32_t> m_colors;
+    std::unordered_map<uint32_t, int32_t> m_colorIndexes;
     std::vector<uint32_t> m_lists;
     uint32_t m_descriptor = 0;
     std::vector<uint32_t> m_listNumbers;
@@ -179,29 +183,25 @@ void RTFWriter::AppendUnits(const char16_t* units, size_t count)
 
 int32_t RTFWriter::FontIndex(ZRNameRef name) const
 {
-    for (size_t i = 0; i < m_fonts.size(); ++i)
-        if (m_fonts[i] == name)
-            return int32_t(i);
-    return 0;
+    const auto found = m_fontIndexes.find(name);
+    return found != m_fontIndexes.end() ? found->second : 0;
 }
 
 int32_t RTFWriter::ColorIndex(uint32_t color) const
 {
-    for (size_t i = 0; i < m_colors.size(); ++i)
-        if (m_colors[i] == color)
-            return int32_t(i);
-    return -1;
+    const auto found = m_colorIndexes.find(color);
+    return found != m_colorIndexes.end() ? found->second : -1;
 }
 
 void RTFWriter::AddFont(ZRNameRef name)
 {
-    if (name != nullptr && std::find(m_fonts.begin(), m_fonts.end(), name) == m_fonts.end())
+    if (name != nullptr && m_fontIndexes.try_emplace(name, int32_t(m_fonts.size())).second)
         m_fonts.push_back(name);
 }
 
 void RTFWriter::AddColor(uint32_t color)
 {
-    if (std::find(m_colors.begin(), m_colors.end(), color) == m_colors.end())
+    if (m_colorIndexes.try_emplace(color, int32_t(m_colors.size())).second)
         m_colors.push_back(color);
 }
 

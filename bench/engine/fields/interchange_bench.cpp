@@ -187,6 +187,31 @@ void BM_ImportRTFManyFontsAndLists(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
 
+// One paragraph of state.range(0) runs, each in a colour and a font of its own: the RTF tables
+// grow with the runs, and writing should cost in proportion to them.
+void BM_ExportRTFManyColoursAndFonts(benchmark::State& state)
+{
+    ZRParagraphList paragraphs;
+    auto paragraph = std::make_unique<ZRParagraph>();
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        const std::u16string text = u"x";
+        ZRBlock* block = paragraph->AppendRun(text.data(), text.size());
+        const ZRColor color{uint16_t(i * 257), uint16_t((i >> 8) * 257), 0};
+        block->SetForeColor(&color);
+        const std::string font = "F" + std::to_string(i);
+        ZRAutoRef<ZRNameRef> name;
+        ZRNameCreateWithNativeChars(font.data(), uint32_t(font.size()), name.Out());
+        block->SetFontName(name.Get());
+    }
+    paragraphs.push_back(std::move(paragraph));
+    const ZRFieldExportDefaults defaults = Defaults();
+    for (auto _ : state) {
+        ZRAutoRef<ZRStringRef> rtf;
+        benchmark::DoNotOptimize(ZRFieldExportRTF(paragraphs, 0, UINT32_MAX, &defaults, rtf.Out()));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
 void BM_ImportHTMLUnmatchedEndTags(benchmark::State& state)
 {
     std::string text;
@@ -212,6 +237,7 @@ BENCHMARK(BM_ImportHTMLManyRuns)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillis
 BENCHMARK(BM_ImportRTFGroupsInLink)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportRTFNestedGroupsInLink)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportRTFManyFontsAndLists)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportRTFManyColoursAndFonts)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportHTMLUnmatchedEndTags)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
