@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "fields/paragraph.h"
 
@@ -221,6 +222,64 @@ bool SameSettings(const ZRParagraphLayoutSettings& a, const ZRParagraphLayoutSet
 
 const std::vector<ZRLine> kNoLines;
 
+// A vector that keeps a gap where the last insert went, so that inserts made front to back cost
+// about the distance between them: the layouter splits runs in text order, and a plain insert
+// would move every later run at each split (a paragraph of many runs would lay out in time
+// growing with their square). The gap's slots (moved-from elements) stay in the vector until
+// Close, which the destructor calls too.
+template <typename T>
+class GapSequence {
+public:
+    explicit GapSequence(std::vector<T>& items) : m_items(items) {}
+    ~GapSequence() { Close(); }
+    GapSequence(const GapSequence&) = delete;
+    GapSequence& operator=(const GapSequence&) = delete;
+
+    size_t size() const { return m_items.size() - m_gapSize; }
+    T& operator[](size_t i) { return m_items[i < m_gapStart ? i : i + m_gapSize]; }
+    const T& operator[](size_t i) const { return m_items[i < m_gapStart ? i : i + m_gapSize]; }
+
+    // Inserts the value before element index; throws std::bad_alloc, unchanged, when the gap
+    // cannot grow.
+    void Insert(size_t index, T&& value)
+    {
+        if (m_gapSize == 0) {
+            // As many slots as elements, so that growing costs a constant per insert.
+            const size_t count = std::max<size_t>(size(), 16);
+            m_items.insert(m_items.begin() + ptrdiff_t(index), count, T{});
+            m_gapStart = index;
+            m_gapSize = count;
+        } else if (index < m_gapStart) {
+            std::move_backward(m_items.begin() + ptrdiff_t(index), m_items.begin() + ptrdiff_t(m_gapStart),
+                               m_items.begin() + ptrdiff_t(m_gapStart + m_gapSize));
+            m_gapStart = index;
+        } else if (index > m_gapStart) {
+            std::move(m_items.begin() + ptrdiff_t(m_gapStart + m_gapSize),
+                      m_items.begin() + ptrdiff_t(index + m_gapSize), m_items.begin() + ptrdiff_t(m_gapStart));
+            m_gapStart = index;
+        }
+        m_items[m_gapStart++] = std::move(value);
+        --m_gapSize;
+    }
+
+    // The vector without the gap.
+    std::vector<T>& Close()
+    {
+        if (m_gapSize > 0) {
+            std::move(m_items.begin() + ptrdiff_t(m_gapStart + m_gapSize), m_items.end(),
+                      m_items.begin() + ptrdiff_t(m_gapStart));
+            m_items.erase(m_items.end() - ptrdiff_t(m_gapSize), m_items.end());
+            m_gapStart = m_gapSize = 0;
+        }
+        return m_items;
+    }
+
+private:
+    std::vector<T>& m_items;
+    size_t m_gapStart = 0;
+    size_t m_gapSize = 0;
+};
+
 }  // namespace
 
 // Builds the lines of one paragraph. Runs are split in place (after tabs, at breaks); the places
@@ -246,8 +305,8 @@ public:
             (direction != 0 && ZRUnicodeFirstStrongIsRightToLeft(m_text.data(), uint32_t(m_text.size()), 0));
         m_layout.rightToLeft = rightToLeft;
         if (m_text.empty()) {
-            for (ZRBlock& block : m_blocks)
-                block.SetLevel(rightToLeft ? 1 : 0);
+            for (size_t i = 0; i < m_blocks.size(); ++i)
+                m_blocks[i].SetLevel(rightToLeft ? 1 : 0);
             return true;
         }
         uint8_t* levels = nullptr;
@@ -264,11 +323,13 @@ public:
                     ZRBlock tail(block);
                     tail.SetRange(at, block.GetEnd() - at);
                     block.SetRange(block.GetIndex(), at - block.GetIndex());
-                    m_blocks.insert(m_blocks.begin() + ptrdiff_t(i + 1), std::move(tail));
+                    m_blocks.Insert(i + 1, std::move(tail));
                     break;
                 }
         }
         ZRMemoryDeallocate(levels);
+        // The paragraph joins equal runs next, on its own vector.
+        m_blocks.Close();
         return true;
     }
 
@@ -296,6 +357,8 @@ public:
         if (!wrap && m_layout.settings.vGrid && m_layout.stops.size() >= 2 &&
             m_layout.stops.back() == m_layout.stops[m_layout.stops.size() - 2])
             m_layout.lines.back().width = float(m_layout.stops.back()) - 1;
+        m_blocks.Close();
+        m_places.Close();
         return true;
     }
 
@@ -306,7 +369,7 @@ private:
     bool MakePlaces()
     {
         const ZRParagraphLayoutSettings& settings = m_layout.settings;
-        m_places.resize(m_blocks.size());
+        m_places.Close().resize(m_blocks.size());
         for (size_t i = 0; i < m_blocks.size(); ++i) {
             const ZRBlock& block = m_blocks[i];
             ZRNameRef name = settings.fontName;
@@ -349,7 +412,7 @@ private:
         ZRAutoRef<ZRStringRef> space;
         if (!ZRStringCreateWithCString(" ", space.Out()))
             return false;
-        ZRFont* font = m_places.empty() ? nullptr : m_places.front().font;
+        ZRFont* font = m_places.size() == 0 ? nullptr : m_places[0].font;
         float width = ZRFontMeasureTextFloat(font, space.Get());
         if (width <= 0)
             width = 8;
@@ -357,18 +420,26 @@ private:
         return true;
     }
 
-    // Splits run i at the index; the second part goes after it with the same style.
+    // Splits run i at the index; the second part goes after it with the same style. Apart from
+    // the splits after tabs, the first part never ends with a tab, so a segment end found before
+    // only moves with the runs.
     void SplitBlock(size_t i, int32_t at)
     {
+        if (m_scanValid && i < m_scanFrom) {
+            ++m_scanFrom;
+            ++m_scanEnd;
+        } else if (m_scanValid && i <= m_scanEnd) {
+            ++m_scanEnd;
+        }
         ZRBlock tail(m_blocks[i]);
         tail.SetRange(at, m_blocks[i].GetEnd() - at);
         m_blocks[i].SetRange(m_blocks[i].GetIndex(), at - m_blocks[i].GetIndex());
-        m_blocks.insert(m_blocks.begin() + ptrdiff_t(i + 1), std::move(tail));
+        m_blocks.Insert(i + 1, std::move(tail));
         Place copy = m_places[i];
         ZRFontRetain(copy.font);
         copy.width = -1;
         m_places[i].width = -1;
-        m_places.insert(m_places.begin() + ptrdiff_t(i + 1), copy);
+        m_places.Insert(i + 1, std::move(copy));
     }
 
     // Every tab ends its run; a tab ending the paragraph is followed by an empty run, the segment
@@ -389,6 +460,21 @@ private:
                 break;
             }
         }
+        m_scanValid = false;
+    }
+
+    // The last run of the segment that starts with run from: the next run that ends with a tab, or
+    // the paragraph's last. Lines go forward, so the end found for one line serves the next ones
+    // up to it.
+    size_t SegmentEnd(size_t from)
+    {
+        if (!m_scanValid || from < m_scanFrom || from > m_scanEnd) {
+            m_scanValid = true;
+            m_scanFrom = m_scanEnd = from;
+            while (m_scanEnd + 1 < m_blocks.size() && !EndsWithTab(m_scanEnd))
+                ++m_scanEnd;
+        }
+        return m_scanEnd;
     }
 
     bool EndsWithTab(size_t i) const
@@ -629,9 +715,7 @@ private:
         for (size_t from = first; from < m_blocks.size();) {
             ZRSegment segment;
             segment.firstBlock = from;
-            segment.lastBlock = from;
-            while (segment.lastBlock + 1 < m_blocks.size() && !EndsWithTab(segment.lastBlock))
-                ++segment.lastBlock;
+            segment.lastBlock = SegmentEnd(from);
             const uint32_t index = uint32_t(segments.size());
             const int32_t left = ZRLineTabPosition(m_layout.stops, settings.vGrid, index, int32_t(std::ceil(x)));
             segment.left = int16_t(std::min<int32_t>(left, INT16_MAX));
@@ -710,10 +794,15 @@ private:
     }
 
     std::u16string& m_text;
-    std::vector<ZRBlock>& m_blocks;
+    GapSequence<ZRBlock> m_blocks;
     ZRParagraphLayout& m_layout;
-    std::vector<Place>& m_places;
+    GapSequence<Place> m_places;
     ZRObject* m_owner;
+    // The last segment end found: the runs from m_scanFrom up to m_scanEnd end with no tab, and
+    // m_scanEnd ends with one or is the last run.
+    bool m_scanValid = false;
+    size_t m_scanFrom = 0;
+    size_t m_scanEnd = 0;
 };
 
 bool ZRParagraph::ShowsImage(const ZRObject* image, bool* outResized) const

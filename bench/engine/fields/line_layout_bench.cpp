@@ -1,6 +1,7 @@
 // Laying out a paragraph of 10,000 characters of words at a wrap width, whole and after one typed
 // character in its middle (what a keystroke costs). Beside each, measuring the same text in one
 // call through the same font: the measuring alone, with no breaking, so one run gives the ratio.
+// Then paragraphs of many runs at two sizes, whose times should grow with the runs.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -11,6 +12,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "graphics/graphics.h"
+#include "objects/text_style.h"
 #include "runtime/font.h"
 
 namespace {
@@ -109,9 +111,43 @@ void BM_Keystroke_MeasureBaseline(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
+// One paragraph of state.range(0) runs of a few words each, bold and plain by turns, and one of
+// as many words of left-to-right and right-to-left text by turns (a run each): lines break inside
+// runs, splitting them, and the time should grow with the runs, 10 times the runs about 10 times.
+void BM_LayoutManyRuns(benchmark::State& state)
+{
+    Fonts fonts;
+    ZRParagraph paragraph;
+    const std::u16string words = u"some words in one run ";
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        ZRBlock* block = paragraph.AppendRun(words.data(), words.size());
+        if (i % 2 != 0)
+            block->SetTextStyle(kZRTextStyleBold);
+    }
+    const ZRParagraphLayoutSettings settings = fonts.Settings();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(paragraph.Layout(settings, true));
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void BM_LayoutMixedDirections(benchmark::State& state)
+{
+    Fonts fonts;
+    std::u16string text;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        text += i % 2 != 0 ? u"\u05e9\u05dc\u05d5\u05dd " : u"hello ";
+    ZRParagraph paragraph(text);
+    const ZRParagraphLayoutSettings settings = fonts.Settings();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(paragraph.Layout(settings, true));
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
 BENCHMARK(BM_LayoutParagraph_Ours);
 BENCHMARK(BM_LayoutParagraph_MeasureBaseline);
 BENCHMARK(BM_Keystroke_Ours);
 BENCHMARK(BM_Keystroke_MeasureBaseline);
+BENCHMARK(BM_LayoutManyRuns)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutMixedDirections)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

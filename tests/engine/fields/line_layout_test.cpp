@@ -263,6 +263,50 @@ TEST_F(LineLayout, EditsDropTheLayout)
     EXPECT_TRUE(changed);
 }
 
+TEST_F(LineLayout, ManyRunsLayOutAsOneRunWould)
+{
+    // Runs that differ only in colour measure as one run does: cut into many more runs than it has
+    // lines (each split again where a line breaks in it), the text breaks into the same lines and
+    // segments, and every index stands at the same x, right-to-left words and tabs included.
+    std::u16string text;
+    for (int i = 0; i < 400; ++i)
+        text += i % 7 == 6 ? u"ab\t" : i % 5 == 4 ? u"\u05D0\u05D1\u05D2 " : u"abc de ";
+    ZRParagraphLayoutSettings settings = Settings(23);
+    settings.tabStops = {uint16_t(4 * m_advance)};
+    ZRParagraph& whole = LaidOut(text, settings);
+    m_paragraphs.push_back(std::make_unique<ZRParagraph>());
+    ZRParagraph& cut = *m_paragraphs.back();
+    for (size_t at = 0; at < text.size(); at += 3) {
+        ZRBlock* block = cut.AppendRun(text.data() + at, std::min<size_t>(3, text.size() - at));
+        ASSERT_NE(block, nullptr);
+        const ZRColor color{uint16_t(at % 2 != 0 ? 0xFFFF : 0), 0, 0};
+        ASSERT_TRUE(block->SetForeColor(&color));
+    }
+    ASSERT_TRUE(cut.Layout(settings, true));
+    ASSERT_EQ(LinesOf(cut), LinesOf(whole));
+    // The runs still follow each other over the whole text.
+    int32_t at = 0;
+    for (const ZRBlock& block : cut.PeekBlocks()) {
+        EXPECT_EQ(block.GetIndex(), at);
+        at = block.GetEnd();
+    }
+    EXPECT_EQ(at, cut.GetLength());
+    auto segmentsOf = [](ZRParagraph& paragraph, size_t lineIndex) {
+        std::vector<std::pair<int32_t, int16_t>> segments;
+        const std::vector<ZRBlock>& blocks = paragraph.PeekBlocks();
+        for (const ZRSegment& segment : paragraph.GetLines()[lineIndex].segments)
+            segments.emplace_back(blocks[segment.lastBlock].GetEnd(), segment.left);
+        return segments;
+    };
+    for (size_t l = 0; l < whole.GetLines().size(); ++l) {
+        SCOPED_TRACE(testing::Message() << "line " << l);
+        EXPECT_EQ(segmentsOf(cut, l), segmentsOf(whole, l));
+        const ZRLine& line = whole.GetLines()[l];
+        for (int32_t index = line.start; index < line.start + line.length; ++index)
+            EXPECT_FLOAT_EQ(cut.XOfIndex(l, index, false), whole.XOfIndex(l, index, false)) << "index " << index;
+    }
+}
+
 TEST_F(LineLayout, RunningOutOfMemoryLeavesNoLinesAndTheTextWhole)
 {
     m_paragraphs.push_back(std::make_unique<ZRParagraph>(u"aaa\tbbb ccc\vddd eee"));
