@@ -244,8 +244,9 @@ public:
     void Insert(size_t index, T&& value)
     {
         if (m_gapSize == 0) {
-            // As many slots as elements, so that growing costs a constant per insert.
-            const size_t count = std::max<size_t>(size(), 16);
+            // As many slots as elements, so that growing costs a constant per insert and the
+            // vector grows as it would by itself.
+            const size_t count = std::max<size_t>(size(), 1);
             m_items.insert(m_items.begin() + ptrdiff_t(index), count, T{});
             m_gapStart = index;
             m_gapSize = count;
