@@ -488,16 +488,17 @@ bool HTMLReader::ReadEntity(uint32_t* codepoint)
     return true;
 }
 
+// Text that is no colour leaves its attribute out; running out of memory fails the read.
 bool HTMLReader::ParseColor(const std::u16string& text, uint32_t* word)
 {
     ZRAutoRef<ZRStringRef> string;
-    if (ZRscreen == nullptr || !ZRStringCreateWithChars(text.data(), uint32_t(text.size()), string.Out())) {
-        ZRErrorReset();
-        return false;
-    }
     ZRColor color;
-    if (!ZRscreen->LookupColor(string.Get(), &color)) {
-        ZRErrorReset();
+    if (ZRscreen == nullptr)
+        return false;
+    if (!ZRStringCreateWithChars(text.data(), uint32_t(std::min<size_t>(text.size(), UINT32_MAX)), string.Out()) ||
+        !ZRscreen->LookupColor(string.Get(), &color)) {
+        if (ZRErrorIsPending())
+            m_failed = true;
         return false;
     }
     *word = uint32_t(color.red >> 8) << 16 | uint32_t(color.green >> 8) << 8 | uint32_t(color.blue >> 8);
@@ -541,6 +542,13 @@ void HTMLReader::ParagraphStyleFromAttributes(const std::vector<Attribute>& attr
             style.present |= bit;
             slot = NumberOf(value);
         };
+        // The record owns its strings; none is kept when memory ran out (the read then fails).
+        auto text = [&](uint32_t bit, ZRAutoRef<ZRStringRef>& slot) {
+            if (ZRStringRef kept = Keep(value)) {
+                style.present |= bit;
+                slot.Reset(ZRRetain(kept));
+            }
+        };
         switch (attribute.id) {
         case kAttrAlign: {
             static constexpr const char16_t* kAligns[] = {u"left", u"center", u"right", u"justify"};
@@ -577,12 +585,10 @@ void HTMLReader::ParagraphStyleFromAttributes(const std::vector<Attribute>& attr
             number(kZRTextParagraphPadding, style.padding);
             break;
         case kAttrTabStops:
-            style.present |= kZRTextParagraphTabStops;
-            style.tabStops.Reset(ZRRetain(Keep(value)));
+            text(kZRTextParagraphTabStops, style.tabStops);
             break;
         case kAttrTabAlign:
-            style.present |= kZRTextParagraphTabAlign;
-            style.tabAlign.Reset(ZRRetain(Keep(value)));
+            text(kZRTextParagraphTabAlign, style.tabAlign);
             break;
         case kAttrBgColor:
             if (ParseColor(value, &style.backgroundColor))
@@ -593,8 +599,7 @@ void HTMLReader::ParagraphStyleFromAttributes(const std::vector<Attribute>& attr
                 style.present |= kZRTextParagraphBorderColor;
             break;
         case kAttrMetadata:
-            style.present |= kZRTextParagraphMetadata;
-            style.metadata.Reset(ZRRetain(Keep(value)));
+            text(kZRTextParagraphMetadata, style.metadata);
             break;
         case kAttrHGrid:
         case kAttrNoHGrid:
@@ -776,7 +781,7 @@ bool HTMLReader::ApplyTag(uint8_t tag, bool end, std::vector<Attribute>& attribu
         m_outsideItem = !m_lists.empty() && !m_inItem;
         ZRTextParagraphStyle style;
         ParagraphStyleFromAttributes(attributes, style);
-        return CreateParagraph(&style);
+        return !m_failed && CreateParagraph(&style);
     }
     case kTagLi:
         if (!BlockFlush())

@@ -88,18 +88,18 @@ std::vector<uint16_t> ParseStops(ZRStringRef text)
     return stops;
 }
 
-std::vector<uint32_t> ParseAlignments(ZRStringRef text)
+// Words other than the alignments' names are left; false with out-of-memory pending.
+bool ParseAlignments(ZRStringRef text, std::vector<uint32_t>* out)
 {
-    std::vector<uint32_t> alignments;
     for (const std::u16string& item : Items(text)) {
         ZRAutoRef<ZRStringRef> word;
+        if (!ZRStringCreateWithChars(item.data(), uint32_t(item.size()), word.Out()))
+            return false;
         uint32_t alignment = kZRTabAlignLeft;
-        if (ZRStringCreateWithChars(item.data(), uint32_t(item.size()), word.Out()))
-            ZRTabAlignFromName(word.Get(), &alignment);
-        ZRErrorReset();
-        alignments.push_back(alignment);
+        ZRTabAlignFromName(word.Get(), &alignment);
+        out->push_back(alignment);
     }
-    return alignments;
+    return true;
 }
 
 }  // namespace
@@ -227,8 +227,8 @@ bool ZRParagraphImportStyle(ZRParagraph& paragraph, const ZRTextParagraphStyle& 
         done = done && paragraph.SetTabStops(&stops);
     }
     if (record.Has(kZRTextParagraphTabAlign) && record.tabAlign.Get() != nullptr) {
-        const std::vector<uint32_t> alignments = ParseAlignments(record.tabAlign.Get());
-        done = done && paragraph.SetTabAlignments(&alignments);
+        std::vector<uint32_t> alignments;
+        done = done && ParseAlignments(record.tabAlign.Get(), &alignments) && paragraph.SetTabAlignments(&alignments);
     }
     if (record.Has(kZRTextParagraphBackgroundColor))
         done = done && paragraph.SetBackgroundColor(&record.backgroundColor);

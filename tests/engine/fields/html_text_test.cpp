@@ -295,4 +295,24 @@ TEST_F(HTMLTextTest, WhatTheWriterWritesReadsBack)
     EXPECT_EQ(Write(back), html);
 }
 
+TEST_F(HTMLTextTest, RunningOutOfMemoryFailsTheRead)
+{
+    // The paragraph attributes' strings, links, metadata, fonts and images all need memory.
+    ZRAutoRef<ZRStringRef> html(
+        MakeString("<p tabstops=\"10,20\" tabalign=\"right,center\" metadata=\"m\" leftindent=\"4\">a<b>b</b></p>"
+                   "<ol><li value=\"3\"><a href=\"x\">c</a><span metadata=\"s\">d</span></li></ol>"
+                   "<font face=\"F\" size=\"3\" color=\"red\" bgcolor=\"#0000FF\">e</font><img src=\"i\" char=\"*\">"));
+    ExpectReadsFailCleanly([&](ZRParagraphList& out) { return ZRFieldImportHTML(nullptr, html.Get(), &out); },
+                           [](ZRParagraphList& out) {
+                               EXPECT_EQ(Describe(out), "ab{style=57}\nc{style=4055 link=x}d{meta=s}\ne{size=3 "
+                                                        "font=F color=ff0000 back=0000ff}*{img=i}");
+                               ASSERT_EQ(out.size(), 3u);
+                               const ZRParagraphAttrs* attrs = out[0]->GetAttributes();
+                               ASSERT_NE(attrs, nullptr);
+                               EXPECT_EQ(attrs->tabStops, (std::vector<uint16_t>{10, 20}));
+                               EXPECT_EQ(attrs->tabAlignments, (std::vector<uint32_t>{2, 1}));
+                               EXPECT_TRUE(ZRStringIsEqualTo(out[0]->GetMetadata(), ZRSTR("m"), kZRStringOptionExact));
+                           });
+}
+
 }  // namespace

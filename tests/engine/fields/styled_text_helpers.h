@@ -14,6 +14,7 @@
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "foundation/memory.h"
+#include "support/allocation_faults.h"
 
 // One run: its text (UTF-8) and what it sets; 0 and null set nothing.
 struct RunSpec {
@@ -155,4 +156,38 @@ inline std::string Describe(ZRParagraphList& paragraphs)
         }
     }
     return out;
+}
+
+// Reads with each allocation failing in turn, strings taken from the allocator rather than their
+// pool so that the failures reach them: a read that fails has out-of-memory pending and hands
+// nothing over; a read that succeeds, whether or not a failure was met on the way, passes check
+// (nothing was dropped). read(out) reads into out; check(out) looks at what it read.
+template <typename Read, typename Check>
+void ExpectReadsFailCleanly(Read read, Check check)
+{
+    for (uint64_t nth = 1; nth < 10000; ++nth) {
+        SCOPED_TRACE(testing::Message() << "allocation " << nth << " fails");
+        auto held = DrainPool(kZRValueTypeCodeString, [] {
+            ZRStringRef string = nullptr;
+            EXPECT_TRUE(ZRStringCreateWithCString("drained", &string));
+            return string;
+        });
+        ZRParagraphList out;
+        ZRTestingFailAllocation(nth);
+        const bool done = read(out);
+        const bool met = !ZRTestingAllocationFailurePending();
+        ZRTestingFailAllocation(0);
+        if (done) {
+            EXPECT_FALSE(ZRErrorIsPending());
+            check(out);
+            if (!met)
+                return;
+            continue;
+        }
+        EXPECT_TRUE(met);
+        EXPECT_TRUE(ZRErrorIsPending());
+        ZRErrorReset();
+        EXPECT_TRUE(out.empty());
+    }
+    ADD_FAILURE() << "the read never succeeded";
 }
