@@ -326,4 +326,28 @@ TEST(RTFText, QuotesLineBreaksAndParagraphMetadataReadBack)
     EXPECT_EQ(back[3]->GetListStyle(), kZRListStyleDecimal);
 }
 
+TEST(RTFText, RunningOutOfMemoryFailsTheRead)
+{
+    // Fonts, links, metadata, paragraph metadata, list tables and code-page text all need memory.
+    const std::string rtf =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}{\\f1\\fnil\\fcharset204 Cyr;}}"
+        "{\\colortbl;\\red255\\green0\\blue0;}"
+        "{\\*\\listtable{\\list\\listid1{\\listlevel\\levelnfc0}}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+        "\\pard\\ls1 {\\field{\\*\\fldinst QVLINEMETADATA \"p\"}{\\fldrslt \\f0 a\\b b}}\\par"
+        "\\pard {\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt {\\field{\\*\\fldinst QVMETADATA \"m\"}"
+        "{\\fldrslt \\cf1 c}}}}\\f1 \\'e9\\u8364?}";
+    ExpectReadsFailCleanly(
+        [&](ZRParagraphList& out) {
+            return ZRFieldImportRTFBytes(nullptr, reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size(), &out);
+        },
+        [](ZRParagraphList& out) {
+            EXPECT_EQ(Describe(out), "a{style=55 font=Arial}b{style=57 font=Arial}\n"
+                                     "c{style=4055 color=ff0000 link=x meta=m}\u0439\u20ac{style=55 font=Cyr}");
+            ASSERT_EQ(out.size(), 2u);
+            EXPECT_EQ(out[0]->GetListStyle(), kZRListStyleDecimal);
+            EXPECT_TRUE(ZRStringIsEqualTo(out[0]->GetMetadata(), ZRSTR("p"), kZRStringOptionExact));
+        });
+}
+
 }  // namespace
