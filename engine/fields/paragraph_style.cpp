@@ -139,60 +139,61 @@ ZRTextParagraphStyle& ZRTextParagraphStyle::operator=(const ZRTextParagraphStyle
     return *this;
 }
 
-bool ZRParagraphExportStyle(const ZRParagraph& paragraph, ZRTextParagraphStyle* record)
+bool ZRParagraphExportStyle(const ZRParagraph& paragraph, ZRTextParagraphStyle* record, bool* has)
 {
     const ZRParagraphAttrs* attrs = paragraph.GetAttributes();
+    *has = attrs != nullptr;
     if (attrs == nullptr)
-        return false;
-    auto has = [&](uint32_t attribute, uint32_t bit) {
+        return true;
+    auto present = [&](uint32_t attribute, uint32_t bit) {
         if (!attrs->Has(attribute))
             return false;
         record->present |= bit;
         return true;
     };
-    if (has(kZRParagraphAttrTextAlign, kZRTextParagraphTextAlign))
+    if (present(kZRParagraphAttrTextAlign, kZRTextParagraphTextAlign))
         record->textAlign = attrs->GetTextAlign();
-    if (has(kZRParagraphAttrListStyle, kZRTextParagraphList)) {
+    if (present(kZRParagraphAttrListStyle, kZRTextParagraphList)) {
         record->listStyle = attrs->GetListStyle();
         record->listDepth = uint8_t(attrs->GetListDepthBits() + 1);
     }
-    if (has(kZRParagraphAttrListIndex, kZRTextParagraphListIndex))
+    if (present(kZRParagraphAttrListIndex, kZRTextParagraphListIndex))
         record->listIndex = attrs->listIndex;
-    if (has(kZRParagraphAttrFirstIndent, kZRTextParagraphFirstIndent))
+    if (present(kZRParagraphAttrFirstIndent, kZRTextParagraphFirstIndent))
         record->firstIndent = attrs->firstIndent;
     // A list indent is kept with the sign it was given but always counts by its size.
-    if (has(kZRParagraphAttrListIndent, kZRTextParagraphListIndent))
+    if (present(kZRParagraphAttrListIndent, kZRTextParagraphListIndent))
         record->listIndent = std::abs(int32_t(attrs->listIndent));
-    if (has(kZRParagraphAttrLeftIndent, kZRTextParagraphLeftIndent))
+    if (present(kZRParagraphAttrLeftIndent, kZRTextParagraphLeftIndent))
         record->leftIndent = attrs->leftIndent;
-    if (has(kZRParagraphAttrRightIndent, kZRTextParagraphRightIndent))
+    if (present(kZRParagraphAttrRightIndent, kZRTextParagraphRightIndent))
         record->rightIndent = attrs->rightIndent;
-    if (has(kZRParagraphAttrSpaceAbove, kZRTextParagraphSpaceAbove))
+    if (present(kZRParagraphAttrSpaceAbove, kZRTextParagraphSpaceAbove))
         record->spaceAbove = attrs->spaceAbove;
-    if (has(kZRParagraphAttrSpaceBelow, kZRTextParagraphSpaceBelow))
+    if (present(kZRParagraphAttrSpaceBelow, kZRTextParagraphSpaceBelow))
         record->spaceBelow = attrs->spaceBelow;
-    if (has(kZRParagraphAttrTabStops, kZRTextParagraphTabStops) && !JoinStops(attrs->tabStops, record->tabStops))
-        ZRErrorReset();
-    if (has(kZRParagraphAttrTabAlign, kZRTextParagraphTabAlign) &&
+    if (present(kZRParagraphAttrTabStops, kZRTextParagraphTabStops) && !JoinStops(attrs->tabStops, record->tabStops))
+        return false;
+    if (present(kZRParagraphAttrTabAlign, kZRTextParagraphTabAlign) &&
         !JoinAlignments(attrs->tabAlignments, record->tabAlign))
-        ZRErrorReset();
-    if (has(kZRParagraphAttrBackgroundColor, kZRTextParagraphBackgroundColor))
+        return false;
+    if (present(kZRParagraphAttrBackgroundColor, kZRTextParagraphBackgroundColor))
         record->backgroundColor = attrs->backgroundColor;
-    if (has(kZRParagraphAttrBorderColor, kZRTextParagraphBorderColor))
+    if (present(kZRParagraphAttrBorderColor, kZRTextParagraphBorderColor))
         record->borderColor = attrs->borderColor;
-    if (has(kZRParagraphAttrBorderWidth, kZRTextParagraphBorderWidth))
+    if (present(kZRParagraphAttrBorderWidth, kZRTextParagraphBorderWidth))
         record->borderWidth = attrs->borderWidth;
-    if (has(kZRParagraphAttrPadding, kZRTextParagraphPadding))
+    if (present(kZRParagraphAttrPadding, kZRTextParagraphPadding))
         record->padding = attrs->padding;
-    if (has(kZRParagraphAttrHGrid, kZRTextParagraphHGrid))
+    if (present(kZRParagraphAttrHGrid, kZRTextParagraphHGrid))
         record->hGrid = attrs->GetSwitch(kZRParagraphSwitchHGrid);
-    if (has(kZRParagraphAttrVGrid, kZRTextParagraphVGrid))
+    if (present(kZRParagraphAttrVGrid, kZRTextParagraphVGrid))
         record->vGrid = attrs->GetSwitch(kZRParagraphSwitchVGrid);
-    if (has(kZRParagraphAttrDontWrap, kZRTextParagraphDontWrap))
+    if (present(kZRParagraphAttrDontWrap, kZRTextParagraphDontWrap))
         record->dontWrap = attrs->GetSwitch(kZRParagraphSwitchDontWrap);
-    if (has(kZRParagraphAttrHidden, kZRTextParagraphHidden))
+    if (present(kZRParagraphAttrHidden, kZRTextParagraphHidden))
         record->hidden = true;
-    if (has(kZRParagraphAttrMetadata, kZRTextParagraphMetadata))
+    if (present(kZRParagraphAttrMetadata, kZRTextParagraphMetadata))
         record->metadata.Reset(RetainIfAny(attrs->metadata.Get()));
     return true;
 }

@@ -127,7 +127,7 @@ public:
 
 private:
     bool Send(ZRFieldExportEvent event) { return m_callback(m_context, event, m_record); }
-    void FillParagraphStyle(const ZRParagraph& paragraph);
+    bool FillParagraphStyle(const ZRParagraph& paragraph);
     void FillRunStyle(const ZRBlock& block);
     bool SameRunStyle(const ZRBlock& current, const ZRBlock& next) const;
     bool EmitRuns(ZRParagraph& paragraph, uint32_t start, uint32_t finish);
@@ -140,13 +140,13 @@ private:
     ListNumbering m_numbering;
 };
 
-void Walker::FillParagraphStyle(const ZRParagraph& paragraph)
+bool Walker::FillParagraphStyle(const ZRParagraph& paragraph)
 {
     if (m_defaults != nullptr)
         m_record.paragraphStyle = m_defaults->paragraphStyle;
     else
         m_record.paragraphStyle.Clear();
-    m_record.hasParagraphStyle = ZRParagraphExportStyle(paragraph, &m_record.paragraphStyle);
+    return ZRParagraphExportStyle(paragraph, &m_record.paragraphStyle, &m_record.hasParagraphStyle);
 }
 
 void Walker::FillRunStyle(const ZRBlock& block)
@@ -225,12 +225,18 @@ bool Walker::Run(ZRParagraphList& paragraphs, uint32_t start, uint32_t finish)
     uint64_t relativeStart = std::min<uint64_t>(start - base, uint64_t(paragraphs[first]->GetLength()));
     uint64_t relativeFinish = finish - base;
     ZRTextParagraphStyle scratch;
-    if (start == finish && !ZRParagraphExportStyle(*paragraphs[first], &scratch))
-        return true;
+    bool has;
+    if (start == finish) {
+        if (!ZRParagraphExportStyle(*paragraphs[first], &scratch, &has))
+            return false;
+        if (!has)
+            return true;
+    }
     if ((m_flags & kZRFieldExportListNumbers) && relativeStart == 0)
         for (size_t i = 0; i < first; ++i) {
             scratch.Clear();
-            const bool has = ZRParagraphExportStyle(*paragraphs[i], &scratch);
+            if (!ZRParagraphExportStyle(*paragraphs[i], &scratch, &has))
+                return false;
             m_numbering.Number(scratch, has);
         }
     m_record.firstParagraph = true;
@@ -240,8 +246,8 @@ bool Walker::Run(ZRParagraphList& paragraphs, uint32_t start, uint32_t finish)
         m_record.paragraph = &paragraph;
         m_record.lastParagraph = relativeFinish <= length || i + 1 == paragraphs.size();
         m_record.listNumber = 0;
-        if (m_flags & (kZRFieldExportParagraphStyles | kZRFieldExportListNumbers))
-            FillParagraphStyle(paragraph);
+        if ((m_flags & (kZRFieldExportParagraphStyles | kZRFieldExportListNumbers)) && !FillParagraphStyle(paragraph))
+            return false;
         if ((m_flags & kZRFieldExportListNumbers) && relativeStart == 0)
             m_record.listNumber = m_numbering.Number(m_record.paragraphStyle, m_record.hasParagraphStyle);
         m_record.runStyle = m_defaults != nullptr ? m_defaults->runStyle : ZRRunStyleRecord{};

@@ -315,4 +315,19 @@ TEST_F(HTMLTextTest, RunningOutOfMemoryFailsTheRead)
                            });
 }
 
+TEST_F(HTMLTextTest, RunningOutOfMemoryFailsTheWrite)
+{
+    // The tab lists go out as text, which needs memory like the rest.
+    ZRParagraphList paragraphs = MakeParagraphs({{{.text = "a", .font = "F", .link = "l", .metadata = "m"}}, {{"b"}}});
+    const std::vector<uint16_t> stops{10, 20};
+    const std::vector<uint32_t> alignments{2, 1};
+    ASSERT_TRUE(paragraphs[0]->SetTabStops(&stops));
+    ASSERT_TRUE(paragraphs[0]->SetTabAlignments(&alignments));
+    ASSERT_TRUE(paragraphs[1]->SetListStyle(kZRListStyleDecimal));
+    const std::string html = Write(paragraphs);
+    EXPECT_NE(html.find("tabstops=\"10,20\" tabalign=\"right,center\""), std::string::npos) << html;
+    ExpectWritesFailCleanly(
+        [&](ZRStringRef* out) { return ZRFieldExportHTML(paragraphs, 0, UINT32_MAX, nullptr, out); }, html);
+}
+
 }  // namespace

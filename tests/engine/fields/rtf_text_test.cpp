@@ -350,4 +350,17 @@ TEST(RTFText, RunningOutOfMemoryFailsTheRead)
         });
 }
 
+TEST(RTFText, RunningOutOfMemoryFailsTheWrite)
+{
+    ZRParagraphList paragraphs =
+        MakeParagraphs({{{.text = "a\u03bb", .font = "F", .color = 0x102030, .link = "l", .metadata = "m"}}, {{"b"}}});
+    ZRAutoRef<ZRStringRef> metadata(MakeString("p"));
+    ASSERT_TRUE(paragraphs[0]->SetMetadata(metadata.Get()));
+    ASSERT_TRUE(paragraphs[1]->SetListStyle(kZRListStyleLowerRoman));
+    const ZRFieldExportDefaults defaults = Defaults();
+    const std::string rtf = Write(paragraphs);
+    ExpectWritesFailCleanly(
+        [&](ZRStringRef* out) { return ZRFieldExportRTF(paragraphs, 0, UINT32_MAX, &defaults, out); }, rtf);
+}
+
 }  // namespace

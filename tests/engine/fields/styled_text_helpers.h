@@ -191,3 +191,36 @@ void ExpectReadsFailCleanly(Read read, Check check)
     }
     ADD_FAILURE() << "the read never succeeded";
 }
+
+// Writes with each allocation failing in turn, as ExpectReadsFailCleanly reads: a write that fails
+// has out-of-memory pending and makes no text; one that succeeds makes the expected text.
+// write(out) writes into out.
+template <typename Write>
+void ExpectWritesFailCleanly(Write write, const std::string& expected)
+{
+    for (uint64_t nth = 1; nth < 10000; ++nth) {
+        SCOPED_TRACE(testing::Message() << "allocation " << nth << " fails");
+        auto held = DrainPool(kZRValueTypeCodeString, [] {
+            ZRStringRef string = nullptr;
+            EXPECT_TRUE(ZRStringCreateWithCString("drained", &string));
+            return string;
+        });
+        ZRAutoRef<ZRStringRef> out;
+        ZRTestingFailAllocation(nth);
+        const bool done = write(out.Out());
+        const bool met = !ZRTestingAllocationFailurePending();
+        ZRTestingFailAllocation(0);
+        if (done) {
+            EXPECT_FALSE(ZRErrorIsPending());
+            EXPECT_EQ(UTF8(out.Get()), expected);
+            if (!met)
+                return;
+            continue;
+        }
+        EXPECT_TRUE(met);
+        EXPECT_TRUE(ZRErrorIsPending());
+        ZRErrorReset();
+        EXPECT_EQ(out.Get(), nullptr);
+    }
+    ADD_FAILURE() << "the write never succeeded";
+}

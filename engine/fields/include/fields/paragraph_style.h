@@ -94,7 +94,8 @@ struct ZRTextParagraphStyle {
 // The label of a numbered list style for the number ("3.", "c.", "iii."); nothing for others.
 void ZRParagraphStyleListLabel(uint8_t listStyle, uint32_t number, std::string* out);
 
-// Overlays the paragraph's own attributes on *record; false when it has none (record unchanged).
-bool ZRParagraphExportStyle(const ZRParagraph& paragraph, ZRTextParagraphStyle* record);
+// Overlays the paragraph's own attributes on *record; *has says whether it has any (the record is
+// unchanged when not). False with out-of-memory pending when its tab lists cannot be made text.
+bool ZRParagraphExportStyle(const ZRParagraph& paragraph, ZRTextParagraphStyle* record, bool* has);
 // Gives the paragraph the attributes the record marks present. False with out-of-memory pending.
 bool ZRParagraphImportStyle(ZRParagraph& paragraph, const ZRTextParagraphStyle& record);

@@ -87,6 +87,7 @@ using ZRFieldExportCallback = bool (*)(void* context, ZRFieldExportEvent event, 
 // Walks the range [start, finish) of the paragraphs (a finish past the text means its end),
 // sending events as flags ask; defaults are needed with kZRFieldExportEffective and ignored
 // without it. Runs of the same style are reported as one text event; an empty range inside a
-// paragraph without attributes reports nothing. False only when the callback answered false.
+// paragraph without attributes reports nothing. False when the callback answered false, or with
+// out-of-memory pending when a paragraph's attributes cannot be reported.
 bool ZRFieldExportParagraphs(ZRParagraphList& paragraphs, uint32_t flags, uint32_t start, uint32_t finish,
                              const ZRFieldExportDefaults* defaults, ZRFieldExportCallback callback, void* context);
