@@ -328,6 +328,7 @@ private:
     bool SetAttributesFromArray(ZRParagraph& paragraph, ZRArrayRef style);
     bool Integer(ZRArrayRef array, const char* key, int32_t* out);
     bool Flag(ZRArrayRef array, const char* key, bool* out);
+    bool ColorOf(ZRStringRef text, ZRColor* color);
     ZRParagraph& Last() { return *m_out->back(); }
     // The value under key converted to a string; null when absent or when it does not convert.
     ZRStringRef Text(ZRArrayRef array, const char* key);
@@ -415,6 +416,21 @@ bool Importer::Flag(ZRArrayRef array, const char* key, bool* out)
     return true;
 }
 
+// Whether the text names a colour. Running out of memory on the way marks the import failed
+// rather than dropping the colour.
+bool Importer::ColorOf(ZRStringRef text, ZRColor* color)
+{
+    if (text == nullptr || ZRscreen == nullptr)
+        return false;
+    if (ZRscreen->LookupColor(text, color))
+        return true;
+    if (ZRErrorIsPending()) {
+        ZRErrorReset();
+        m_outOfMemory = true;
+    }
+    return false;
+}
+
 bool Importer::SetAttributesFromArray(ZRParagraph& paragraph, ZRArrayRef style)
 {
     ZRStringRef text;
@@ -457,9 +473,10 @@ bool Importer::SetAttributesFromArray(ZRParagraph& paragraph, ZRArrayRef style)
                 while (comma < length && ZRStringGetCharAtIndex(text, comma) != u',')
                     ++comma;
                 ZRAutoRef<ZRStringRef> item;
+                if (!ZRStringCopySubstring(text, ZRRange{at, comma - at}, item.Out()))
+                    return false;
                 int32_t stop = 0;
-                valid = ZRStringCopySubstring(text, ZRRange{at, comma - at}, item.Out()) &&
-                        m_context.ConvertToInteger(item.Get(), &stop);
+                valid = m_context.ConvertToInteger(item.Get(), &stop);
                 int64_t value = stop < last ? last + stop : stop;
                 valid = valid && value >= 0 && value <= UINT16_MAX;
                 if (valid)
@@ -485,9 +502,10 @@ bool Importer::SetAttributesFromArray(ZRParagraph& paragraph, ZRArrayRef style)
                 while (comma < length && ZRStringGetCharAtIndex(text, comma) != u',')
                     ++comma;
                 ZRAutoRef<ZRStringRef> item;
+                if (!ZRStringCopySubstring(text, ZRRange{at, comma - at}, item.Out()))
+                    return false;
                 uint32_t align = 0;
-                valid = ZRStringCopySubstring(text, ZRRange{at, comma - at}, item.Out()) &&
-                        ZRTabAlignFromName(item.Get(), &align);
+                valid = ZRTabAlignFromName(item.Get(), &align);
                 if (valid)
                     aligns.push_back(align);
                 at = comma + 1;
@@ -500,24 +518,21 @@ bool Importer::SetAttributesFromArray(ZRParagraph& paragraph, ZRArrayRef style)
             return false;
     }
     ZRColor color;
-    if ((text = Text(style, "backgroundColor")) != nullptr && ZRscreen != nullptr &&
-        ZRscreen->LookupColor(text, &color)) {
+    if (ColorOf(Text(style, "backgroundColor"), &color)) {
         const uint32_t word = uint32_t(color.red >> 8) << 16 | uint32_t(color.green >> 8) << 8 | (color.blue >> 8);
         if (!paragraph.SetBackgroundColor(&word))
             return false;
     }
-    ZRErrorReset();
     if (Integer(style, "borderWidth", &number)) {
         const uint8_t width = uint8_t(std::clamp(number, 0, 255));
         if (!paragraph.SetBorderWidth(&width))
             return false;
     }
-    if ((text = Text(style, "borderColor")) != nullptr && ZRscreen != nullptr && ZRscreen->LookupColor(text, &color)) {
+    if (ColorOf(Text(style, "borderColor"), &color)) {
         const uint32_t word = uint32_t(color.red >> 8) << 16 | uint32_t(color.green >> 8) << 8 | (color.blue >> 8);
         if (!paragraph.SetBorderColor(&word))
             return false;
     }
-    ZRErrorReset();
     bool flag;
     if (Flag(style, "hGrid", &flag) && !paragraph.SetHGrid(&flag))
         return false;
@@ -672,13 +687,12 @@ bool Importer::AddPiece(const char16_t* chars, uint32_t count, ZRArrayRef style,
         return false;
     ZRStringRef text;
     ZRColor color;
-    if ((text = Text(style, "textColor")) != nullptr && !ZRStringIsEmpty(text) && ZRscreen != nullptr &&
-        ZRscreen->LookupColor(text, &color) && !block->SetForeColor(&color))
+    if ((text = Text(style, "textColor")) != nullptr && !ZRStringIsEmpty(text) && ColorOf(text, &color) &&
+        !block->SetForeColor(&color))
         return false;
-    if ((text = Text(style, "backgroundColor")) != nullptr && !ZRStringIsEmpty(text) && ZRscreen != nullptr &&
-        ZRscreen->LookupColor(text, &color) && !block->SetBackColor(&color))
+    if ((text = Text(style, "backgroundColor")) != nullptr && !ZRStringIsEmpty(text) && ColorOf(text, &color) &&
+        !block->SetBackColor(&color))
         return false;
-    ZRErrorReset();
     ZRValueRef value;
     int32_t number;
     if (style != nullptr && ZRArrayFetchValue(style, false, ZRNAME("textShift"), &value)) {

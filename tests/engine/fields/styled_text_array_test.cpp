@@ -16,7 +16,9 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/testing.h"
+#include "engine/fields/styled_text_helpers.h"
 #include "monospaced_face_test.h"
+#include "support/script_harness.h"
 #include "graphics/graphics.h"
 #include "runtime/font.h"
 
@@ -310,6 +312,36 @@ TEST(StyledTextArrayTest, RunningOutOfMemoryFailsCleanly)
         EXPECT_TRUE(out.empty());
         ZRErrorReset();
     }
+}
+
+// Colours are read through the engine's screen, which the harness brings up; every colour and tab
+// list of an array survives an import that meets a failure and still succeeds.
+TEST(StyledTextArrayTest, RunningOutOfMemoryKeepsColoursAndTabs)
+{
+    ScriptHarness harness;
+    ZRParagraphList source = MakeParagraphs({{{.text = "a", .color = 0xff0000, .back = 0x0000ff}}, {{"b"}}});
+    const std::vector<uint16_t> stops{10, 20};
+    const std::vector<uint32_t> alignments{2, 1};
+    const uint32_t green = 0x00ff00, blue = 0x0000ff;
+    ASSERT_TRUE(source[1]->SetTabStops(&stops));
+    ASSERT_TRUE(source[1]->SetTabAlignments(&alignments));
+    ASSERT_TRUE(source[1]->SetBackgroundColor(&green));
+    ASSERT_TRUE(source[1]->SetBorderColor(&blue));
+    ZRAutoRef<ZRArrayRef> array;
+    ASSERT_TRUE(ZRStyledTextExport(source, 0, UINT32_MAX, false, false, array.Out()));
+    ExpectReadsFailCleanly([&](ZRParagraphList& out) { return ZRStyledTextImport(array.Get(), nullptr, &out); },
+                           [&](ZRParagraphList& out) {
+                               EXPECT_EQ(Describe(out), "a{color=ff0000 back=0000ff}\nb");
+                               ASSERT_EQ(out.size(), 2u);
+                               const ZRParagraphAttrs* attrs = out[1]->GetAttributes();
+                               ASSERT_NE(attrs, nullptr);
+                               EXPECT_EQ(attrs->tabStops, stops);
+                               EXPECT_EQ(attrs->tabAlignments, alignments);
+                               EXPECT_TRUE(attrs->Has(kZRParagraphAttrBackgroundColor));
+                               EXPECT_EQ(attrs->backgroundColor, green);
+                               EXPECT_TRUE(attrs->Has(kZRParagraphAttrBorderColor));
+                               EXPECT_EQ(attrs->borderColor, blue);
+                           });
 }
 
 }  // namespace
