@@ -50,7 +50,7 @@ private:
 
 }  // namespace
 
-void ZRField::GetExportDefaults(ZRFieldExportDefaults* out) const
+bool ZRField::GetExportDefaults(ZRFieldExportDefaults* out) const
 {
     ZRRunStyleRecord& run = out->runStyle;
     run = ZRRunStyleRecord{};
@@ -72,14 +72,14 @@ void ZRField::GetExportDefaults(ZRFieldExportDefaults* out) const
     paragraph.borderColor = FindColorOwner(kBorderColorSlot) & 0xFFFFFF;
     if (!m_tabStops.empty()) {
         ZRAutoRef<ZRStringRef> stops;
-        if (ZRStringCreateMutable(0, stops.Out())) {
-            for (size_t i = 0; i < m_tabStops.size(); ++i)
-                if (!ZRStringAppendFormat(stops.Get(), i == 0 ? "%u" : ",%u", unsigned(m_tabStops[i])))
-                    break;
-            paragraph.tabStops.Reset(stops.Take());
-        }
-        ZRErrorReset();
+        if (!ZRStringCreateMutable(0, stops.Out()))
+            return false;
+        for (size_t i = 0; i < m_tabStops.size(); ++i)
+            if (!ZRStringAppendFormat(stops.Get(), i == 0 ? "%u" : ",%u", unsigned(m_tabStops[i])))
+                return false;
+        paragraph.tabStops.Reset(stops.Take());
     }
+    return true;
 }
 
 bool ZRField::CopyHTMLText(uint32_t cardId, uint32_t start, uint32_t finish, bool effective, ZRStringRef* out)
@@ -89,8 +89,8 @@ bool ZRField::CopyHTMLText(uint32_t cardId, uint32_t start, uint32_t finish, boo
         return false;
     Clamp(*paragraphs, &start, &finish);
     ZRFieldExportDefaults defaults;
-    if (effective)
-        GetExportDefaults(&defaults);
+    if (effective && !GetExportDefaults(&defaults))
+        return false;
     return ZRFieldExportHTML(*paragraphs, start, finish, effective ? &defaults : nullptr, out);
 }
 
@@ -101,7 +101,8 @@ bool ZRField::CopyRTFText(uint32_t cardId, uint32_t start, uint32_t finish, ZRSt
         return false;
     Clamp(*paragraphs, &start, &finish);
     ZRFieldExportDefaults defaults;
-    GetExportDefaults(&defaults);
+    if (!GetExportDefaults(&defaults))
+        return false;
     return ZRFieldExportRTF(*paragraphs, start, finish, &defaults, out);
 }
 

@@ -79,4 +79,17 @@ TEST_F(FieldInterchangeTest, RTFRangesAndTheFieldsOwnFont)
     EXPECT_EQ(HTMLOf(field), "<p><i>x</i><b>b</b></p>\n<p>c</p>");
 }
 
+TEST_F(FieldInterchangeTest, EffectiveExportOutOfMemoryKeepsTheFieldsTabStops)
+{
+    // The field's own tab stops go out as text with every paragraph of an effective export.
+    ZRField field;
+    field.SetTabStops({10, 20, 35});
+    ZRAutoRef<ZRStringRef> original(MakeString("<p>a</p>"));
+    bool refused = true;
+    ASSERT_TRUE(field.SetHTMLText(0, 0, UINT32_MAX, true, original.Get(), &refused));
+    const std::string html = HTMLOf(field, 0, UINT32_MAX, true);
+    EXPECT_NE(html.find("tabstops=\"10,20,35\""), std::string::npos) << html;
+    ExpectWritesFailCleanly([&](ZRStringRef* out) { return field.CopyHTMLText(0, 0, UINT32_MAX, true, out); }, html);
+}
+
 }  // namespace

@@ -168,8 +168,9 @@ public:
     // --- Styled text as HTML and RTF (field_interchange.cpp). Ranges are code units of the card's
     // text as in SetTextRange; finish UINT32_MAX is the end.
 
-    // The field's own settings that effective exports start every paragraph and run from.
-    void GetExportDefaults(ZRFieldExportDefaults* out) const;
+    // The field's own settings that effective exports start every paragraph and run from. False
+    // with out-of-memory pending when its tab stops cannot be made text.
+    bool GetExportDefaults(ZRFieldExportDefaults* out) const;
     // The range as HTML (effective: every run states its whole style) or as RTF; *out is the
     // caller's. False when memory runs out (out-of-memory pending).
     bool CopyHTMLText(uint32_t cardId, uint32_t start, uint32_t finish, bool effective, ZRStringRef* out);
