@@ -695,10 +695,12 @@ bool Importer::AddPiece(const char16_t* chars, uint32_t count, ZRArrayRef style,
         return false;
     ZRValueRef value;
     int32_t number;
+    // A value that does not convert is skipped; a style that cannot be stored fails the import.
     if (style != nullptr && ZRArrayFetchValue(style, false, ZRNAME("textShift"), &value)) {
-        if (m_context.ConvertToInteger(value, &number))
-            block->SetTextShift(int16_t(std::clamp(number, int32_t(INT16_MIN), int32_t(INT16_MAX))));
+        const bool converted = m_context.ConvertToInteger(value, &number);
         ZRErrorReset();
+        if (converted && !block->SetTextShift(int16_t(std::clamp(number, int32_t(INT16_MIN), int32_t(INT16_MAX)))))
+            return false;
     }
     if ((text = Text(style, "textFont")) != nullptr && !ZRStringIsEmpty(text)) {
         // Only the name: a font's text may carry more after a comma.
@@ -714,13 +716,15 @@ bool Importer::AddPiece(const char16_t* chars, uint32_t count, ZRArrayRef style,
     }
     uint32_t size;
     if (style != nullptr && ZRArrayFetchValue(style, false, ZRNAME("textSize"), &value)) {
-        if (m_context.ConvertToUnsignedInteger(value, &size))
-            block->SetTextSize(uint16_t(std::min<uint32_t>(size, UINT16_MAX)));
+        const bool converted = m_context.ConvertToUnsignedInteger(value, &size);
         ZRErrorReset();
+        if (converted && !block->SetTextSize(uint16_t(std::min<uint32_t>(size, UINT16_MAX))))
+            return false;
     }
     ZRTextStyle textStyle;
-    if ((text = Text(style, "textStyle")) != nullptr && ZRTextStyleParse(text, &textStyle))
-        block->SetTextStyle(textStyle, textStyle != 0);
+    if ((text = Text(style, "textStyle")) != nullptr && ZRTextStyleParse(text, &textStyle) &&
+        !block->SetTextStyle(textStyle, textStyle != 0))
+        return false;
     if ((text = Text(style, "linkText")) != nullptr && !block->SetLinkText(ZRStringIsEmpty(text) ? nullptr : text))
         return false;
     if ((text = Text(style, "imageSource")) != nullptr &&
