@@ -39,6 +39,8 @@ bool PasteObjects(ZRDataRef pickle, ZRObject* stack, ZRObject** pasted)
         return false;
     ZRselected.Clear(false);
     ZRselected.SetBusy(true);
+    // A later object's handlers may delete one placed before it, and a wait of theirs free it.
+    ZRObjectHandle last;
     while (objects != nullptr) {
         ZRObject* object = objects;
         object->RemoveFrom(objects);
@@ -52,11 +54,12 @@ bool PasteObjects(ZRDataRef pickle, ZRObject* stack, ZRObject** pasted)
         if (!made.IsValid())
             continue;
         if (object->GetParent() != nullptr)
-            *pasted = object;
+            last.Assign(object);
         else
             delete object;
     }
     ZRselected.SetBusy(false);
+    *pasted = last.Get();
     return true;
 }
 

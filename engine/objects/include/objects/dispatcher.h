@@ -112,7 +112,7 @@ public:
     // Makes the objects on the clipboard anew for the default stack (force: whatever the tool,
     // else only with the pointer tool) and lets each place itself; an object that finds no place
     // is deleted. The selection is cleared first and may take the new objects. True when objects
-    // were made; *pasted is then the last one placed, or null.
+    // were made; *pasted is then the last one placed that is still there, or null.
     bool Paste(ZRObject** pasted, bool force);
 
     // --- Start-up ---
