@@ -366,8 +366,9 @@ void ZRInterfaceExecCreateCard(ZRExecContext& ctxt, ZRStringRef name, ZRStack* s
     ZRCard fallback;
     ZRCard* card = (ZRtemplatecard != nullptr ? ZRtemplatecard : &fallback)->Clone(true, false, stack);
     if (card == nullptr) {
-        ctxt.ThrowError(kErrorCantModify);
-        return;
+        if (ZRErrorIsPending())
+            ctxt.ThrowError(kErrorCantModify);
+        return;  // else its own messages deleted it
     }
     if (cardName.Get() != nullptr)
         card->SetName(cardName.Get());

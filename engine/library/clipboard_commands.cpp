@@ -145,8 +145,8 @@ bool FitsInto(const ZRObject* object, const ZRObject* destination)
     return into == kZRObjectTypeStack;
 }
 
-// A copy of the card in the stack, made while the stack is the default stack; null with the
-// context in error.
+// A copy of the card in the stack, made while the stack is the default stack. Null with the context
+// in error when memory runs out, or with nothing pending when the copy's messages deleted it.
 ZRCard* CopyCardInto(ZRExecContext& ctxt, ZRCard* card, ZRStack* stack)
 {
     ZRObjectHandle kept(ZRdefaultstack);
@@ -155,7 +155,7 @@ ZRCard* CopyCardInto(ZRExecContext& ctxt, ZRCard* card, ZRStack* stack)
     ZRCard* copy = card->Clone(true, true, stack);
     if (kept.IsValid())
         ZRdefaultstack = kept;
-    if (copy == nullptr) {
+    if (copy == nullptr && ZRErrorIsPending()) {
         ZRErrorReset();
         ctxt.SetStatus(kZRExecStatusError);
     }
@@ -247,7 +247,8 @@ void CopyObjectsInto(ZRExecContext& ctxt, const ZRObjectTarget* objects, uint32_
                 ctxt.ThrowError(kErrorCannotCopy);
                 return;
             }
-            if ((copy = CopyCardInto(ctxt, static_cast<ZRCard*>(object), stack)) == nullptr)
+            copy = CopyCardInto(ctxt, static_cast<ZRCard*>(object), stack);
+            if (ctxt.GetStatus() == kZRExecStatusError)
                 return;
         } else if (IsCopyableControl(object->GetType())) {
             copy = CopyControlInto(ctxt, objects[i], static_cast<ZRControl*>(object), into.Get());

@@ -272,6 +272,8 @@ void CreateStackFromTemplate(ZRExecContext& ctxt, ZRStack* mainStack, ZRGroup* g
         return;
     }
     ZRObjectHandle made(stack);
+    if (!made.IsValid())
+        return;  // its "newStack" handlers deleted it
     if (!stack->EnsureCard())
         ZRErrorReset();
     ZRdefaultstack = made;
@@ -358,13 +360,7 @@ void ZRInterfaceExecClone(ZRExecContext& ctxt, ZRObject* object, ZRStringRef nam
     ZRAutoRef<ZRStringRef> copyName;
     if (object->GetType() == kZRObjectTypeStack) {
         auto* source = static_cast<ZRStack*>(object);
-        ZRStack* stack = source->Clone();
-        if (stack == nullptr) {
-            ZRErrorReset();
-            ctxt.SetStatus(kZRExecStatusError);
-            return;
-        }
-        ZRObjectHandle made(stack);
+        // Named before the copy is told "newStack", whose handlers may delete the source.
         if (name == nullptr) {
             ZRAutoRef<ZRStringRef> shortName;
             if (!source->GetNameProperty(kZRPropertyShortName, 0, shortName.Out()) ||
@@ -375,6 +371,15 @@ void ZRInterfaceExecClone(ZRExecContext& ctxt, ZRObject* object, ZRStringRef nam
             }
             name = copyName.Get();
         }
+        ZRStack* stack = source->Clone();
+        if (stack == nullptr) {
+            ZRErrorReset();
+            ctxt.SetStatus(kZRExecStatusError);
+            return;
+        }
+        ZRObjectHandle made(stack);
+        if (!made.IsValid())
+            return;  // its "newStack" handlers deleted it
         if (!stack->EnsureCard())
             ZRErrorReset();
         ZRdefaultstack = made;
@@ -403,8 +408,7 @@ void ZRInterfaceExecClone(ZRExecContext& ctxt, ZRObject* object, ZRStringRef nam
         from->StopEditingGroup();
         copy = card->Clone(true, true, into);
         if (copy == nullptr) {
-            ZRErrorReset();
-            ctxt.SetStatus(kZRExecStatusError);
+            FailIfOutOfMemory(ctxt);  // else its messages deleted it
             return;
         }
     } else if (object->GetType() >= kZRObjectTypeGroup && object->GetType() != kZRObjectTypeMenu) {

@@ -305,9 +305,14 @@ ZRCard* ZRCard::Clone(bool newId, bool copyObjects, ZRStack* stack)
         // Before the card is shown, so that its open and "newCard" handlers see its text.
         if (copying)
             card->SetCardData(&shares);
-        target->AddCard(card);
+        // Those handlers may delete either card.
+        const ZRObjectHandle self(this);
+        if (!target->AddCard(card))
+            return nullptr;
         if (copying && source != target)
             card->MakeCardDataShared();
+        if (!self.IsValid())
+            return card;
     }
     if (GetOpenCount() == 0)
         ClearObjectHandles();

@@ -390,9 +390,11 @@ bool ZRStack::CardContainsGroup(uint32_t cardId, uint32_t groupId)
     return card != nullptr && card->HoldsGroup(groupId);
 }
 
-void ZRStack::AddCard(ZRCard* card)
+bool ZRStack::AddCard(ZRCard* card)
 {
     card->SetParent(this);
+    // The handlers of the card change may delete the card, and a wait of theirs free it.
+    const ZRObjectHandle made(card);
     if (m_cards == nullptr) {
         card->AppendTo(m_cards);
         m_currentCard = card;
@@ -400,8 +402,11 @@ void ZRStack::AddCard(ZRCard* card)
         ZRCard* current = m_currentCard != nullptr ? m_currentCard : m_cards;
         card->InsertBefore(current->Next());
         ShowCard(card, true);
+        if (!made.IsValid())
+            return false;
     }
     card->SendNotice(ZREngineName<"newCard">());
+    return made.IsValid();
 }
 
 void ZRStack::AppendBuiltCard(ZRCard* card)

@@ -78,7 +78,8 @@ public:
     // into that stack with new ids, except that in the card's own stack a shared group stays
     // shared; without copyObjects (a new blank card, normally from the template card) it shows
     // the backgrounds of that stack's current card. References to controls that are gone are
-    // dropped. Null when memory runs out (out-of-memory pending).
+    // dropped. Null when memory runs out (out-of-memory pending), or with nothing pending when
+    // the handlers of its card change or "newCard" deleted it.
     ZRCard* Clone(bool newId, bool copyObjects, ZRStack* stack);
     // A card read back from the clipboard joins the default stack with a new id (after its
     // current card, made current, "newCard" sent), unless that stack cannot be modified. The

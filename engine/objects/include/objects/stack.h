@@ -614,8 +614,9 @@ public:
     // runs out.
     bool EnsureCard();
     // Inserts the card after the current card and goes to it (the only card of an empty stack
-    // just becomes current), then sends it "newCard".
-    void AddCard(ZRCard* card);
+    // just becomes current), then sends it "newCard". False when the handlers of those messages
+    // deleted the card.
+    bool AddCard(ZRCard* card);
     // Appends a card built outside a stack file's records after the last card, without messages;
     // the first one becomes the current card.
     void AppendBuiltCard(ZRCard* card);
