@@ -69,6 +69,8 @@ bool ZRStack::FindOnCurrentCard(ZRExecContext& ctxt, ZRFindMode mode, const std:
     }
     ZRObject* object = nullptr;
     uint32_t part = 0;
+    // The expression may run a script that deletes the card.
+    const ZRObjectHandle held(card);
     {
         ZRErrorSuppression suppressed;
         if (!fieldExpression->GetObject(ctxt, &object, &part, false)) {
@@ -77,7 +79,7 @@ bool ZRStack::FindOnCurrentCard(ZRExecContext& ctxt, ZRFindMode mode, const std:
         }
     }
     auto* field = dynamic_cast<ZRField*>(object);
-    if (field == nullptr || (part != 0 && part != card->GetId()))
+    if (field == nullptr || !held.IsValid() || (part != 0 && part != card->GetId()))
         return false;
     for (size_t i = 0; i < words.size(); ++i)
         if (!field->Find(ctxt, card->GetId(), mode, words[i].Get(), continueFind && i == 0, i == 0))
@@ -105,14 +107,20 @@ void ZRStack::FindText(ZRExecContext& ctxt, ZRFindMode mode, ZRStringRef text, Z
     ZRValueRelease(std::exchange(m_findText, ZRRetain(text)));
     m_findMode = mode;
     // A field expression may run a script that deletes cards: the walk follows the cards as they
-    // were and passes over the ones gone.
+    // were and passes over the ones gone. One that deletes the stack ends it.
+    const ZRObjectHandle self(this);
     ZRObjectHandle startHandle(start);
     for (const ZRObjectHandle& handle : CardHandlesFrom(start)) {
         ZRCard* card = LiveCard(handle);
         if (card == nullptr)
             continue;
         m_currentCard = card;
-        if (FindOnCurrentCard(ctxt, mode, words, fieldExpression, continueFind) && LiveCard(handle) != nullptr) {
+        const bool found = FindOnCurrentCard(ctxt, mode, words, fieldExpression, continueFind);
+        if (!self.IsValid()) {
+            ctxt.SetResultToCString("not found");
+            return;
+        }
+        if (found && LiveCard(handle) != nullptr) {
             if (card != LiveCard(startHandle)) {
                 ZRObjectHandle found = ZRfoundfield;
                 m_currentCard = LiveCard(startHandle);  // none when the search deleted it
@@ -142,13 +150,17 @@ void ZRStack::MarkCardsByFind(ZRExecContext& ctxt, ZRFindMode mode, ZRStringRef 
         ZRErrorReset();
         return;
     }
+    const ZRObjectHandle self(this);
     ZRObjectHandle startHandle(start);
     for (const ZRObjectHandle& handle : CardHandlesFrom(start)) {
         ZRCard* card = LiveCard(handle);
         if (card == nullptr)
             continue;
         m_currentCard = card;
-        if (FindOnCurrentCard(ctxt, mode, words, fieldExpression, false) && LiveCard(handle) != nullptr) {
+        const bool found = FindOnCurrentCard(ctxt, mode, words, fieldExpression, false);
+        if (!self.IsValid())
+            return;
+        if (found && LiveCard(handle) != nullptr) {
             ZRFieldClearFound();
             card->SetMarked(mark);
         }
@@ -170,7 +182,8 @@ void ZRStack::MarkCards(ZRExecContext& ctxt, ZRExpression* where, bool mark)
     ZRObjectHandle current(m_currentCard);
     ZRErrorSuppression suppressed;
     // The expression may run a script that deletes cards: the walk follows the cards as they
-    // were and passes over the ones gone.
+    // were and passes over the ones gone. One that deletes the stack ends it.
+    const ZRObjectHandle self(this);
     for (const ZRObjectHandle& handle : CardHandlesFrom(m_cards)) {
         ZRCard* card = LiveCard(handle);
         if (card == nullptr)
@@ -181,6 +194,8 @@ void ZRStack::MarkCards(ZRExecContext& ctxt, ZRExpression* where, bool mark)
             value = false;  // a card where the expression fails is not one where it is true
             ctxt.SetStatus(kZRExecStatusNormal);
         }
+        if (!self.IsValid())
+            return;
         if (value && LiveCard(handle) != nullptr)
             card->SetMarked(mark);
     }
