@@ -192,8 +192,19 @@ bool ZRScriptHandlerList::ListHandlers(ZRExecContext* context, bool includePriva
     if (!ZRProperListCreateMutable(list.Out()))
         return false;
     bool first = true;
+    // The arrays are in the order of their names' addresses, which differs from run to run: a
+    // listing gives each kind's handlers in the order the script has them.
+    std::vector<const ZRScriptHandler*> ordered;
     for (uint32_t type = 0; type < kZRScriptHandlerTypeCount; ++type) {
-        for (const ZRScriptHandler* handler : m_handlers[type]) {
+        try {
+            ordered.assign(m_handlers[type].begin(), m_handlers[type].end());
+        } catch (const std::bad_alloc&) {
+            return ZRErrorThrowOutOfMemory();
+        }
+        std::stable_sort(ordered.begin(), ordered.end(), [](const ZRScriptHandler* a, const ZRScriptHandler* b) {
+            return a->GetFirstLine() < b->GetFirstLine();
+        });
+        for (const ZRScriptHandler* handler : ordered) {
             if (handler->IsPrivate() && !includePrivate)
                 continue;
             ZRAutoRef<ZRStringRef> line;

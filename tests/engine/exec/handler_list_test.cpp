@@ -260,6 +260,21 @@ TEST_F(HandlerListTest, ListingHidesPrivateHandlersUnlessAsked)
                                                     "B f 11 12", "S g 13 14"}));
 }
 
+TEST_F(HandlerListTest, ListingFollowsTheScriptWithinEachKind)
+{
+    // Names made in an order unlike the script's, so that their addresses are too.
+    ZRAutoRef<ZRNameRef> made[] = {Name("zeta"), Name("mid"), Name("alpha")};
+    ASSERT_EQ(Parse("on alpha\nend alpha\nfunction two\nend two\non zeta\nend zeta\nfunction one\nend one\n"
+                    "on mid\nend mid\n"),
+              kZRParseNormal);
+    ZRAutoRef<ZRProperListRef> list;
+    ASSERT_TRUE(m_list.ListHandlers(nullptr, false, false, list.Out()));
+    std::vector<std::string> lines;
+    for (uint32_t index = 0; index < ZRProperListGetLength(list.Get()); ++index)
+        lines.push_back(ZRStringGetCString(ZRStringRef(ZRProperListFetchElementAtIndex(list.Get(), index))));
+    EXPECT_EQ(lines, (std::vector<std::string>{"M alpha 1 2", "M zeta 5 6", "M mid 9 10", "F two 3 4", "F one 7 8"}));
+}
+
 TEST_F(HandlerListTest, ListingGivesLinesPastTheSignedRangeAsTheyAre)
 {
     // Lines are counted to 65535: a handler of a long script lists where it is, not a negative line.

@@ -87,7 +87,7 @@ public:
     const ZRScriptConstantInfo& GetConstant(uint32_t index) const { return m_constants[index]; }
     ZRObject* GetObject() const { return m_object; }
 
-    // One string per handler, kinds in order 1 to 6, each array in its stored order:
+    // One string per handler, kinds in order 1 to 6, each kind's in the order of the script:
     // "[P]<letter> <name> <first line> <last line>", private ones only with includePrivate; with
     // withObject the first string alone ends with the object's long id. *out is a new proper list
     // of strings. False with an error pending.
