@@ -60,6 +60,9 @@ namespace {
 
 constexpr uint16_t kNoDebugContext = 0xFFFF;
 
+// Behaviors being resolved one inside the other (ZRObject::ResolveBehavior).
+uint32_t s_resolvingBehaviors = 0;
+
 bool IsPassOrNotHandled(ZRExecStatus status)
 {
     return status == kZRExecStatusPass || status == kZRExecStatusNotHandled;
@@ -822,8 +825,15 @@ bool ZRObject::ResolveBehavior()
         return true;
     }
     entry->SetObject(behavior);
-    if (!behavior->ResolveBehavior())
-        return false;
+    // The behavior's own behavior first, as deep as a chain goes; beyond, an object is resolved
+    // when it is looked at itself.
+    if (s_resolvingBehaviors < kZRBehaviorChainLimit) {
+        ++s_resolvingBehaviors;
+        const bool resolved = behavior->ResolveBehavior();
+        --s_resolvingBehaviors;
+        if (!resolved)
+            return false;
+    }
     if (!m_parentScript->RefreshChain()) {
         ZRErrorReset();
         return false;

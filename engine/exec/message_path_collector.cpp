@@ -30,7 +30,8 @@ bool ZRMessagePathCollector::AddWithBehaviors(ZRObject* object)
         return false;
     try {
         std::vector<ZRObject*> chain{object};
-        for (ZRParentScriptUse* use = object->GetParentScript(); use != nullptr;) {
+        for (ZRParentScriptUse* use = object->GetParentScript();
+             use != nullptr && chain.size() <= kZRBehaviorChainLimit;) {
             ZRObject* behavior = use->GetParentScript()->GetObject();
             if (behavior == nullptr || std::find(chain.begin(), chain.end(), behavior) != chain.end())
                 break;  // missing, or a behavior loop

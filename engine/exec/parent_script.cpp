@@ -64,10 +64,12 @@ void DeleteRecord(T* record)
     ZRMemoryDeallocate(record);
 }
 
-// One level of a chain being built: the objects already on it, innermost first.
+// One level of a chain being built: the objects already on it, innermost first, and how many of
+// them are behaviors (the referring object is not).
 struct PathNode {
     const ZRObject* object;
     const PathNode* outer;
+    uint32_t behaviors;
 };
 
 bool IsOnPath(const PathNode* path, const ZRObject* object)
@@ -306,7 +308,8 @@ void ZRParentScriptUse::DropChain()
 
 bool ZRParentScriptUse::RefreshChain()
 {
-    PathNode referring = {m_referringObject, nullptr};
+    // A use further down a chain counts the behaviors before it.
+    PathNode referring = {m_referringObject, nullptr, m_level};
     return RefreshChainAvoiding(&referring);
 }
 
@@ -320,13 +323,16 @@ bool ZRParentScriptUse::RefreshChainAvoiding(const void* outerPath)
     ZRParentScriptUse* own = object->GetParentScript();
     if (own == nullptr)
         return true;
-    PathNode here = {object, outer};
+    PathNode here = {object, outer, outer->behaviors + 1};
+    if (here.behaviors >= kZRBehaviorChainLimit)
+        return true;
     ZRObject* next = own->m_entry->GetObject();
     if (next != nullptr && IsOnPath(&here, next))
         return true;  // a behavior loop: the chain ends before it repeats
     ZRParentScriptUse* chained = NewRecord<ZRParentScriptUse>(own->m_entry, m_referringObject);
     if (chained == nullptr)
         return false;
+    chained->m_level = here.behaviors;
     m_chainedUse = chained;
     return chained->RefreshChainAvoiding(&here);
 }

@@ -123,6 +123,42 @@ TEST_F(ParentScriptTest, ChainsFollowBehaviorsAndStopAtLoops)
         o->SetParentScript(nullptr);
 }
 
+TEST_F(ParentScriptTest, ChainsEndAtTheirLimit)
+{
+    // Each object uses the next; the first one's chain holds the limit's number of behaviors, the
+    // ones near the end all they have. Built from the end, each object's chain is made whole at
+    // once; from the start, the chains that pass through an object grow as it gets its behavior,
+    // as setting the behavior property refreshes them.
+    constexpr uint32_t kObjects = kZRBehaviorChainLimit + 40;
+    struct Case { uint32_t object; size_t length; };
+    const Case kCases[] = {
+        {0, kZRBehaviorChainLimit},
+        {39, kZRBehaviorChainLimit},
+        {40, kZRBehaviorChainLimit - 1},
+        {kObjects - 2, 1},
+    };
+    for (bool fromStart : {false, true}) {
+        SCOPED_TRACE(fromStart ? "built from the start" : "built from the end");
+        std::vector<TestObject> objects(kObjects);
+        for (uint32_t n = 0; n + 1 < kObjects; ++n) {
+            const uint32_t i = fromStart ? n : kObjects - 2 - n;
+            Behave(&objects[i], &objects[i + 1], i + 2);
+            ASSERT_TRUE(objects[i].GetParentScript()->RefreshChain());
+            ZRParentScript* users = ZRParentScriptFindForObject(&objects[i]);
+            ASSERT_TRUE(users == nullptr || users->RefreshChains());
+        }
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(testing::Message() << "object " << c.object);
+            std::vector<ZRObject*> chain = ChainOf(&objects[c.object]);
+            ASSERT_EQ(chain.size(), c.length);
+            for (size_t level = 0; level < chain.size(); ++level)
+                EXPECT_EQ(chain[level], &objects[c.object + 1 + level]);
+        }
+        for (TestObject& object : objects)
+            object.SetParentScript(nullptr);
+    }
+}
+
 TEST_F(ParentScriptTest, ACopyOfAnObjectUsesItsBehaviorThroughItsOwnUse)
 {
     TestObject object, b, c;

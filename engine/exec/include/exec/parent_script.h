@@ -17,6 +17,12 @@ class ZRObject;
 class ZRParentScriptUse;
 class ZRVariable;
 
+// How many behaviors one object's chain holds at most, its own behavior included. Each object
+// keeps a use of every level, so a longer chain (a damaged or hostile stack file can make one of
+// thousands of buttons) would cost memory and time by the square of its length; it ends at this
+// limit as it ends before a loop.
+constexpr uint32_t kZRBehaviorChainLimit = 64;
+
 class ZRParentScript {
 public:
     // Entries and uses are made and freed by the registry alone (ZRParentScriptLookup, Release).
@@ -76,8 +82,9 @@ public:
     ZRParentScriptUse* GetNextUse() const { return m_next; }
 
     // Drops the chained use and builds it again from the current behavior of the entry's object.
-    // The chain stops before an object that is already on it (a behavior loop), and at an
-    // unresolved object. False with out-of-memory pending (the use is then left without a chain).
+    // The chain stops before an object that is already on it (a behavior loop), at an unresolved
+    // object, and at kZRBehaviorChainLimit behaviors. False with out-of-memory pending (the use is
+    // then left without a chain).
     bool RefreshChain();
     // A new use of the same entry, with a copy of the chain, for another referring object; null
     // with out-of-memory pending.
@@ -119,6 +126,7 @@ private:
     ZRParentScriptUse* m_chainedUse = nullptr;
     ZRParentScript* m_entry;
     ZRObject* m_referringObject;
+    uint32_t m_level = 0;  // behaviors before this one on the referring object's chain
     ZRVariable** m_variables = nullptr;  // from the foundation's memory functions
     uint32_t m_variableCount = 0;
     bool m_dropWhenIdle = false;  // DropVariables was asked while handlers ran
