@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 #include <tuple>
+#include <vector>
 
 #include "controls/scrollbar.h"
 #include "foundation/error.h"
@@ -331,16 +332,34 @@ void ZRGroup::ClampContentOrigin()
     MoveContent(-dx, -dy);
 }
 
+namespace {
+
+// The groups among a group's members, by handle: their messages may run handlers that delete any
+// of them, or the group.
+std::vector<ZRObjectHandle> MemberGroups(ZRControl* controls)
+{
+    std::vector<ZRObjectHandle> groups;
+    ZRRingForEach(controls, [&groups](ZRControl* control) {
+        if (control->GetType() == kZRObjectTypeGroup)
+            groups.emplace_back(control);
+        return true;
+    });
+    return groups;
+}
+
+}  // namespace
+
 ZRExecStatus ZRGroup::SendCloseControl()
 {
-    ZRExecStatus status = kZRExecStatusNormal;
-    ZRRingForEach(m_controls, [&status](ZRControl* control) {
-        if (control->GetType() == kZRObjectTypeGroup)
-            status = static_cast<ZRGroup*>(control)->SendCloseControl();
-        return status != kZRExecStatusError;
-    });
-    if (status == kZRExecStatusError)
-        return status;
+    const ZRObjectHandle self(this);
+    for (const ZRObjectHandle& handle : MemberGroups(m_controls)) {
+        auto* member = static_cast<ZRGroup*>(handle.Get());
+        if (member != nullptr && member->GetParent() == this &&
+            member->SendCloseControl() == kZRExecStatusError)
+            return kZRExecStatusError;
+        if (!self.IsValid())
+            return kZRExecStatusNormal;
+    }
     return SendMessageIfHandled(kZRObjectHandlesCloseControl, ZREngineName<"closeControl">()) == kZRExecStatusError
                ? kZRExecStatusError
                : kZRExecStatusNormal;
@@ -348,16 +367,19 @@ ZRExecStatus ZRGroup::SendCloseControl()
 
 ZRExecStatus ZRGroup::SendOpenControl(bool preOpen)
 {
+    const ZRObjectHandle self(this);
     ZRExecStatus status = preOpen
                               ? SendMessageIfHandled(kZRObjectHandlesPreOpenControl, ZREngineName<"preOpenControl">())
                               : SendMessageIfHandled(kZRObjectHandlesOpenControl, ZREngineName<"openControl">());
     if (status == kZRExecStatusError)
         return status;
-    status = kZRExecStatusNormal;
-    ZRRingForEach(m_controls, [&status, preOpen](ZRControl* control) {
-        if (control->GetType() == kZRObjectTypeGroup)
-            status = static_cast<ZRGroup*>(control)->SendOpenControl(preOpen);
-        return status != kZRExecStatusError;
-    });
-    return status;
+    for (const ZRObjectHandle& handle : MemberGroups(self.IsValid() ? m_controls : nullptr)) {
+        auto* member = static_cast<ZRGroup*>(handle.Get());
+        if (member != nullptr && member->GetParent() == this &&
+            member->SendOpenControl(preOpen) == kZRExecStatusError)
+            return kZRExecStatusError;
+        if (!self.IsValid())
+            break;
+    }
+    return kZRExecStatusNormal;
 }

@@ -586,8 +586,13 @@ ZRExecStatus ZRObject::SendMessageIfHandled(uint8_t mask, ZRNameRef message)
 {
     bool handled = false;
     ZRObject* object = this;
+    // A script that does not compile is reported with scriptParsingError, whose handlers may
+    // delete this object.
+    const ZRObjectHandle self(this);
     for (uint32_t level = 0; object != nullptr && !handled; ++level) {
         object->ParseScript(true, false);
+        if (!self.IsValid())
+            return kZRExecStatusNormal;
         handled = (object->GetHandlerFlags() & mask) != 0;
         object = BehaviorAtLevel(m_parentScript, level);
     }
