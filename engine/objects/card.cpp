@@ -239,8 +239,10 @@ bool ZRCard::Delete(bool enforceCantDelete)
     if (self.IsValid())
         SendNotice(ZREngineName<"deleteCard">());
     ZRStack* stack = StackOf(this);
+    // A handler deleted the card (it is queued already), or its stack, which takes the card
+    // with it: the card is no longer this deletion's to queue.
     if (!self.IsValid() || stack == nullptr)
-        return true;
+        return GetDeletionPool() == nullptr;
     SetState(true, kZRObjectStateInternal | kZRCardStateLeavingStack);
     stack->RemoveCard(this);
     SetState(false, kZRObjectStateInternal | kZRCardStateLeavingStack);

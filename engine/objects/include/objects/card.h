@@ -69,7 +69,8 @@ public:
     // Deletes the card after CanDelete: "closeControl" to its card groups, "closeCard" and
     // "deleteCard" to it; the stack takes it out of the ring (another card becomes current, a
     // stack left without cards gets a fresh one); its controls go with it, except shared groups,
-    // which stay in the stack (and on any other open card that shows them). False when refused.
+    // which stay in the stack (and on any other open card that shows them). False when refused,
+    // and when a handler of those messages deleted the card's stack (the card goes with it).
     bool Delete(bool enforceCantDelete) override;
 
     // Makes a new card from this one: a copy whose parent is the given stack, else the default
