@@ -272,7 +272,8 @@ bool ZRStack::CanDelete()
 
 bool ZRStack::CanDelete(bool enforceCantDelete)
 {
-    bool allowed = GetParent() != nullptr && GetRunningHandlers() == 0 &&
+    // A stack on its way out is not deleted again by the handlers its deletion runs.
+    bool allowed = GetParent() != nullptr && GetRunningHandlers() == 0 && !GetState(kZRStackStateBeingDeleted) &&
                    !(enforceCantDelete && GetFlag(kZRStackFlagCantDelete)) &&
                    !(ZRdispatcher != nullptr && ZRdispatcher->GetStacks() == this) && !IsEditingGroup() &&
                    !ZRObjectIsMenuObject(this);
@@ -289,10 +290,14 @@ bool ZRStack::Delete(bool enforceCantDelete)
 {
     if (!CanDelete(enforceCantDelete))
         return false;
+    // Marked before the substacks go: their deleteStack handlers may not delete this stack too.
+    SetState(true, kZRStackStateBeingDeleted);
     while (m_substacks != nullptr) {
         ZRStack* substack = m_substacks;
-        if (!substack->Delete(enforceCantDelete))
+        if (!substack->Delete(enforceCantDelete)) {
+            SetState(false, kZRStackStateBeingDeleted);
             return false;
+        }
         substack->DetachPool(false);
         if (m_substacks == substack)
             substack->RemoveFrom(m_substacks);  // already queued; it must not be visited again
@@ -301,7 +306,6 @@ bool ZRStack::Delete(bool enforceCantDelete)
         ZRscreen->UngrabPointer();
     if (ZRdispatcher != nullptr && ZRdispatcher->GetMenuOwner() == this)
         ZRdispatcher->ClearMenuOwner();
-    SetState(true, kZRStackStateBeingDeleted);
     if (GetOpenCount() > 0) {
         SetFlag(true, kZRStackFlagDestroyWindow);
         while (GetOpenCount() > 0)
