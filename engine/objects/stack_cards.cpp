@@ -476,7 +476,9 @@ void ZRStack::AddAudioClip(ZRObject* clip)
 void ZRStack::RemoveAudioClip(ZRObject* clip)
 {
     clip->SendNotice(ZREngineName<"deleteAudioclip">());
-    clip->RemoveFrom(m_audioClips);
+    // A handler that deleted the clip itself has queued it for deletion, out of this list.
+    if (clip->GetDeletionPool() != nullptr)
+        clip->RemoveFrom(m_audioClips);
 }
 
 void ZRStack::AddVideoClip(ZRObject* clip)
@@ -490,7 +492,8 @@ void ZRStack::AddVideoClip(ZRObject* clip)
 void ZRStack::RemoveVideoClip(ZRObject* clip)
 {
     clip->SendNotice(ZREngineName<"deleteVideoclip">());
-    clip->RemoveFrom(m_videoClips);
+    if (clip->GetDeletionPool() != nullptr)
+        clip->RemoveFrom(m_videoClips);
 }
 
 uint32_t ZRStack::NewId()
