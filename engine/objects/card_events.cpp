@@ -224,6 +224,8 @@ bool MoveFocus(ZRCard* card, ZRObjectHandle& focused, ZRObjectHandle& previous, 
         previous.Clear();
         return false;
     }
+    // The handlers of the focus messages may delete the card: focused and previous are its own.
+    const ZRObjectHandle self(card);
     const size_t count = controls.size();
     size_t start = forwards ? 0 : count - 1;
     if (!fromEnd && focused.IsValid()) {
@@ -245,8 +247,8 @@ bool MoveFocus(ZRCard* card, ZRObjectHandle& focused, ZRObjectHandle& previous, 
             focused.Clear();
             if (old != nullptr) {
                 old->FocusOut();
-                // Its handler took the focus elsewhere.
-                if (!previous.IsValid())
+                // Its handler took the focus elsewhere, or deleted the card.
+                if (!self.IsValid() || !previous.IsValid())
                     return false;
             }
             if (!focused.IsValid())
@@ -284,10 +286,12 @@ void ZRCard::SetFocus(ZRObject* object)
     ZRObject* inner = object;
     while (object != nullptr && object->GetParent() != nullptr && object->GetParent()->GetType() == kZRObjectTypeGroup)
         object = object->GetParent();
+    // The handlers of the focus messages may delete the card, or the control.
+    const ZRObjectHandle self(this);
     if (object != inner) {
         const ZRObjectHandle held(object);
         static_cast<ZRGroup*>(object)->FocusMember(static_cast<ZRControl*>(inner));
-        if (!held.IsValid())
+        if (!held.IsValid() || !self.IsValid())
             return;
     }
     if (ZRControl* focused = AsControl(m_focused)) {
@@ -295,6 +299,8 @@ void ZRCard::SetFocus(ZRObject* object)
             return;
         m_focused.Clear();
         focused->FocusOut();
+        if (!self.IsValid())
+            return;
     }
     m_actingDefaultButton.Clear();
     ZRControl* taker = nullptr;
