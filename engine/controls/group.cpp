@@ -354,8 +354,7 @@ ZRExecStatus ZRGroup::SendCloseControl()
     const ZRObjectHandle self(this);
     for (const ZRObjectHandle& handle : MemberGroups(m_controls)) {
         auto* member = static_cast<ZRGroup*>(handle.Get());
-        if (member != nullptr && member->GetParent() == this &&
-            member->SendCloseControl() == kZRExecStatusError)
+        if (member != nullptr && member->GetParent() == this && member->SendCloseControl() == kZRExecStatusError)
             return kZRExecStatusError;
         if (!self.IsValid())
             return kZRExecStatusNormal;
@@ -375,8 +374,7 @@ ZRExecStatus ZRGroup::SendOpenControl(bool preOpen)
         return status;
     for (const ZRObjectHandle& handle : MemberGroups(self.IsValid() ? m_controls : nullptr)) {
         auto* member = static_cast<ZRGroup*>(handle.Get());
-        if (member != nullptr && member->GetParent() == this &&
-            member->SendOpenControl(preOpen) == kZRExecStatusError)
+        if (member != nullptr && member->GetParent() == this && member->SendOpenControl(preOpen) == kZRExecStatusError)
             return kZRExecStatusError;
         if (!self.IsValid())
             break;

@@ -130,7 +130,10 @@ TEST_F(ParentScriptTest, ChainsEndAtTheirLimit)
     // once; from the start, the chains that pass through an object grow as it gets its behavior,
     // as setting the behavior property refreshes them.
     constexpr uint32_t kObjects = kZRBehaviorChainLimit + 40;
-    struct Case { uint32_t object; size_t length; };
+    struct Case {
+        uint32_t object;
+        size_t length;
+    };
     const Case kCases[] = {
         {0, kZRBehaviorChainLimit},
         {39, kZRBehaviorChainLimit},

@@ -126,7 +126,7 @@ private:
     ZRParentScriptUse* m_chainedUse = nullptr;
     ZRParentScript* m_entry;
     ZRObject* m_referringObject;
-    uint32_t m_level = 0;  // behaviors before this one on the referring object's chain
+    uint32_t m_level = 0;                // behaviors before this one on the referring object's chain
     ZRVariable** m_variables = nullptr;  // from the foundation's memory functions
     uint32_t m_variableCount = 0;
     bool m_dropWhenIdle = false;  // DropVariables was asked while handlers ran
