@@ -36,9 +36,16 @@ bool ZRUndoList::Add(ZRObject* object, const ZRUndoRecord& record)
         ZRErrorThrowOutOfMemory();
         return false;
     }
-    if (auto* stack = dynamic_cast<ZRStack*>(ZRdefaultstack.Get()))
-        if (ZRCard* card = stack->GetCurrentCard())
+    if (auto* stack = dynamic_cast<ZRStack*>(ZRdefaultstack.Get())) {
+        if (ZRCard* card = stack->GetCurrentCard()) {
+            // The caller goes on with the changed object afterwards: a handler that deletes it
+            // must not free it meanwhile, as during a message to it.
+            const bool began = object != nullptr && object->BeginMessage();
             card->SendNotice(ZREngineName<"undoChanged">());
+            if (object != nullptr)
+                object->EndMessage(began);
+        }
+    }
     return true;
 }
 

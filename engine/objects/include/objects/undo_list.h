@@ -60,7 +60,8 @@ public:
     ~ZRUndoList() { Clear(); }
 
     // Records a change of the object; the current card of the default stack, when there is one,
-    // is told "undoChanged". A record that keeps a deleted control gives it to the list, which
+    // is told "undoChanged". An object a handler of that deletes stays in memory until the caller's
+    // message level ends. A record that keeps a deleted control gives it to the list, which
     // queues it for deletion itself when it cannot take it. False with out-of-memory pending.
     bool Add(ZRObject* object, const ZRUndoRecord& record);
     // Forgets every record (each object frees what its record holds).
