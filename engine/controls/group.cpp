@@ -179,6 +179,15 @@ bool ZRGroup::Delete(bool enforceCantDelete)
     return CanDelete(enforceCantDelete) && ZRControl::Delete(enforceCantDelete);
 }
 
+void ZRGroup::OutlastRunningMessages(ZRDeletionPool** pool) const
+{
+    ZRControl::OutlastRunningMessages(pool);
+    ZRRingForEach(m_controls, [pool](ZRControl* member) { return member->OutlastRunningMessages(pool), true; });
+    for (const ZRScrollbar* bar : {m_hScrollbar, m_vScrollbar})
+        if (bar != nullptr)
+            bar->OutlastRunningMessages(pool);
+}
+
 void ZRGroup::RelayerChild(ZRObject* control, ZRObject* before)
 {
     auto* member = static_cast<ZRControl*>(control);

@@ -99,6 +99,16 @@ ZRDeletionPool* FirstLivePool(ZRDeletionPool* pool)
     return pool;
 }
 
+// The older of two live pools. The live pools are one chain from the current pool to the bottom
+// one, so the older is the one that the other reaches through its links.
+ZRDeletionPool* OlderLivePool(ZRDeletionPool* a, ZRDeletionPool* b)
+{
+    for (ZRDeletionPool* pool = a; pool != nullptr; pool = pool->older)
+        if (pool == b)
+            return b;
+    return a;
+}
+
 }  // namespace
 
 bool ZRDeletionPoolsInitialize()
@@ -224,15 +234,24 @@ void ZRObject::LeaveDeletionPool()
         return;
     // A linked node would drag its whole ring into the deletion ring.
     assert(IsAlone());
-    // The live pool is found before the reference goes, since releasing may free m_pool. A message
-    // to the object runs at the level of its first live pool or a younger one, and no wait retires
-    // that pool while the message runs; the pool below it outlasts the message, whereas the first
-    // live pool may be the current one, which a flush drains meanwhile.
+    // The live pool is found before the reference goes, since releasing may free m_pool.
     ZRDeletionPool* target = FirstLivePool(m_pool);
-    if ((m_internalFlags & kZRObjectInternalMessageRunning) != 0 && target->older != nullptr)
-        target = target->older;
+    OutlastRunningMessages(&target);
     ZRDeletionPoolRelease(std::exchange(m_pool, nullptr));
     AppendTo(target->queued);
     if (target == s_pools.current && s_pools.requestWork != nullptr)
         s_pools.requestWork(kZRDeferredWorkDeleteObjects);
+}
+
+void ZRObject::OutlastRunningMessages(ZRDeletionPool** pool) const
+{
+    if ((m_internalFlags & kZRObjectInternalMessageRunning) == 0 || m_pool == nullptr)
+        return;
+    // A message to the object runs at the level of its first live pool or a younger one, and no
+    // wait retires that pool while the message runs; the pool below it outlasts the message,
+    // whereas the first live pool may be the current one, which a flush drains meanwhile.
+    ZRDeletionPool* outlasting = FirstLivePool(m_pool);
+    if (outlasting->older != nullptr)
+        outlasting = outlasting->older;
+    *pool = OlderLivePool(*pool, outlasting);
 }

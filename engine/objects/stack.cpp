@@ -286,6 +286,13 @@ bool ZRStack::CanDelete(bool enforceCantDelete)
            ZRRingForEach(m_substacks, [](ZRStack* stack) { return stack->CanDelete(false); });
 }
 
+void ZRStack::OutlastRunningMessages(ZRDeletionPool** pool) const
+{
+    ZRObject::OutlastRunningMessages(pool);
+    ZRRingForEach(m_cards, [pool](ZRCard* card) { return card->OutlastRunningMessages(pool), true; });
+    ZRRingForEach(m_controls, [pool](ZRControl* control) { return control->OutlastRunningMessages(pool), true; });
+}
+
 bool ZRStack::Delete(bool enforceCantDelete)
 {
     if (!CanDelete(enforceCantDelete))

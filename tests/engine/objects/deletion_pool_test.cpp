@@ -1,9 +1,12 @@
 // Deferred deletion: objects deleted from their own handlers outlive the handler, a second delete
 // frees once, pools drain at the right wait level, the lock and non-dispatching waits leave the
 // stack alone, retired records are freed with one kept for reuse, and a failed push keeps the
-// stack balanced.
+// stack balanced. A group deleted while a message to a member runs outlasts the message, since the
+// member goes with it.
 #include <gtest/gtest.h>
 
+#include "controls/button.h"
+#include "controls/group.h"
 #include "deletion_pool_private.h"
 #include "foundation/error.h"
 #include "foundation/testing.h"
@@ -280,3 +283,35 @@ TEST_F(DeletionPoolTest, DestructorsMayQueueMoreObjects)
 }
 
 }  // namespace
+
+TEST_F(DeletionPoolTest, AGroupDeletedWhileAMembersMessageRunsOutlastsTheMessage)
+{
+    // The member is made in the main loop's wait and its message runs there; the group is made in
+    // that wait too, or in a wait that the member's handler runs. Either way a wait the handler
+    // runs after deleting the group destroys neither of them.
+    for (const bool groupMadeInTheHandlersWait : {false, true}) {
+        SCOPED_TRACE(groupMadeInTheHandlersWait ? "group made in the handler's wait" : "group made with the member");
+        ZRDeletionPoolPush(true);  // the main loop's wait
+        auto* member = new ZRButton();
+        ZRObjectHandle memberHandle(member);
+        const bool began = member->BeginMessage();
+        ASSERT_TRUE(began);
+        if (groupMadeInTheHandlersWait)
+            ZRDeletionPoolPush(true);
+        auto* group = new ZRGroup();
+        ZRObjectHandle groupHandle(group);
+        group->AddControl(member);
+        group->DetachPool(false);
+        ZRDeletionPoolsFlush();
+        ZRDeletionPoolPush(true);  // the handler waits with messages
+        ZRDeletionPoolPop(true);
+        if (groupMadeInTheHandlersWait)
+            ZRDeletionPoolPop(true);
+        EXPECT_TRUE(memberHandle.IsValid()) << "the member went while its message ran";
+        EXPECT_TRUE(groupHandle.IsValid());
+        member->EndMessage(began);
+        ZRDeletionPoolPop(true);  // the main loop's wait ends
+        EXPECT_FALSE(groupHandle.IsValid());
+        EXPECT_FALSE(memberHandle.IsValid());
+    }
+}

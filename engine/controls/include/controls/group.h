@@ -125,6 +125,8 @@ public:
     bool CanDelete() override;
     bool CanDelete(bool enforceCantDelete);
     bool Delete(bool enforceCantDelete) override;
+    // The members and scrollbars go with the group, so their running messages count as its own.
+    void OutlastRunningMessages(ZRDeletionPool** pool) const override;
     // While set, members that move do not make the group refit; clearing it refits at once.
     bool GetLockUpdates() const { return m_lockUpdates; }
     void SetLockUpdates(bool on);

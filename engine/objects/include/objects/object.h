@@ -931,8 +931,14 @@ public:
     // Queues the object for deletion on its pool, or on the nearest older live pool; nothing when
     // it is already queued. While a message to it runs, the pool chosen is the next live one further
     // out, which outlasts the message, so that deleting the object from its own handler cannot
-    // destroy it before the handler returns.
+    // destroy it before the handler returns. The same holds for a message to anything destroyed
+    // with the object (OutlastRunningMessages): a handler elsewhere that deletes a member's group
+    // cannot destroy the member while the member's message runs.
     void LeaveDeletionPool();
+    // Moves *pool (a live pool) out to one that outlasts every message running to the object now.
+    // Objects that destroy others with themselves (a group its members, a stack its cards and
+    // controls) add those objects' messages.
+    virtual void OutlastRunningMessages(ZRDeletionPool** pool) const;
     // Around a message sent to the object: marks it as having a message running. Returns true when
     // this call set the mark (false while a message to it already runs); EndMessage takes that
     // result. Only a flag: every send pays for it, and the pool is chosen when the object goes.

@@ -210,6 +210,8 @@ public:
     // substack refuses.
     bool CanDelete() override;
     bool CanDelete(bool enforceCantDelete);
+    // The cards and controls go with the stack, so their running messages count as its own.
+    void OutlastRunningMessages(ZRDeletionPool** pool) const override;
     // Leaves the id cache, the main-stack or substack ring and every engine-wide reference.
     void RemoveReferences() override;
     // The native layers of the current card's controls hear these.
