@@ -468,6 +468,13 @@ int16_t ToInt16(int32_t value)
     return static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX));
 }
 
+// An x of a point list past 16 bits takes the nearest value held, as ToInt16 gives, but one below
+// the range stops short of the gap marker, so that a point the text gives stays a point.
+int16_t ListX(int32_t value)
+{
+    return value < INT16_MIN ? INT16_MIN + 1 : ToInt16(value);
+}
+
 }  // namespace
 
 bool ZRStringToInt16(ZRStringRef string, int16_t* out)
@@ -577,7 +584,7 @@ bool ZRStringToPointList(ZRStringRef string, ZRPoint** points, uint32_t* count)
         const int32_t y = doneX ? ZRCStringToInteger(p, n, ',', &doneY, true, false) : 0;
         const bool scanned = doneX && doneY;
         allValid = allValid && scanned;
-        if (!add(scanned ? ZRPoint{static_cast<int16_t>(x), static_cast<int16_t>(y)} : kSeparator))
+        if (!add(scanned ? ZRPoint{ListX(x), ToInt16(y)} : kSeparator))
             return false;
         while (n > 0 && !IsDigit(*p) && *p != '+' && *p != '-')
             ++p, --n;

@@ -303,6 +303,9 @@ TEST(NumberFormat, PointListsMarkBadPairsAndEmptyLines)
         {"1,2\n5,x\n3,4", false, {{1, 2}, sep, {3, 4}}},
         {"1,2\n5\n3,4", false, {{1, 2}, {5, 3}, sep}},
         {"", true, {}},
+        // Past 16 bits a coordinate takes the nearest value held, never the wrapped one; an x below
+        // the range stays a point, short of the gap marker that an x of exactly -32768 is.
+        {"-40000,70000\n100000,-99999\n-32768,0", true, {{-32767, 32767}, {32767, -32768}, {-32768, 0}}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
