@@ -119,8 +119,12 @@ int32_t ZRGraphic::StrokeMargin() const
         return m_lineSize / 2 + 1;
     case kZRGraphicStylePolygon:
     case kZRGraphicStyleCurve:
-        if (GetJoinStyle() == kZRGraphicJoinMiter && m_miterLimit > 1)
-            extent = int32_t(std::ceil(float(m_lineSize) * m_miterLimit));
+        if (GetJoinStyle() == kZRGraphicJoinMiter && m_miterLimit > 1) {
+            // A limit from a script or a file may be as large as a float holds (or infinite); no
+            // margin reaches past 16 bits, so the product stops there before it is an integer.
+            const float miter = std::ceil(float(m_lineSize) * m_miterLimit);
+            extent = miter < 65535.0f ? int32_t(miter) : 65535;
+        }
         [[fallthrough]];
     case kZRGraphicStyleLine:
         if (GetCapStyle() == kZRGraphicCapSquare)

@@ -614,7 +614,8 @@ bool ZRGraphic::SetDashes(const int32_t* values, uint32_t count)
     bool allZero = true;
     try {
         for (uint32_t i = 0; i < count; ++i) {
-            if (values[i] > 255)
+            // A length is a byte: a negative one is refused as a long one is, never wrapped.
+            if (values[i] > 255 || values[i] < 0)
                 return false;
             dashes.push_back(uint8_t(values[i]));
             allZero &= values[i] == 0;

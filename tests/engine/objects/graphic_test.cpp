@@ -4,6 +4,7 @@
 // read back and written again to the same bytes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,22 @@ TEST_F(GraphicTest, TheRectangleFollowsThePointsWithTheStrokeMargins)
     }
 }
 
+TEST_F(GraphicTest, AMiterLimitAsLargeAsAFloatHoldsGivesTheWidestMargin)
+{
+    const double kLimits[] = {1e30, HUGE_VAL};
+    for (const double limit : kLimits) {
+        SCOPED_TRACE(limit);
+        ZRGraphic graphic;
+        graphic.SetStyleProperty(kZRGraphicStylePolygon);
+        graphic.StoreJoinStyle(kZRGraphicJoinMiter);
+        graphic.SetLineSizeProperty(4);
+        graphic.SetMiterLimitProperty(limit);
+        SetPoints(graphic, {{10, 10}, {50, 10}, {30, 40}});
+        // The margin is the largest one, half of 65535 and one, about the points' box.
+        EXPECT_EQ(graphic.GetRect(), (ZRRectangle{10 - 32768, 10 - 32768, 65535, 65535}));
+    }
+}
+
 TEST_F(GraphicTest, PointsFollowANewRectangleFromOneBase)
 {
     ZRGraphic polygon;
@@ -251,6 +268,9 @@ TEST_F(GraphicTest, StyleWordsAndDashes)
     EXPECT_TRUE(graphic.GetFlag(kZRGraphicFlagHasDashes));
     EXPECT_FALSE(graphic.SetDashes(tooLong, 2));
     EXPECT_EQ(graphic.GetDashes().size(), 3u);
+    const int32_t negative[] = {4, -1};
+    EXPECT_FALSE(graphic.SetDashes(negative, 2));
+    EXPECT_EQ(graphic.GetDashes(), (std::vector<uint8_t>{4, 2, 255}));
     ASSERT_TRUE(graphic.SetDashes(zeros, 2));
     EXPECT_TRUE(graphic.GetDashes().empty());
     EXPECT_FALSE(graphic.GetFlag(kZRGraphicFlagHasDashes));

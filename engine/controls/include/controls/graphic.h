@@ -170,7 +170,7 @@ public:
     // False (error 896) when a filled polygon's polylines cannot be closed; nothing changes.
     bool SetPoints(const ZRPoint* points, uint32_t count, bool relative);
     bool SetMarkerPoints(const ZRPoint* points, uint32_t count);
-    // False (error 233) for a value above 255; nothing changes.
+    // False (error 233) for a value above 255 or below 0; nothing changes.
     bool SetDashes(const int32_t* values, uint32_t count);
     bool SetFilledProperty(bool on);
     bool SetMarkerFilledProperty(bool on);
