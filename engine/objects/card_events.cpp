@@ -224,8 +224,6 @@ bool MoveFocus(ZRCard* card, ZRObjectHandle& focused, ZRObjectHandle& previous, 
         previous.Clear();
         return false;
     }
-    // The handlers of the focus messages may delete the card: focused and previous are its own.
-    const ZRObjectHandle self(card);
     const size_t count = controls.size();
     size_t start = forwards ? 0 : count - 1;
     if (!fromEnd && focused.IsValid()) {
@@ -233,12 +231,18 @@ bool MoveFocus(ZRCard* card, ZRObjectHandle& focused, ZRObjectHandle& previous, 
             if (controls[i] == focused)
                 start = i;
     }
+    // focused and previous are the card's own: a handler that deletes the card and then waits
+    // with messages destroys them with it.
+    const ZRObjectHandle held(card);
     for (size_t step = 0; step < count; ++step) {
         const size_t index = forwards ? (start + step) % count : (start + count - step) % count;
         ZRControl* control = AsControl(controls[index]);
         if (control == nullptr)
             continue;
-        if (!(forwards ? control->CanFocusNext(fromEnd) : control->CanFocusPrevious(fromEnd)))
+        const bool takes = forwards ? control->CanFocusNext(fromEnd) : control->CanFocusPrevious(fromEnd);
+        if (!held.IsValid())
+            return false;
+        if (!takes)
             continue;
         const ZRObjectHandle taker(control);
         if (focused != taker) {
@@ -248,7 +252,7 @@ bool MoveFocus(ZRCard* card, ZRObjectHandle& focused, ZRObjectHandle& previous, 
             if (old != nullptr) {
                 old->FocusOut();
                 // Its handler took the focus elsewhere, or deleted the card.
-                if (!self.IsValid() || !previous.IsValid())
+                if (!held.IsValid() || !previous.IsValid())
                     return false;
             }
             if (!focused.IsValid())
