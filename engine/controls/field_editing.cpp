@@ -405,7 +405,10 @@ void ZRField::RunAction(uint32_t action, ZRStringRef text)
     case kTab: {
         ZRParameter parameter;
         parameter.SetValue(text);
-        if (SendMessage(ZREngineName<"tabKey">(), &parameter) == kZRExecStatusNormal || !self.IsValid())
+        // The handler may delete the card, and a wait of its destroys it: the card is held too.
+        const ZRObjectHandle heldCard(card);
+        if (SendMessage(ZREngineName<"tabKey">(), &parameter) == kZRExecStatusNormal || !self.IsValid() ||
+            (card != nullptr && !heldCard.IsValid()))
             break;
         // The record's tab-stop flag is only brought up to date on save, so ask the stops.
         if (!m_tabStops.empty() && !GetFlag(kZRFieldFlagLockText)) {
