@@ -188,11 +188,17 @@ bool ZRControl::Delete(bool)
     default:
         break;
     }
-    // A handler of the message may have deleted the control already.
+    // A handler of the message may have deleted the control already, or a group, card or stack
+    // it is in, which takes the control with it (a group still holding it in its ring).
     if (!self.IsValid())
         return false;
-    RedrawIfOpen();  // where it was
+    ZRObject* up = GetParent();
+    while (up != nullptr && up->GetType() == kZRObjectTypeGroup)
+        up = up->GetParent();
+    if (up == nullptr)
+        return false;
     ZRObject* owner = GetParent();
+    RedrawIfOpen();  // where it was
     auto* stack = dynamic_cast<ZRStack*>(GetStack().Get());
     if (owner != nullptr && owner->GetType() == kZRObjectTypeGroup) {
         static_cast<ZRGroup*>(owner)->RemoveControl(this);
