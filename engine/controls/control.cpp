@@ -2,6 +2,8 @@
 // an owner and placing it there with its "new" message.
 #include "controls/control.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "controls/field.h"
@@ -122,8 +124,9 @@ void ZRControl::PlaceOnOwner(ZRControlPlacement placement, bool hidden)
             area = ZRRectangle{0, 0, stack->GetRect().width, stack->GetRect().height};
         PositionRelativeTo(area, kZRObjectPlaceCenterHorizontally, kZRObjectPlaceCenterVertically);
     } else if (placement == kZRControlPlaceOffset) {
-        SetGeometry(ZRRectangle{int16_t(rect.x + kZRControlDuplicateOffset),
-                                int16_t(rect.y + kZRControlDuplicateOffset), rect.width, rect.height});
+        // A control at the far edge stays there rather than wrap round to the other.
+        const auto offset = [](int16_t at) { return int16_t(std::min(at + kZRControlDuplicateOffset, INT16_MAX)); };
+        SetGeometry(ZRRectangle{offset(rect.x), offset(rect.y), rect.width, rect.height});
     }
     if (stack != nullptr)
         GiveIds(this, *stack);
