@@ -608,8 +608,10 @@ void SetFlaggedRanges(Context context, Target target, ZRStringRef value)
         return;
     const int64_t length = int64_t(range.finish) - range.start;
     for (const auto& [first, last] : pairs) {
-        // Only what lies inside the range.
-        const int64_t from = std::clamp<int64_t>(first - 1, 0, length), to = std::clamp<int64_t>(last, from, length);
+        // Only what lies inside the range; the first is brought in before 1 is taken off it, as the
+        // scan gives the largest numbers 64 bits hold to numbers past them.
+        const int64_t from = std::clamp<int64_t>(first, 1, length + 1) - 1;
+        const int64_t to = std::clamp<int64_t>(last, from, length);
         if (to > from && !ApplyToRange(context, field, range.part, uint32_t(range.start + from),
                                        uint32_t(range.start + to), flag(true)))
             return;
