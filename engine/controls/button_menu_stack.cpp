@@ -604,7 +604,11 @@ void ZRButton::OpenMenu(bool grab)
         if (ZRField* list = ListMenuField())
             list->HiliteLineAndScroll(m_menuHistory);
     if (menu->IsOpenInWindow()) {
+        // The move's handlers may close the menu, which a wait of theirs then destroys.
+        const ZRObjectHandle heldMenu(menu);
         ZRMenuCallAtPointer(menu, pointer, [menu](ZRPoint at) { menu->MouseMove(at.x, at.y); });
+        if (!self.IsValid() || !heldMenu.IsValid())
+            return;
         if (!GetState(kZRControlStatePressed) && !cascade)
             StepFocus(menu, true);
     }
@@ -719,8 +723,10 @@ bool ZRButton::TrackMenuMove(int16_t x, int16_t y)
     ZRStack* under = MenuAt(chain, screen);
     ZRStack* target = under != nullptr ? under : chain.back();
     const ZRObjectHandle self(this);
+    const ZRObjectHandle heldTarget(target);
     ZRMenuCallAtPointer(target, screen, [target](ZRPoint at) { target->MouseMove(at.x, at.y); });
-    if (!self.IsValid())
+    // The move's handlers may close the menu, which a wait of theirs then destroys.
+    if (!self.IsValid() || !heldTarget.IsValid())
         return true;
     ZRField* list = ListMenuField();
     if (list != nullptr && under != nullptr) {
@@ -783,8 +789,10 @@ bool ZRButton::TrackMenuPress(uint16_t button)
         m_menuPressHanded = at.x >= int32_t(under->GetRect().width) - kListScrollbarWidth;
     }
     ZRMenuCallAtPointer(under, screen, [under, button](ZRPoint at) {
+        const ZRObjectHandle held(under);
         under->MouseMove(at.x, at.y);
-        under->MouseDown(button);
+        if (held.IsValid())
+            under->MouseDown(button);
     });
     return true;
 }
@@ -802,8 +810,10 @@ bool ZRButton::TrackMenuDoublePress(uint16_t button)
         return false;
     m_menuDoubleHanded = true;
     ZRMenuCallAtPointer(under, screen, [under, button](ZRPoint at) {
+        const ZRObjectHandle held(under);
         under->MouseMove(at.x, at.y);
-        under->MouseDoubleDown(button);
+        if (held.IsValid())
+            under->MouseDoubleDown(button);
     });
     return true;
 }

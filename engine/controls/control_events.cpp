@@ -239,10 +239,14 @@ void ZRControl::Timer(ZRNameRef message, const ZRMessageParameters* parameters)
 
 void ZRControl::SetMouseControl()
 {
-    ZRObject* current = ZRmousecontrol.Get();
-    if (current != nullptr && current != this)
-        LeaveMouseControl();
     const ZRObjectHandle self(this);
+    ZRObject* current = ZRmousecontrol.Get();
+    if (current != nullptr && current != this) {
+        LeaveMouseControl();
+        // The leave's handler may have deleted this control, or closed the menu it is an item of.
+        if (!self.IsValid())
+            return;
+    }
     if (ZRDragAndDropIsRunning())
         ZRDragAndDropEnter(this);
     else
