@@ -48,13 +48,24 @@ void ZRButton::DeleteComboEntry()
     if (m_entryField == nullptr)
         return;
     UpdateLabelFromEntry();
-    ZRField* field = std::exchange(m_entryField, nullptr);
     m_pressToEntry = false;
-    if (field->GetState(kZRObjectStateFocused))
-        field->FocusOut();
+    if (m_entryField->GetState(kZRObjectStateFocused)) {
+        // The field's messages are the button's too while it loses the focus: a handler that
+        // deletes the button leaves it until they return, as it would the field. Closing the button
+        // on the way has taken the field away already.
+        const bool began = BeginMessage();
+        m_entryField->FocusOut();
+        EndMessage(began);
+        if (m_entryField == nullptr)
+            return;
+    }
+    ZRField* field = std::exchange(m_entryField, nullptr);
     while (field->GetOpenCount() != 0)
         field->Close();
-    delete field;
+    // Queued, not destroyed: the button may close while a message to the field runs (its handler
+    // deleting the button's group); the queue keeps the field until that message returns.
+    field->RemoveReferences();
+    field->DetachPool(false);
     Redraw();
 }
 

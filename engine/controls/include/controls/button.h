@@ -281,7 +281,7 @@ public:
     // An open combobox edits its label in a field of its own, a copy of the template field drawn
     // inside the button; the label follows what is typed there.
     void CreateComboEntry();
-    // The label takes the field's text; the field goes.
+    // The label takes the field's text; the field goes, once no message to it runs any more.
     void DeleteComboEntry();
     // The label becomes the field's text.
     void UpdateLabelFromEntry();
