@@ -240,11 +240,12 @@ bool MoveFocus(ZRCard* card, ZRObjectHandle& focused, ZRObjectHandle& previous, 
         if (control == nullptr)
             continue;
         const bool takes = forwards ? control->CanFocusNext(fromEnd) : control->CanFocusPrevious(fromEnd);
-        if (!held.IsValid())
+        // The control's own focus handlers may have deleted it, or the card.
+        if (!held.IsValid() || (takes && !controls[index].IsValid()))
             return false;
         if (!takes)
             continue;
-        const ZRObjectHandle taker(control);
+        const ZRObjectHandle& taker = controls[index];
         if (focused != taker) {
             ZRControl* old = AsControl(focused);
             previous = focused;
@@ -264,7 +265,7 @@ bool MoveFocus(ZRCard* card, ZRObjectHandle& focused, ZRObjectHandle& previous, 
     }
     ZRControl* current = AsControl(focused);
     if (current == nullptr || !(forwards ? current->CanFocusNext(true) : current->CanFocusPrevious(true))) {
-        if (forwards)
+        if (forwards && held.IsValid())
             card->SendMessage(ZREngineName<"focusIn">());
     }
     return true;
