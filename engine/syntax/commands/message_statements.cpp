@@ -302,6 +302,13 @@ void ZRDispatchStatement::Exec(ZRExecContext& ctxt)
             return;
         }
     }
+    // A dispatch of this statement run by the handler it reaches binds the parameters again; the
+    // values bound here must still be sent on when that handler passes.
+    uint32_t mark;
+    if (!ZRParameterListSetAside(m_parameters, &mark)) {
+        ctxt.ThrowError(kErrorContainers);
+        return;
+    }
     if (ZRExecContextBindParameters(ctxt, m_parameters, containers.get(), m_line, m_column, true) &&
         !ctxt.HasError()) {
         // A handler run by a parameter may have deleted the target.
@@ -313,7 +320,7 @@ void ZRDispatchStatement::Exec(ZRExecContext& ctxt)
                                   message.Get(), target.GetObject(), m_parameters);
         }
     }
-    ZRParameterListClearValues(m_parameters);
+    ZRParameterListGiveBack(m_parameters, mark);
 }
 
 // --- cancel

@@ -19,6 +19,10 @@ ZRHandlerCall::~ZRHandlerCall()
 void ZRHandlerCall::NoteParameters()
 {
     m_byReferenceCount = ZRParameterListCountVarRefs(m_parameters);
+    uint32_t count = 0;
+    for (ZRParameter* parameter = m_parameters; parameter != nullptr; parameter = parameter->m_next)
+        ++count;
+    m_inlineValues = m_byReferenceCount == 0 && count <= kZRHandlerCallInlineValues;
     if (ZRHandlerProviderHasHandler(m_name))
         m_flags |= kZRHandlerCallLookedUp | kZRHandlerCallProviderClaims;
 }

@@ -1,8 +1,11 @@
 // Running calls of user handlers: binding the actual parameters (by reference when they name a
 // container, else by value), invoking the handler and applying the result mode. Containers for
-// by-reference parameters come from a fixed stack, so a call in steady state allocates nothing.
+// by-reference parameters come from a fixed stack, and what a call sets aside of an outer call's
+// bindings goes to its own frame or to a stack that keeps its size, so a call in steady state
+// allocates nothing.
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "exec/exec_context.h"
@@ -58,6 +61,17 @@ struct ContainerStackTop {
 
 std::vector<ContainerBlock> gContainerBlocks;
 ContainerStackTop gContainers;
+
+// What a parameter held before a call bound it.
+struct SavedBinding {
+    ZRContainer* container = nullptr;
+    ZRExecValue value;
+};
+
+// The bindings set aside by the calls running, innermost last. Reached by index, since a deeper
+// call may grow the storage; the entries past the top own nothing.
+std::vector<SavedBinding> gSavedBindings;
+uint32_t gSavedBindingsTop = 0;
 
 // Moves the top to the next block, made (or remade larger) when it cannot hold count; false when
 // there is no memory for it. The blocks after the one in use hold no call's containers.
@@ -188,13 +202,41 @@ bool ZRExecContextFindPrivateHandler(ZRExecContext& ctxt, ZRNameRef name, bool i
     return *out != nullptr;
 }
 
-void ZRParameterListClearValues(ZRParameter* parameters)
+bool ZRParameterListSetAside(ZRParameter* parameters, uint32_t* mark)
 {
-    for (ZRParameter* parameter = parameters; parameter != nullptr; parameter = parameter->m_next) {
+    size_t count = 0;
+    for (ZRParameter* parameter = parameters; parameter != nullptr; parameter = parameter->m_next)
+        ++count;
+    const uint32_t base = gSavedBindingsTop;
+    if (gSavedBindings.size() - base < count) {
+        try {
+            gSavedBindings.resize(base + count);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    SavedBinding* saved = gSavedBindings.data() + base;
+    for (ZRParameter* parameter = parameters; parameter != nullptr; parameter = parameter->m_next, ++saved) {
+        saved->container = std::exchange(parameter->m_container, nullptr);
+        saved->value = std::exchange(parameter->m_value, ZRExecValue());
+    }
+    gSavedBindingsTop = uint32_t(base + count);
+    *mark = base;
+    return true;
+}
+
+void ZRParameterListGiveBack(ZRParameter* parameters, uint32_t mark)
+{
+    uint32_t index = mark;
+    for (ZRParameter* parameter = parameters; parameter != nullptr; parameter = parameter->m_next, ++index) {
         if (parameter->m_container != nullptr)
             parameter->m_container->Clear();
-        parameter->ClearValue();
+        ZRExecValueRelease(parameter->m_value);
+        const SavedBinding& saved = gSavedBindings[index];
+        parameter->m_container = saved.container;
+        parameter->m_value = saved.value;
     }
+    gSavedBindingsTop = mark;
 }
 
 bool ZRExecContextBindParameters(ZRExecContext& ctxt, ZRParameter* parameters, ZRContainer* containers,
@@ -211,7 +253,6 @@ bool ZRExecContextBindParameters(ZRExecContext& ctxt, ZRParameter* parameters, Z
             if (parameter->EvalContainer(ctxt, containers[used])) {
                 ZRContainer& container = containers[used++];
                 parameter->m_container = &container;
-                ZRExecValueRelease(parameter->m_value);
                 // The handler binds its formals under its own settings: an element's key is
                 // matched here, as the caller matches it, when the caller's keys are case sensitive.
                 if (ctxt.GetKeysCaseSensitive() && container.GetPath().m_count != 0 &&
@@ -225,9 +266,6 @@ bool ZRExecContextBindParameters(ZRExecContext& ctxt, ZRParameter* parameters, Z
                 return false;
         }
         ctxt.SetLineAndColumn(line, column);
-        // A call of the node from within its own handler finds the outer call's value, which that
-        // call's formal holds a copy of.
-        ZRExecValueRelease(parameter->m_value);
         if (!ctxt.EvalExpr(expression, isFunction ? kErrorFunctionParameter : kErrorCommandParameter,
                            parameter->m_value))
             return false;
@@ -271,6 +309,83 @@ void ZRExecContextInvokeHandler(ZRExecContext& ctxt, ZRHandlerCall& call, uint16
     }
 }
 
+namespace {
+
+// Binds values only, in the node's frame, where the values an outer call of the same node bound
+// wait until the call ends.
+[[gnu::always_inline]] inline void CallWithInlineValues(ZRExecContext& ctxt, ZRHandlerCall& call, uint16_t line,
+                                                        uint16_t column, bool isFunction)
+{
+    ZRExecValue outer[kZRHandlerCallInlineValues];
+    uint32_t taken = 0;
+    if (isFunction)
+        ZRexittotop = false;
+    bool bound = true;
+    for (ZRParameter* parameter = call.m_parameters; parameter != nullptr; parameter = parameter->m_next) {
+        outer[taken++] = std::exchange(parameter->m_value, ZRExecValue());
+        if (parameter->m_expression == nullptr)
+            continue;
+        ctxt.SetLineAndColumn(line, column);
+        if (!ctxt.EvalExpr(parameter->m_expression, isFunction ? kErrorFunctionParameter : kErrorCommandParameter,
+                           parameter->m_value)) {
+            bound = false;
+            break;
+        }
+    }
+    if (bound)
+        ZRExecContextInvokeHandler(ctxt, call, line, column, isFunction);
+    ZRParameter* parameter = call.m_parameters;
+    for (uint32_t i = 0; i < taken; ++i, parameter = parameter->m_next) {
+        ZRExecValueRelease(parameter->m_value);
+        parameter->m_value = outer[i];
+    }
+}
+
+// Binds with containers for the by-reference candidates, or more values than the node's frame
+// holds; an outer call's bindings wait on the stack of set-aside bindings.
+template <bool isFunction>
+[[gnu::noinline, gnu::flatten]] void CallWithContainers(ZRExecContext& ctxt, ZRHandlerCall& call, uint16_t line,
+                                                        uint16_t column)
+{
+    uint32_t mark;
+    if (!ZRParameterListSetAside(call.m_parameters, &mark)) {
+        ctxt.SetLineAndColumn(line, column);
+        ctxt.ThrowError(kErrorOutOfMemory);
+        return;
+    }
+    const uint32_t byReference = call.m_byReferenceCount;
+    ZRContainer* containers = nullptr;
+    // Every call gives back what it took, so a call without by-reference candidates keeps the top.
+    ContainerStackTop saved;
+    if (byReference > 0) {
+        saved = gContainers;
+        if (gContainers.capacity - gContainers.used < byReference && !TakeNextContainerBlock(byReference)) {
+            ZRParameterListGiveBack(call.m_parameters, mark);
+            ctxt.SetLineAndColumn(line, column);
+            ctxt.ThrowError(kErrorOutOfMemory);
+            return;
+        }
+        containers = &gContainers.block[gContainers.used];
+        gContainers.used += byReference;
+    }
+    if (ZRExecContextBindParameters(ctxt, call.m_parameters, containers, line, column, isFunction))
+        ZRExecContextInvokeHandler(ctxt, call, line, column, isFunction);
+    ZRParameterListGiveBack(call.m_parameters, mark);
+    if (byReference > 0) {
+        // The call empties the containers it took itself: a key that failed leaves keys no
+        // parameter holds, which would start the next path made in them.
+        for (uint32_t i = 0; i < byReference; ++i)
+            containers[i].Clear();
+        // The outermost such call leaves the first block in place, empty, so that the next one
+        // takes its containers without looking for a block.
+        gContainers = saved.block != nullptr
+                          ? saved
+                          : ContainerStackTop{gContainerBlocks[0].items.get(), 0, 0, gContainerBlocks[0].capacity};
+    }
+}
+
+}  // namespace
+
 // Inline into both call nodes, flattened there: binding and invoking run in the node's own frame,
 // with the kind of call known.
 [[gnu::always_inline]] inline void ZRHandlerCall::Call(ZRExecContext& ctxt, uint16_t line, uint16_t column,
@@ -289,36 +404,12 @@ void ZRExecContextInvokeHandler(ZRExecContext& ctxt, ZRHandlerCall& call, uint16
         }
         m_flags |= kZRHandlerCallLookedUp;
     }
-
-    ZRContainer* containers = nullptr;
-    // Every call gives back what it took, so a call without by-reference candidates keeps the top.
-    ContainerStackTop saved;
-    if (m_byReferenceCount > 0) {
-        saved = gContainers;
-        if (gContainers.capacity - gContainers.used < m_byReferenceCount &&
-            !TakeNextContainerBlock(m_byReferenceCount)) {
-            ctxt.SetLineAndColumn(line, column);
-            ctxt.ThrowError(kErrorOutOfMemory);
-            return;
-        }
-        containers = &gContainers.block[gContainers.used];
-        gContainers.used += m_byReferenceCount;
-    }
-    if (ZRExecContextBindParameters(ctxt, m_parameters, containers, line, column, isFunction))
-        ZRExecContextInvokeHandler(ctxt, *this, line, column, isFunction);
-    ZRParameterListClearValues(m_parameters);
-    if (m_byReferenceCount > 0) {
-        // The call empties the containers it took itself: a call of the same node made inside it
-        // rebinds the parameters to its own, and a key that failed leaves keys no parameter
-        // holds; either would start the next path made in them.
-        for (uint32_t i = 0; i < m_byReferenceCount; ++i)
-            containers[i].Clear();
-        // The outermost such call leaves the first block in place, empty, so that the next one
-        // takes its containers without looking for a block.
-        gContainers = saved.block != nullptr
-                          ? saved
-                          : ContainerStackTop{gContainerBlocks[0].items.get(), 0, 0, gContainerBlocks[0].capacity};
-    }
+    if (m_inlineValues) [[likely]]
+        CallWithInlineValues(ctxt, *this, line, column, isFunction);
+    else if (isFunction)
+        CallWithContainers<true>(ctxt, *this, line, column);
+    else
+        CallWithContainers<false>(ctxt, *this, line, column);
 }
 
 [[gnu::flatten]] void ZRCommandCall::Exec(ZRExecContext& ctxt)

@@ -195,6 +195,47 @@ TEST(ScriptCalls, FormalsKeepTheirNamesAndValuesAtEveryDepth)
     }
 }
 
+TEST(ScriptCalls, APassAfterARecursionSendsTheValuesItsCallBound)
+{
+    // Each level calls the next through the same node, then passes: the owner sees every level's
+    // own value, not what the deeper call through that node bound there.
+    struct Case {
+        const char* name;
+        const char* call;     // from "test", with m holding 2
+        const char* handler;  // in the button
+        const char* owner;    // in the card
+    };
+    const Case cases[] = {
+        {"function of values", "get f(m)", "function f n\n  if n > 0 then get f(n - 1)\n  pass f\nend f\n",
+         "function f n\n  probe n\n  return n\nend f\n"},
+        {"function of a variable", "get f(m)",
+         "function f n\n  put n - 1 into m\n  if n > 0 then get f(m)\n  pass f\nend f\n",
+         "function f n\n  probe n\n  return n\nend f\n"},
+        {"by reference in the owner", "get f(m)",
+         "function f n\n  put n - 1 into m\n  if n > 0 then get f(m)\n  pass f\nend f\n",
+         "function f @n\n  probe n\n  return n\nend f\n"},
+        {"more values than a call holds in its frame", "get f(m, 1, 2, 3, 4)",
+         "function f n\n  if n > 0 then get f(n - 1, 1, 2, 3, 4)\n  pass f\nend f\n",
+         "function f n\n  probe n\n  return n\nend f\n"},
+        {"command", "c m", "on c n\n  if n > 0 then c n - 1\n  pass c\nend c\n", "on c n\n  probe n\nend c\n"},
+        {"dispatch", "dispatch \"c\" with m", "on c n\n  if n > 0 then dispatch \"c\" with n - 1\n  pass c\nend c\n",
+         "on c n\n  probe n\nend c\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptHarness harness;
+        ASSERT_TRUE(harness.SetScript(c.owner, harness.Card()));
+        ASSERT_TRUE(
+            harness.SetScript(std::string("on test\n  put 2 into m\n  ") + c.call + "\nend test\n" + c.handler));
+        EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+        std::vector<std::string> seen;
+        for (const ScriptProbe& probe : harness.Probes())
+            seen.push_back(probe.parameters.empty() ? "-" : probe.parameters.front());
+        EXPECT_EQ(seen, (std::vector<std::string>{"0", "1", "2"}));
+        EXPECT_TRUE(harness.ExecErrors().empty());
+    }
+}
+
 TEST(ScriptCalls, CallsPassingMoreThan65535VariablesBindThemAll)
 {
     // Each variable passed takes a container for the call; their count no longer fits 16 bits.

@@ -20,6 +20,10 @@ constexpr uint16_t kZRParseErrorCommandCall = 395;
 constexpr uint8_t kZRHandlerCallLookedUp = 0x1;       // the private-handler lookup has been made
 constexpr uint8_t kZRHandlerCallProviderClaims = 0x2;  // a named-handler provider claims the name
 
+// The most actual parameters a call binds in its own frame when none is a by-reference candidate;
+// a call with more, or with a candidate, binds through the engine-wide stack of set-aside bindings.
+constexpr uint32_t kZRHandlerCallInlineValues = 4;
+
 struct ZRHandlerCall {
     ZRHandlerCall() = default;
     ZRHandlerCall(const ZRHandlerCall&) = delete;
@@ -27,8 +31,9 @@ struct ZRHandlerCall {
     // Releases the name and deletes the parameters.
     ~ZRHandlerCall();
 
-    // After the parameters are read: counts the by-reference candidates and asks the named-handler
-    // providers whether they claim the name (then no private lookup will be made).
+    // After the parameters are read: counts the by-reference candidates, notes whether the call
+    // binds its values in its own frame, and asks the named-handler providers whether they claim
+    // the name (then no private lookup will be made).
     void NoteParameters();
     // The whole call: binds the parameters, invokes the handler and drops the bound values; the
     // outcome is the context's status. Inline in the call nodes' bodies, its only callers.
@@ -43,6 +48,8 @@ struct ZRHandlerCall {
     ZRScriptHandlerList* m_ownList = nullptr;
     uint32_t m_byReferenceCount = 0;  // 32 bits: a call may pass more than 65535 variables
     uint8_t m_flags = 0;
+    // No by-reference candidate and at most kZRHandlerCallInlineValues parameters.
+    bool m_inlineValues = false;
 };
 
 class ZRCommandCall : public ZRStatement {

@@ -18,8 +18,17 @@ extern ZRExecContext* ZRactivecontext;
 // in *out, else false with null. The running script is the handler list the context runs, which
 // is a behavior's when the handler comes from one.
 bool ZRExecContextFindPrivateHandler(ZRExecContext& ctxt, ZRNameRef name, bool isFunction, ZRScriptHandler** out);
-// Drops every parameter's container and stored value.
-void ZRParameterListClearValues(ZRParameter* parameters);
+// A call binds its actual parameters in their records, where a call through the same node made
+// inside it (a recursion) binds its own: the inner call sets aside what the outer one bound and
+// gives it back as it ends, since the outer call may still send its parameters on (a pass, a
+// message nobody handled) or hand them to an owner.
+//
+// Sets aside every parameter's container and value, leaving them clear; *mark is what
+// ZRParameterListGiveBack takes. False, with nothing set aside, when there is no memory for it.
+bool ZRParameterListSetAside(ZRParameter* parameters, uint32_t* mark);
+// Drops what the call bound (containers are emptied) and gives back what ZRParameterListSetAside
+// set aside at mark.
+void ZRParameterListGiveBack(ZRParameter* parameters, uint32_t mark);
 // Binds each actual parameter: one that names a container keeps it (the next of containers), any
 // other is evaluated into the parameter (errors 220 for a function, 572 for a command). A function
 // call first clears exit to top. False when a parameter fails.
