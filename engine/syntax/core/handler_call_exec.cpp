@@ -316,13 +316,18 @@ namespace {
 [[gnu::always_inline]] inline void CallWithInlineValues(ZRExecContext& ctxt, ZRHandlerCall& call, uint16_t line,
                                                         uint16_t column, bool isFunction)
 {
-    ZRExecValue outer[kZRHandlerCallInlineValues];
+    // Left unset: only the first taken are written and read.
+    struct {
+        uint64_t bits;
+        ZRExecValueType type;
+    } outer[kZRHandlerCallInlineValues];
     uint32_t taken = 0;
     if (isFunction)
         ZRexittotop = false;
     bool bound = true;
     for (ZRParameter* parameter = call.m_parameters; parameter != nullptr; parameter = parameter->m_next) {
-        outer[taken++] = std::exchange(parameter->m_value, ZRExecValue());
+        outer[taken++] = {parameter->m_value.m_bits, parameter->m_value.m_type};
+        parameter->m_value = ZRExecValue();
         if (parameter->m_expression == nullptr)
             continue;
         ctxt.SetLineAndColumn(line, column);
@@ -337,7 +342,8 @@ namespace {
     ZRParameter* parameter = call.m_parameters;
     for (uint32_t i = 0; i < taken; ++i, parameter = parameter->m_next) {
         ZRExecValueRelease(parameter->m_value);
-        parameter->m_value = outer[i];
+        parameter->m_value.m_bits = outer[i].bits;
+        parameter->m_value.m_type = outer[i].type;
     }
 }
 
