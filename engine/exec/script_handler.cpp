@@ -181,6 +181,8 @@ bool ZRScriptHandler::AddParameter(ZRNameRef name, uint8_t flags)
         ZRValueRelease(name);
         return ZRErrorThrowOutOfMemory();
     }
+    if ((flags & kZRScriptParameterByReference) != 0)
+        ++m_byReferenceFormals;
     IndexDeclared(name, uint32_t(m_parameters.size() - 1), true);
     return true;
 }

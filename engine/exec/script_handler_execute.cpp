@@ -73,6 +73,11 @@ struct ZRScriptHandlerFrame : ZRScriptHandlerSlots {
     std::vector<FormalRecord*> formals;
     uint32_t variablesUsed = 0;
     uint32_t formalsUsed = 0;
+    // The number of parameter slots that are, in order, the containers of the first formal
+    // records, as a binding of by-value formals alone left them (kNoRecordSlots after any other):
+    // a call of as many by-value formals finds its slots made.
+    static constexpr uint32_t kNoRecordSlots = UINT32_MAX;
+    uint32_t recordSlots = kNoRecordSlots;
 
     ~ZRScriptHandlerFrame()
     {
@@ -261,6 +266,22 @@ ZRValueRef ZRScriptHandler::GetParameter(uint32_t index) const
 
 namespace {
 
+// Gives the formal of the record the value of actual, and moves actual on. False when the value
+// cannot be had.
+[[gnu::always_inline]] inline bool BindValue(ZRExecContext& ctxt, FormalRecord& record, ZRParameter*& actual)
+{
+    ZRExecValue value;
+    if (!actual->EvalExecValue(ctxt, value))
+        return false;
+    // A value of no particular kind may hold an array, which the formal's element reads find only
+    // by its kind.
+    if (value.m_type == kZRExecValueTypeValueRef && value.m_valueRef != nullptr) [[unlikely]]
+        ZRExecValueSetWithValueRef(value, value.m_valueRef);
+    record.variable.MoveIntoClear(value);
+    actual = actual->m_next;
+    return true;
+}
+
 // Binds the next actual parameter (none when actual is null) by value to a formal of the name in
 // slot, and moves actual on. False when the value cannot be had or memory runs out.
 [[gnu::always_inline]] inline bool BindByValue(ZRExecContext& ctxt, ZRScriptHandlerFrame& frame, ZRNameRef name,
@@ -270,24 +291,34 @@ namespace {
     if (record == nullptr)
         return false;
     *slot = &record->container;
-    if (actual == nullptr)
-        return true;
-    ZRExecValue value;
-    if (!actual->EvalExecValue(ctxt, value))
-        return false;
-    // A value of no particular kind may hold an array, which the formal's element reads find only
-    // by its kind.
-    if (value.m_type == kZRExecValueTypeValueRef && value.m_valueRef != nullptr) [[unlikely]]
-        ZRExecValueSetWithValueRef(value, value.m_valueRef);
-    record->variable.MoveIntoClear(value);
-    actual = actual->m_next;
-    return true;
+    return actual == nullptr || BindValue(ctxt, *record, actual);
 }
 
 }  // namespace
 
 bool ZRScriptHandler::Bind(ZRExecContext& ctxt, ZRScriptHandlerFrame& frame, ZRParameter* actual, uint32_t slots)
 {
+    if (frame.recordSlots == slots && m_byReferenceFormals == 0) [[likely]] {
+        // Each slot is its record's already: only the names and values are the call's. The
+        // records are clear until bound, so all are the call's from the start.
+        FormalRecord* const* record = frame.formals.data();
+        FormalRecord* const* const recordsEnd = record + slots;
+        frame.formalsUsed = slots;
+        for (const ZRScriptHandlerParameterInfo& formal : m_parameters) {
+            (*record)->variable.BorrowName(formal.name);
+            if (actual != nullptr && !BindValue(ctxt, **record, actual))
+                return false;
+            ++record;
+        }
+        // Slots past the formals (the extra parameters passed) have nameless formals.
+        for (; record != recordsEnd; ++record) {
+            (*record)->variable.BorrowName(kZREmptyName);
+            if (actual != nullptr && !BindValue(ctxt, **record, actual))
+                return false;
+        }
+        return true;
+    }
+    frame.recordSlots = ZRScriptHandlerFrame::kNoRecordSlots;
     if (!Resize(frame.parameters, slots))
         return false;
     ZRContainer** slot = frame.parameters.data();
@@ -311,6 +342,8 @@ bool ZRScriptHandler::Bind(ZRExecContext& ctxt, ZRScriptHandlerFrame& frame, ZRP
     for (; slot != slotsEnd; ++slot)
         if (!BindByValue(ctxt, frame, kZREmptyName, actual, slot))
             return false;
+    if (m_byReferenceFormals == 0)
+        frame.recordSlots = slots;
     return true;
 }
 

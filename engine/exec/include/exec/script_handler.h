@@ -305,6 +305,7 @@ private:
     ZRStatement* m_lastStatement = nullptr;
     std::vector<ZRScriptHandlerLocalInfo> m_locals;
     std::vector<ZRScriptHandlerParameterInfo> m_parameters;
+    uint32_t m_byReferenceFormals = 0;  // formals of m_parameters written with "@"
     std::vector<ZRScriptConstantInfo> m_constants;
     std::vector<ZRVariable*> m_globals;  // borrowed from the globals list
     ZRScriptHandlerSlots* m_frame = nullptr;  // the call in progress (a ZRScriptHandlerFrame)

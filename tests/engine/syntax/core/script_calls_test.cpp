@@ -195,6 +195,61 @@ TEST(ScriptCalls, FormalsKeepTheirNamesAndValuesAtEveryDepth)
     }
 }
 
+TEST(ScriptCalls, HandlersOfEveryShapeTakeTurnsAtOneDepth)
+{
+    // Calls at one depth share a frame: each call binds its own formals whatever shape of call
+    // came before it, and a by-value formal never reaches the caller's variable.
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("on test\n"
+                                  "  put 1 into x\n"
+                                  "  repeat 2 times\n"
+                                  "    get pairOf(x, 2)\n"
+                                  "    get pairOf(x, 2)\n"
+                                  "    get bumpFirst(x, 3)\n"
+                                  "    get pairOf(x, 4)\n"
+                                  "    get pairOf(5)\n"
+                                  "    get pairOf(6, 7, 8)\n"
+                                  "    get pairOf(9, 10, 11)\n"
+                                  "    get pairOf(x, 12)\n"
+                                  "  end repeat\n"
+                                  "  probe x\n"
+                                  "end test\n"
+                                  "function pairOf a, b\n"
+                                  "  probe a, b, the paramCount, param(3)\n"
+                                  "  put 0 into a\n"
+                                  "end pairOf\n"
+                                  "function bumpFirst @a, b\n"
+                                  "  add 1 to a\n"
+                                  "  probe a, b, the paramCount, param(3)\n"
+                                  "end bumpFirst\n"));
+    EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+    // The by-reference call adds 1 to x in each round; the by-value calls leave it.
+    const std::vector<std::vector<std::string>> expected = {
+        {"1", "2", "2", ""},
+        {"1", "2", "2", ""},
+        {"2", "3", "2", ""},
+        {"2", "4", "2", ""},
+        {"5", "", "1", ""},
+        {"6", "7", "3", "8"},
+        {"9", "10", "3", "11"},
+        {"2", "12", "2", ""},
+        {"2", "2", "2", ""},
+        {"2", "2", "2", ""},
+        {"3", "3", "2", ""},
+        {"3", "4", "2", ""},
+        {"5", "", "1", ""},
+        {"6", "7", "3", "8"},
+        {"9", "10", "3", "11"},
+        {"3", "12", "2", ""},
+        {"3"},
+    };
+    std::vector<std::vector<std::string>> seen;
+    for (const ScriptProbe& probe : harness.Probes())
+        seen.push_back(probe.parameters);
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(harness.ExecErrors().empty());
+}
+
 TEST(ScriptCalls, APassAfterARecursionSendsTheValuesItsCallBound)
 {
     // Each level calls the next through the same node, then passes: the owner sees every level's
