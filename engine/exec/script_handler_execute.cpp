@@ -270,6 +270,12 @@ namespace {
 // cannot be had.
 [[gnu::always_inline]] inline bool BindValue(ZRExecContext& ctxt, FormalRecord& record, ZRParameter*& actual)
 {
+    // A value the call bound, of a kind of its own, is copied straight in.
+    if (actual->m_container == nullptr && actual->m_value.m_type > kZRExecValueTypeValueRef) [[likely]] {
+        record.variable.CopyIntoClear(actual->m_value);
+        actual = actual->m_next;
+        return true;
+    }
     ZRExecValue value;
     if (!actual->EvalExecValue(ctxt, value))
         return false;

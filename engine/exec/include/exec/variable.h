@@ -159,6 +159,8 @@ public:
         m_value = value;
         value = ZRExecValue();
     }
+    // A copy of value (an owned payload retained) into a clear variable.
+    void CopyIntoClear(const ZRExecValue& value) { ZRExecValueCopy(value, m_value); }
 
     // Direct stores of engine code; nothing is announced.
     void SetReal(double value)
