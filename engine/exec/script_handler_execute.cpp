@@ -5,7 +5,8 @@
 // The state of a call lives in a frame. Frames form one engine-wide stack indexed by call depth;
 // a frame keeps the variables and containers it made for earlier calls and hands them out again
 // (cleared and renamed), so that once the stack has been as deep as a script goes, a call makes
-// no allocation. A frame holds no names or values between calls.
+// no allocation. A frame holds no names or values between calls, and its local slots are
+// empty.
 #include <algorithm>
 #include <new>
 #include <vector>
@@ -114,8 +115,12 @@ struct ZRScriptHandlerFrame : ZRScriptHandlerSlots {
     // Drops what the call held: its variables' names and values, its arrays.
     void Clear()
     {
-        for (uint32_t i = 0; i < variablesUsed; ++i)
-            variables[i]->Reset(nullptr);
+        // Only a call that made a local has a slot that points at one.
+        if (variablesUsed != 0) {
+            for (uint32_t i = 0; i < variablesUsed; ++i)
+                variables[i]->Reset(nullptr);
+            std::fill(locals.begin(), locals.end(), nullptr);
+        }
         // A formal is never on a list, global, mirrored or shown, and never reads as its name:
         // its flags stay clear, and only its name and value go.
         for (uint32_t i = 0; i < formalsUsed; ++i) {
@@ -124,7 +129,8 @@ struct ZRScriptHandlerFrame : ZRScriptHandlerSlots {
         }
         variablesUsed = formalsUsed = 0;
         // The slot arrays keep their size: the next call of the same shape sizes them without
-        // work, and every slot is written before it is read.
+        // work; every parameter slot is written before it is read, and the local slots are
+        // empty.
     }
 };
 
@@ -383,13 +389,8 @@ bool ZRScriptHandler::Bind(ZRExecContext& ctxt, ZRScriptHandlerFrame& frame, ZRP
     // The outer call of this handler, if any, is set aside and comes back on return.
     ZRScriptHandlerSlots* const savedFrame = m_frame;
     // Locals are made at their first use (most calls never touch their "it"): the slots start
-    // empty, since a frame reused from an earlier call still points at that call's variables.
-    bool made = Resize(frame->locals, m_locals.size());
-    if (made && frame->locals.size() == 1)  // "it" alone, the common case: no call to a fill routine
-        frame->locals[0] = nullptr;
-    else if (made)
-        std::fill(frame->locals.begin(), frame->locals.end(), nullptr);
-    if (!made) {
+    // empty, as the last call in the frame left them and as sizing makes new ones.
+    if (!Resize(frame->locals, m_locals.size())) {
         ZRErrorReset();
         gFrames.Pop();
         ctxt.ThrowError(kErrorOutOfMemory);
@@ -450,6 +451,9 @@ bool ZRScriptHandler::RunStatement(ZRExecContext& ctxt, ZRStatement* statement, 
             ZRProcessDeferredWork(kZRDeferredWorkAll);
         if (status == kZRExecStatusNormal) [[likely]]
             return !ZRexittotop;
+        // Every call of a function ends so: asked before the rest.
+        if (status == kZRExecStatusReturn)
+            return false;
         switch (status) {
         case kZRExecStatusError:
         case kZRExecStatusNextRepeat:
