@@ -10,6 +10,7 @@
 // outer call of the same handler and restores it on return, so references reach the innermost
 // call.
 #pragma once
+#include <cassert>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -193,6 +194,17 @@ public:
     {
         if (!isParameter || m_frame == nullptr || index >= m_frame->parameters.size())
             return nullptr;
+        return m_frame->parameters[index];
+    }
+    // The container of the declared formal of that index in the call in progress, or null when
+    // no call runs. A call's frame has a slot for every declared formal, written before its body
+    // runs, so the index needs no test.
+    ZRContainer* PeekRunningFormal(uint32_t index) const
+    {
+        if (m_frame == nullptr)
+            return nullptr;
+        assert(index < m_parameters.size() && index < m_frame->parameters.size() &&
+               m_frame->parameters[index] != nullptr);
         return m_frame->parameters[index];
     }
     // The reference to the handler's "it" (a local, or a formal named "it"); null before the

@@ -164,7 +164,7 @@ private:
     {
         if (m_shape != kShapeFormal)
             return nullptr;
-        ZRContainer* container = m_owner->GetRunningParameter(m_index, true);
+        ZRContainer* container = m_owner->PeekRunningFormal(m_index);
         return container != nullptr && container->GetPath().m_count == 0 ? container->GetVariable() : nullptr;
     }
     // The variable Eval reads without resolution (a fixed one, a local made already, a whole
