@@ -614,24 +614,38 @@ bool UnboxedReal(const ZRExecValue& value, double* out)
     }
 }
 
-// The order operators' tests: of the order of two values, and of two numbers directly. The number
-// test answers from the plain comparison when that settles it, and asks for the tolerance only on
-// the side where numbers within it would turn the answer (a NaN answers as its order does).
+// The order operators' tests: of the order of two values, and of a number against a literal's
+// (with its slack, ZROperatorsEqualitySlack) directly. The number test answers from the plain
+// comparison when that settles it, and asks for the tolerance only on the side where numbers
+// within it would turn the answer and only closer than the slack (a NaN answers as its order
+// does).
 struct LessThanTest {
     static bool Order(int32_t order) { return order < 0; }
-    static bool Numbers(double a, double b) { return a < b && !ZROperatorsNumbersAreEqual(a, b); }
+    static bool Numbers(double a, double b, double slack)
+    {
+        return a < b && (b - a >= slack || !ZROperatorsNumbersAreEqual(a, b));
+    }
 };
 struct LessThanOrEqualTest {
     static bool Order(int32_t order) { return order <= 0; }
-    static bool Numbers(double a, double b) { return a <= b || ZROperatorsNumbersAreEqual(a, b); }
+    static bool Numbers(double a, double b, double slack)
+    {
+        return a <= b || (a - b < slack && ZROperatorsNumbersAreEqual(a, b));
+    }
 };
 struct GreaterThanOrEqualTest {
     static bool Order(int32_t order) { return order >= 0; }
-    static bool Numbers(double a, double b) { return !(a < b) || ZROperatorsNumbersAreEqual(a, b); }
+    static bool Numbers(double a, double b, double slack)
+    {
+        return !(a < b) || (b - a < slack && ZROperatorsNumbersAreEqual(a, b));
+    }
 };
 struct GreaterThanTest {
     static bool Order(int32_t order) { return order > 0; }
-    static bool Numbers(double a, double b) { return !(a < b) && !ZROperatorsNumbersAreEqual(a, b); }
+    static bool Numbers(double a, double b, double slack)
+    {
+        return !(a < b) && (a - b >= slack || !ZROperatorsNumbersAreEqual(a, b));
+    }
 };
 
 // The order operator on its operands evaluated as they come; out of line, so that the operator's
@@ -649,6 +663,7 @@ template <typename Test>
                           ? ZROperandKinds::kConstant
                           : ZROperandKinds::kOther;
         kinds.left = ReferenceKind(node.m_left);
+        node.m_rightSlack = ZROperatorsEqualitySlack(kinds.rightConstant);
     }
     if (kinds.right == ZROperandKinds::kConstant) {
         const double constant = kinds.rightConstant;
@@ -659,7 +674,7 @@ template <typename Test>
             return;
         if (UnboxedReal(left, &number)) {
             // The evaluation succeeded and the comparison cannot fail.
-            ZRExecValueSetBool(out, Test::Numbers(number, constant));
+            ZRExecValueSetBool(out, Test::Numbers(number, constant, node.m_rightSlack));
             return;
         }
         ZRExecValue right;
@@ -693,7 +708,7 @@ template <typename Test>
     double number;
     if (kinds.right == ZROperandKinds::kConstant && kinds.left == ZROperandKinds::kVariable &&
         static_cast<ZRVarRef*>(node.m_left)->PeekReal(&number)) {
-        ZRExecValueSetBool(out, Test::Numbers(number, kinds.rightConstant));
+        ZRExecValueSetBool(out, Test::Numbers(number, kinds.rightConstant, node.m_rightSlack));
         return;
     }
     EvalOrderOperands<Test>(ctxt, node, out);

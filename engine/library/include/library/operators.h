@@ -37,6 +37,15 @@ inline bool ZROperatorsNumbersAreEqual(double a, double b)
     return difference / smaller < kZRNumberEqualityTolerance;
 }
 
+// A distance from b at or beyond which no number is equal to b within the tolerance (it covers
+// the tolerance in b's magnitude, and the absolute tolerance near 0): numbers that far from b
+// compare with it without the tolerance.
+inline double ZROperatorsEqualitySlack(double b)
+{
+    const double slack = std::fabs(b) * (2 * kZRNumberEqualityTolerance);
+    return slack > kZRNumberEqualityTolerance ? slack : kZRNumberEqualityTolerance;
+}
+
 // -1, 0 or 1; equal within the tolerance gives 0.
 inline int32_t ZROperatorsCompareNumbers(double a, double b)
 {

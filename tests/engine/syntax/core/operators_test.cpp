@@ -180,6 +180,25 @@ TEST_F(Operators, OrderOfANumberAgainstALiteral)
         {"1 + 3 > 3", "true"},        {"-1 - 1 < -2", "false"},     {"-1 - 1 <= -2", "true"},
         {"1 - 1 > 0", "false"},       {"1 - 1 >= 0", "true"},
     });
+    // Near 0 the tolerance is absolute; far from 0 it scales with the literal, and numbers just
+    // inside and just outside it (relative distances 1e-15, 3e-15 and 1e-14) keep their answers.
+    ExpectValues({
+        {"0.1 + 0.2 - 0.3 > 0", "false"},
+        {"0.1 + 0.2 - 0.3 >= 0", "true"},
+        {"0.3 - 0.1 - 0.2 < 0", "false"},
+        {"1e20 + 1e5 > 1e20", "false"},
+        {"1e20 + 1e5 >= 1e20", "true"},
+        {"1e20 - 1e5 < 1e20", "false"},
+        {"1e20 - 1e5 <= 1e20", "true"},
+        {"1e20 + 3e5 > 1e20", "true"},
+        {"1e20 + 3e5 <= 1e20", "false"},
+        {"1e20 - 3e5 < 1e20", "true"},
+        {"1e20 - 3e5 >= 1e20", "false"},
+        {"1e20 + 1e6 > 1e20", "true"},
+        {"1e20 - 1e6 < 1e20", "true"},
+        {"-1e20 - 1e6 < -1e20", "true"},
+        {"-1e20 - 1e5 < -1e20", "false"},
+    });
 }
 
 TEST_F(Operators, ComparisonsAndEquality)

@@ -73,6 +73,7 @@ public:
     ZROrderOperator() { m_precedence = kZRPrecedenceComparison; }
 
     ZROperandKinds m_operands;
+    double m_rightSlack = 0;  // ZROperatorsEqualitySlack of a literal right operand
 };
 
 class ZRGroupingOperator : public ZRExpression {
