@@ -196,14 +196,14 @@ public:
             return nullptr;
         return m_frame->parameters[index];
     }
-    // The container of the declared formal of that index in the call in progress, or null when
-    // no call runs. A call's frame has a slot for every declared formal, written before its body
-    // runs, so the index needs no test.
-    ZRContainer* PeekRunningFormal(uint32_t index) const
+    // Whether a call of the handler is in progress.
+    bool HasRunningCall() const { return m_frame != nullptr; }
+    // The container of the declared formal of that index in the call in progress, which there
+    // must be. A call's frame has a slot for every declared formal, written before its body runs,
+    // so neither the index nor the slot needs a test.
+    ZRContainer* GetRunningFormal(uint32_t index) const
     {
-        if (m_frame == nullptr)
-            return nullptr;
-        assert(index < m_parameters.size() && index < m_frame->parameters.size() &&
+        assert(m_frame != nullptr && index < m_parameters.size() && index < m_frame->parameters.size() &&
                m_frame->parameters[index] != nullptr);
         return m_frame->parameters[index];
     }

@@ -162,10 +162,10 @@ private:
     // (a by-reference formal may alias an element); else null.
     ZRVariable* WholeFormalVariable() const
     {
-        if (m_shape != kShapeFormal)
+        if (m_shape != kShapeFormal || !m_owner->HasRunningCall())
             return nullptr;
-        ZRContainer* container = m_owner->PeekRunningFormal(m_index);
-        return container != nullptr && container->GetPath().m_count == 0 ? container->GetVariable() : nullptr;
+        ZRContainer* container = m_owner->GetRunningFormal(m_index);
+        return container->GetPath().m_count == 0 ? container->GetVariable() : nullptr;
     }
     // The variable Eval reads without resolution (a fixed one, a local made already, a whole
     // formal), else null.
