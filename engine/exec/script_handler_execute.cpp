@@ -8,6 +8,7 @@
 // no allocation. A frame holds no names or values between calls, and its local slots are
 // empty.
 #include <algorithm>
+#include <cassert>
 #include <new>
 #include <vector>
 
@@ -158,6 +159,13 @@ struct FrameStack {
     void Pop()
     {
         frames[--depth]->Clear();
+    }
+    // The same for the caller that holds the top frame.
+    void Pop(ZRScriptHandlerFrame& top)
+    {
+        assert(depth > 0 && frames[depth - 1] == &top);
+        --depth;
+        top.Clear();
     }
 };
 
@@ -405,7 +413,7 @@ bool ZRScriptHandler::Bind(ZRExecContext& ctxt, ZRScriptHandlerFrame& frame, ZRP
     ZRExecStatus status = RunBody(ctxt);
     --m_activeCalls;
 
-    gFrames.Pop();
+    gFrames.Pop(*frame);
     // Declarations the call ran (through "do") end with it.
     if (!m_lateDeclarations.empty() && m_lateDeclarations.back().depth > m_activeCalls) [[unlikely]]
         DropLateDeclarations();
