@@ -146,6 +146,7 @@ constexpr ZRScriptErrorCode kErrorBinding = 242;
 struct FrameStack {
     std::vector<ZRScriptHandlerFrame*> frames;
     uint32_t depth = 0;
+    uint32_t made = 0;  // frames.size(), beside depth for the push's test
 
     ~FrameStack()
     {
@@ -154,7 +155,14 @@ struct FrameStack {
     }
 
     // The next frame, empty; null with out-of-memory pending.
-    ZRScriptHandlerFrame* Push() { return NextOwned(frames, depth); }
+    ZRScriptHandlerFrame* Push()
+    {
+        if (depth < made) [[likely]]
+            return frames[depth++];
+        ZRScriptHandlerFrame* frame = MakeOwned(frames, depth);
+        made = uint32_t(frames.size());
+        return frame;
+    }
 
     void Pop()
     {
