@@ -101,7 +101,7 @@ uint32_t ZRIfStatement::LineCount()
 [[gnu::flatten]] void ZRIfStatement::Exec(ZRExecContext& ctxt)
 {
     bool condition = false;
-    if (!ctxt.EvalExprAsBoolWithRetry(m_condition, m_line, m_column, kErrorIfCondition, &condition))
+    if (!ctxt.EvalConditionWithRetry(m_condition, *this, kErrorIfCondition, &condition))
         return;
     ZRStatement* branch = condition ? m_then : m_else;
     ctxt.SetStatus(branch != nullptr ? ctxt.RunStatementList(branch, kErrorIfList) : kZRExecStatusNormal);

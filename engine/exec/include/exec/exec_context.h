@@ -377,6 +377,21 @@ public:
         }
         return EvalBoolPastFirst(value, expr, line, column, code, out);
     }
+    // The same for the condition of a statement (anything with m_line and m_column), whose
+    // position is read only when the first evaluation does not answer with a boolean: the
+    // statement's own frame then keeps no position across the evaluation.
+    template <typename Statement>
+    [[gnu::always_inline]] bool EvalConditionWithRetry(ZRExpression* expr, const Statement& statement,
+                                                       ZRScriptErrorCode code, bool* out)
+    {
+        ZRExecValue value;
+        expr->Eval(*this, value);
+        if (value.m_type == kZRExecValueTypeBool && !HasError()) [[likely]] {
+            *out = value.m_bool;
+            return true;
+        }
+        return EvalBoolPastFirst(value, expr, statement.m_line, statement.m_column, code, out);
+    }
 
     // --- Script text at run time (exec/script_text.cpp), read against the context's object,
     // handler list and handler.
