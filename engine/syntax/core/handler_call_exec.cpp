@@ -296,7 +296,7 @@ void ZRExecContextInvokeHandler(ZRExecContext& ctxt, ZRHandlerCall& call, uint16
 
     ZRactivecontext = previous;
     if (pushed)
-        ZRExecContextStackPop();
+        ZRExecContextStackPopPushed();
     switch (outcome) {
     case kZRExecStatusNormal:
     case kZRExecStatusExitHandler:

@@ -4,6 +4,7 @@
 // variables then become visible to the text it evaluates. Fixed capacity, no allocation; engine
 // thread only.
 #pragma once
+#include <cassert>
 #include <cstdint>
 
 class ZRExecContext;
@@ -30,6 +31,14 @@ inline void ZRExecContextStackPop()
 {
     if (ZRexeccontextdepth == 0)
         return;
+    --ZRexeccontextdepth;
+    if (ZRexeccontextselected >= int32_t(ZRexeccontextdepth))
+        ZRexeccontextselected = -1;
+}
+// The same for a caller whose push succeeded, so that its entry is the innermost one.
+inline void ZRExecContextStackPopPushed()
+{
+    assert(ZRexeccontextdepth > 0);
     --ZRexeccontextdepth;
     if (ZRexeccontextselected >= int32_t(ZRexeccontextdepth))
         ZRexeccontextselected = -1;
