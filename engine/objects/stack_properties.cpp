@@ -4,6 +4,7 @@
 // accessors answers 348 to a read and 361 to a write). Rows whose machinery is a window the
 // headless engine does not have keep the values and do nothing more.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -890,8 +891,9 @@ void GetScaleFactor(ZRExecContext&, const ZRKeyedObjectTarget& target, double& v
 }
 void SetScaleFactor(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, double value)
 {
-    // An infinite scale would give the window no size at all.
-    if (!(value > 0) || !std::isfinite(value)) {
+    // The view scales in single precision: a scale beyond a float's range, or one too small to
+    // stay above 0 there, would give the window no size at all.
+    if (!(value > 0) || !(value <= double(FLT_MAX)) || float(value) == 0) {
         ctxt.ThrowError(kErrorBadScale);
         return;
     }

@@ -52,6 +52,13 @@ float RoundAway(float v)
     return std::round(v);  // halves go away from zero
 }
 
+// A huge scale overflows both edges of a rectangle to infinity, and their difference is NaN,
+// which std::clamp passes through; it counts as 0.
+float ClampOrZero(float v, float low, float high)
+{
+    return std::isnan(v) ? 0.0f : std::clamp(v, low, high);
+}
+
 }  // namespace
 
 void ZRStackViewInstallConversions()
@@ -133,9 +140,9 @@ ZRRectangle ZRRectangleFromGRectangleRounded(const ZRGRectangle& rect)
     const float left = RoundAway(rect.origin.x), top = RoundAway(rect.origin.y);
     const float right = RoundAway(rect.origin.x + rect.size.width);
     const float bottom = RoundAway(rect.origin.y + rect.size.height);
-    return ZRRectangle{int16_t(std::clamp(left, -32768.0f, 32767.0f)), int16_t(std::clamp(top, -32768.0f, 32767.0f)),
-                       uint16_t(std::clamp(right - left, 0.0f, 65535.0f)),
-                       uint16_t(std::clamp(bottom - top, 0.0f, 65535.0f))};
+    return ZRRectangle{int16_t(ClampOrZero(left, -32768.0f, 32767.0f)), int16_t(ClampOrZero(top, -32768.0f, 32767.0f)),
+                       uint16_t(ClampOrZero(right - left, 0.0f, 65535.0f)),
+                       uint16_t(ClampOrZero(bottom - top, 0.0f, 65535.0f))};
 }
 
 const ZRRectangle* ZRStack::FindViewDisplay(const ZRRectangle& rect) const

@@ -4,6 +4,8 @@
 // window shows, drawn directly and through the tile cache.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 #include "controls/graphic.h"
@@ -75,6 +77,7 @@ TEST(StackViewGeometry, FullscreenWithoutADisplayKeepsTheScaledWindow)
 
 TEST(StackViewGeometry, RoundingGoesHalfAwayFromZeroAndClamps)
 {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
     struct Case {
         ZRGRectangle in;
         ZRRectangle out;
@@ -84,6 +87,9 @@ TEST(StackViewGeometry, RoundingGoesHalfAwayFromZeroAndClamps)
         {{{1.4f, 2.6f}, {3.2f, 3.2f}}, {1, 3, 4, 3}},
         {{{-40000, 40000}, {10, 10}}, {-32768, 32767, 10, 10}},
         {{{0, 0}, {100000, -5}}, {0, 0, 65535, 0}},
+        // Edges past a float's range: the size is infinity less infinity.
+        {{{kInf, -kInf}, {10, 10}}, {32767, -32768, 0, 0}},
+        {{{NAN, 5}, {NAN, 10}}, {0, 5, 0, 10}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.in.origin.x << "," << c.in.origin.y);
