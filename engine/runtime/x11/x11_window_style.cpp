@@ -5,8 +5,22 @@
 #include "x11_window_style.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "objects/stack.h"
+
+namespace {
+
+// A limit in device pixels. A hint holds a signed 32-bit number, so a huge scale saturates there;
+// NaN (a limit of 0 at an infinite scale) is no limit.
+uint32_t DevicePixelLimit(float pixels)
+{
+    if (!(pixels > 0))
+        return 0;
+    return pixels >= 2147483648.0f ? uint32_t(INT32_MAX) : uint32_t(pixels);
+}
+
+}  // namespace
 
 ZRHostWindowStyle ZRX11WindowStyleFor(const ZRX11WindowStyleInput& input)
 {
@@ -56,10 +70,10 @@ ZRHostWindowStyle ZRX11WindowStyleFor(const ZRX11WindowStyleInput& input)
         style.above = true;
     // The limits hold the content at the stack's scale, at least the minimum and at most the maximum.
     const float scale = input.scale > 0 ? input.scale : 1;
-    style.minWidth = uint32_t(std::floor(input.minWidth * scale));
-    style.minHeight = uint32_t(std::floor(input.minHeight * scale));
-    style.maxWidth = uint32_t(std::ceil(input.maxWidth * scale));
-    style.maxHeight = uint32_t(std::ceil(input.maxHeight * scale));
+    style.minWidth = DevicePixelLimit(std::floor(input.minWidth * scale));
+    style.minHeight = DevicePixelLimit(std::floor(input.minHeight * scale));
+    style.maxWidth = DevicePixelLimit(std::ceil(input.maxWidth * scale));
+    style.maxHeight = DevicePixelLimit(std::ceil(input.maxHeight * scale));
     return style;
 }
 

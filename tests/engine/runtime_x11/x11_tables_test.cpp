@@ -2,6 +2,9 @@
 // opacity, keys and wheels, and the conversions between logical and device pixels.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <limits>
+
 #include "objects/stack.h"
 #include "x11_key_translation.h"
 #include "x11_screen.h"
@@ -67,6 +70,19 @@ TEST(X11WindowStyle, ResizingAndLimitsFollowTheStackAtItsScale)
     EXPECT_EQ(style.maxWidth, 452u);  // ceiling of 451.5
     EXPECT_EQ(style.maxHeight, 300u);
     EXPECT_FALSE(ZRX11WindowStyleFor(Input(kZRStackModeToplevel)).resizable);
+
+    // A scale a script may set: the largest limits go past 32 bits, and at an infinite scale a
+    // limit of 0 is NaN.
+    input.minWidth = 0;
+    input.maxWidth = input.maxHeight = 65535;
+    for (float scale : {1e6f, std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(scale);
+        input.scale = scale;
+        style = ZRX11WindowStyleFor(input);
+        EXPECT_EQ(style.minWidth, 0u);
+        EXPECT_EQ(style.maxWidth, uint32_t(INT32_MAX));
+        EXPECT_EQ(style.maxHeight, uint32_t(INT32_MAX));
+    }
 }
 
 TEST(X11WindowStyle, OpacityPercentBecomesAlpha)
