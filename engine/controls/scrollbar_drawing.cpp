@@ -162,9 +162,12 @@ void ZRScrollbar::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolat
 
     if (style == kZRScrollbarStyleProgress) {
         const ZRRectangle g = Shrink(bar, 1);
-        const double range = m_endValue - m_startValue;
-        const int32_t filled = range != 0 ? int32_t((m_thumbPosition - m_startValue) / range * g.width) : 0;
-        const int32_t end = g.x + std::clamp<int32_t>(filled, 0, g.width);
+        // In halves, exactly: a range across most of the reals would overflow to infinity, and
+        // infinity over infinity is NaN.
+        const double range = m_endValue / 2 - m_startValue / 2;
+        const double along = range != 0 ? (m_thumbPosition / 2 - m_startValue / 2) / range : 0;
+        const int32_t filled = int32_t((along > 0 ? std::min(along, 1.0) : 0) * g.width);
+        const int32_t end = g.x + filled;
         uint32_t pattern;
         ZRColor hilite;
         if (GetPattern(kSlotHilite, &pattern)) {

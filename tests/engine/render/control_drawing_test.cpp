@@ -177,6 +177,40 @@ TEST_F(ControlDrawing, HorizontalScalesHaveTicksBelowTheirThumb)
     EXPECT_FALSE(tick(27, top - 1));
 }
 
+// A progress bar fills the part of its width the thumb has come along its range; a range across
+// most of the reals fills as an ordinary one does, though the length of the range overflows a double.
+TEST_F(ControlDrawing, ProgressBarsFillTheirShareOfTheRange)
+{
+    struct Case {
+        const char *start, *end;
+        double thumb;
+        double share;  // the same fill on a bar from 0 to 100
+    };
+    static constexpr Case kCases[] = {
+        {"-1e308", "1e308", 1e308, 100},  {"-1e308", "1e308", 0, 50}, {"-1e308", "1e308", -1e308, 0},
+        {"1e308", "-1e308", -1e308, 100}, {"0", "1e308", 1e308, 100}, {"5", "5", 5, 0},
+    };
+    const auto redBounds = [](const char* start, const char* end, double thumb) {
+        ZRScrollbar bar;
+        bar.SetStyleProperty(kZRScrollbarStyleProgress);
+        ZRAutoRef<ZRStringRef> text;
+        EXPECT_TRUE(ZRStringCreateWithCString(start, text.Out()));
+        EXPECT_TRUE(bar.SetRangeEndProperty(false, text.Get()));
+        EXPECT_TRUE(ZRStringCreateWithCString(end, text.Out()));
+        EXPECT_TRUE(bar.SetRangeEndProperty(true, text.Get()));
+        bar.SetValue(thumb, nullptr);
+        bar.SetColor(2, kRed, nullptr);  // the hilite colour fills
+        bar.SetRect(ZRRectangle{0, 0, 102, 20});
+        Canvas canvas(102, 20);
+        bar.Draw(*canvas, ZRRectangle{0, 0, 102, 20}, true, false);
+        return canvas.Bounds(0xFF0000);
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.start << " to " << c.end << " at " << c.thumb);
+        EXPECT_EQ(redBounds(c.start, c.end, c.thumb), redBounds("0", "100", c.share));
+    }
+}
+
 TEST_F(ControlDrawing, FocusBordersFollowTheLookAndTheSetting)
 {
     struct Case {
