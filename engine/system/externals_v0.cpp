@@ -404,14 +404,18 @@ ZRGAffineTransform ScrollTransform(const ZRStack& stack)
 }
 
 // The smallest whole rectangle that holds r, its origin kept within 32 bits and its size capped.
+// At a huge scale both edges can be infinite, and the size NaN: that size is 0.
 ZRExternalV0Rect Integral(ZRGRectangle r)
 {
     constexpr double kMax = 2147483647.0;
+    const auto clamped = [](double v, double low, double high) {
+        return std::isnan(v) ? 0.0 : std::clamp(v, low, high);
+    };
     const double left = std::floor(double(r.origin.x)), top = std::floor(double(r.origin.y));
     const double right = std::ceil(double(r.origin.x) + double(r.size.width));
     const double bottom = std::ceil(double(r.origin.y) + double(r.size.height));
-    return ZRExternalV0Rect{int32_t(std::clamp(left, -kMax - 1, kMax)), int32_t(std::clamp(top, -kMax - 1, kMax)),
-                            int32_t(std::clamp(right - left, 0.0, kMax)), int32_t(std::clamp(bottom - top, 0.0, kMax))};
+    return ZRExternalV0Rect{int32_t(clamped(left, -kMax - 1, kMax)), int32_t(clamped(top, -kMax - 1, kMax)),
+                            int32_t(clamped(right - left, 0.0, kMax)), int32_t(clamped(bottom - top, 0.0, kMax))};
 }
 
 ZRRectangle EngineRect(const ZRExternalV0Rect& r)
