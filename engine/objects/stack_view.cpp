@@ -52,8 +52,9 @@ float RoundAway(float v)
     return std::round(v);  // halves go away from zero
 }
 
-// A huge scale overflows both edges of a rectangle to infinity, and their difference is NaN,
-// which std::clamp passes through; it counts as 0.
+// A huge scale overflows both edges of a rectangle to infinity, and their difference is NaN; a
+// tiny one has no inverse in single precision, and a point taken back through it is NaN. std::clamp
+// passes NaN through; it counts as 0.
 float ClampOrZero(float v, float low, float high)
 {
     return std::isnan(v) ? 0.0f : std::clamp(v, low, high);
@@ -312,8 +313,8 @@ ZRPoint ZRStack::WindowToStackPoint(ZRPoint point) const
         return point;
     const ZRGPoint p = ZRGPointApplyAffineTransform(ZRGPoint{float(point.x), float(point.y)},
                                                     ZRGAffineTransformInvert(m_viewTransform));
-    return ZRPoint{int16_t(std::clamp(std::floor(p.x), -32768.0f, 32767.0f)),
-                   int16_t(std::clamp(std::floor(p.y), -32768.0f, 32767.0f))};
+    return ZRPoint{int16_t(ClampOrZero(std::floor(p.x), -32768.0f, 32767.0f)),
+                   int16_t(ClampOrZero(std::floor(p.y), -32768.0f, 32767.0f))};
 }
 
 ZRPoint ZRStack::StackToWindowPoint(ZRPoint point) const
@@ -321,8 +322,8 @@ ZRPoint ZRStack::StackToWindowPoint(ZRPoint point) const
     if (ZRGAffineTransformIsIdentity(m_viewTransform))
         return point;
     const ZRGPoint p = ZRGPointApplyAffineTransform(ZRGPoint{float(point.x), float(point.y)}, m_viewTransform);
-    return ZRPoint{int16_t(std::clamp(std::floor(p.x), -32768.0f, 32767.0f)),
-                   int16_t(std::clamp(std::floor(p.y), -32768.0f, 32767.0f))};
+    return ZRPoint{int16_t(ClampOrZero(std::floor(p.x), -32768.0f, 32767.0f)),
+                   int16_t(ClampOrZero(std::floor(p.y), -32768.0f, 32767.0f))};
 }
 
 ZRRectangle ZRStack::GetWindowOrigin() const

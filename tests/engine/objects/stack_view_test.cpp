@@ -196,6 +196,22 @@ TEST_F(StackViewTest, PointsPassThroughTheView)
     }
 }
 
+TEST_F(StackViewTest, PointsThroughAScaleWithoutAnInverseAreTheOrigin)
+{
+    // In single precision the view's determinant at this scale is 0: a window point taken back
+    // through its inverse is NaN in both coordinates.
+    m_stack->SetUserScaleFactor(1e-38);
+    for (ZRPoint window : {ZRPoint{0, 0}, ZRPoint{5, 7}, ZRPoint{-300, 32767}}) {
+        SCOPED_TRACE(testing::Message() << window.x << "," << window.y);
+        const ZRPoint stack = m_stack->WindowToStackPoint(window);
+        EXPECT_EQ(stack.x, 0);
+        EXPECT_EQ(stack.y, 0);
+    }
+    const ZRPoint shown = m_stack->StackToWindowPoint(ZRPoint{100, 50});
+    EXPECT_EQ(shown.x, 0);
+    EXPECT_EQ(shown.y, 0);
+}
+
 TEST_F(StackViewTest, TheScreenWithoutWindowsPutsThePointerWhereTheViewShowsIt)
 {
     m_stack->SetUserScaleFactor(2);
