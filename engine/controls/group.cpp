@@ -12,6 +12,7 @@
 #include "objects/property_table.h"
 #include "objects/rectangle.h"
 #include "exec/exec_context.h"
+#include "objects/object_handle.h"
 #include "objects/object_visitor.h"
 #include "objects/stack.h"
 #include "runtime/engine_names.h"
@@ -139,6 +140,26 @@ void ZRGroup::SetControls(ZRControl* controls)
     m_controls = controls;
     ZRRingForEach(m_controls, [this](ZRControl* control) { return control->SetParent(this), true; });
     ComputeBounds();
+}
+
+bool ZRGroup::ForEachMember(const std::function<void(ZRControl*)>& f)
+{
+    // A widget's module hears of its control opening, closing, moving or being disabled and may
+    // reach scripts, which may delete or move the members still to come, or the group: the walk
+    // goes over handles taken first, passes what is gone or no longer in the group, and ends when
+    // the group goes.
+    ZRObjectHandle self(this);
+    std::vector<ZRObjectHandle> members;
+    ZRRingForEach(m_controls, [&members](ZRControl* member) { return members.emplace_back(member), true; });
+    for (const ZRObjectHandle& handle : members) {
+        auto* member = static_cast<ZRControl*>(handle.Get());
+        if (member == nullptr || member->GetParent() != this)
+            continue;
+        f(member);
+        if (!self.IsValid())
+            return false;
+    }
+    return true;
 }
 
 void ZRGroup::AddControl(ZRControl* control)

@@ -464,11 +464,11 @@ void ZRGroup::SetDisabledProperty(ZRExecContext& context, uint32_t partId, bool 
     if (on == GetFlag(kZRObjectFlagDisabled))
         return;
     ZRControl::SetDisabledProperty(context, partId, on);
-    ZRRingForEach(GetControls(), [&](ZRControl* member) {
-        member->SetDisabledProperty(context, partId, on);
-        member->MarkPropertyChanged(on ? kZRPropertyDisabled : kZRPropertyEnabled);
-        return true;
-    });
+    if (!ForEachMember([&](ZRControl* member) {
+            member->SetDisabledProperty(context, partId, on);
+            member->MarkPropertyChanged(on ? kZRPropertyDisabled : kZRPropertyEnabled);
+        }))
+        return;
     for (ZRScrollbar* bar : {m_hScrollbar, m_vScrollbar}) {
         if (bar == nullptr)
             continue;

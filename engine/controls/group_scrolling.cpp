@@ -41,14 +41,14 @@ void ZRGroup::MoveContent(int32_t dx, int32_t dy)
 {
     if (dx == 0 && dy == 0)
         return;
-    ZRRingForEach(m_controls, [&](ZRControl* control) {
-        ZRRectangle rect = control->GetRect();
-        rect.x = Clamp16(int64_t(rect.x) + dx);
-        rect.y = Clamp16(int64_t(rect.y) + dy);
-        control->SetGeometry(rect);
-        control->MarkPropertyChanged(kPropertyRectangle);
-        return true;
-    });
+    if (!ForEachMember([dx, dy](ZRControl* control) {
+            ZRRectangle rect = control->GetRect();
+            rect.x = Clamp16(int64_t(rect.x) + dx);
+            rect.y = Clamp16(int64_t(rect.y) + dy);
+            control->SetGeometry(rect);
+            control->MarkPropertyChanged(kPropertyRectangle);
+        }))
+        return;
     m_boundsRect.x = Clamp16(int64_t(m_boundsRect.x) + dx);
     m_boundsRect.y = Clamp16(int64_t(m_boundsRect.y) + dy);
 }
@@ -221,7 +221,8 @@ uint32_t ZRGroup::Open()
 {
     const uint32_t count = ZRControl::Open();
     // Members are open as often as their group.
-    ZRRingForEach(m_controls, [](ZRControl* control) { return control->Open(), true; });
+    if (!ForEachMember([](ZRControl* control) { control->Open(); }))
+        return count;
     for (ZRScrollbar* bar : {m_hScrollbar, m_vScrollbar})
         if (bar != nullptr)
             bar->Open();
@@ -246,8 +247,8 @@ uint32_t ZRGroup::Open()
 
 void ZRGroup::Close()
 {
-    if (GetOpenCount() > 0)
-        ZRRingForEach(m_controls, [](ZRControl* control) { return control->Close(), true; });
+    if (GetOpenCount() > 0 && !ForEachMember([](ZRControl* control) { control->Close(); }))
+        return;
     ZRControl::Close();
     for (ZRScrollbar* bar : {m_hScrollbar, m_vScrollbar})
         if (bar != nullptr && bar->GetOpenCount() > GetOpenCount())

@@ -69,6 +69,7 @@ void ZRCard::DeleteReferences()
 {
     while (m_objects != nullptr)
         delete m_objects->RemoveFrom(m_objects);
+    ++m_shownChanges;
 }
 
 ZRObjectPointer* ZRCard::AppendReference(uint32_t id)
@@ -79,6 +80,7 @@ ZRObjectPointer* ZRCard::AppendReference(uint32_t id)
     reference->SetCard(this);
     reference->SetId(id);
     reference->AppendTo(m_objects);
+    ++m_shownChanges;
     return reference;
 }
 
@@ -127,25 +129,50 @@ void ZRCard::TidyReferences()
             stack->CacheControls();
             primed = true;
         }
-        if (reference->Refresh() == nullptr)
+        if (reference->Refresh() == nullptr) {
             delete reference->RemoveFrom(m_objects);
+            ++m_shownChanges;
+        }
         if (last)
             break;
         reference = next;
     }
 }
 
+template <typename F>
+bool ZRCard::ForEachShownControl(F f)
+{
+    // A widget's module hears of its control opening or closing and may reach scripts, which may
+    // delete or move the controls still to come, or the card: the walk goes over handles taken
+    // first, passes what is gone or no longer on the card, and ends when the card goes.
+    ZRObjectHandle self(this);
+    std::vector<ZRObjectHandle> controls;
+    ZRRingForEach(m_objects, [&](ZRObjectPointer* reference) {
+        if (ZRControl* control = reference->GetObject())
+            controls.emplace_back(control);
+        return true;
+    });
+    const uint32_t changes = m_shownChanges;
+    for (const ZRObjectHandle& handle : controls) {
+        auto* control = static_cast<ZRControl*>(handle.Get());
+        if (control == nullptr || (m_shownChanges != changes && FindObjectPointer(control) == nullptr))
+            continue;
+        f(control);
+        if (!self.IsValid())
+            return false;
+    }
+    return true;
+}
+
 uint32_t ZRCard::Open()
 {
     TidyReferences();
     uint32_t count = ZRObject::Open();
-    ZRRingForEach(m_objects, [this](ZRObjectPointer* reference) {
-        if (ZRControl* control = reference->GetObject()) {
+    if (!ForEachShownControl([this](ZRControl* control) {
             control->SetParent(this);
             control->Open();
-        }
-        return true;
-    });
+        }))
+        return count;
     m_openingDefaultButton = m_actingDefaultButton;
     if (count == 1) {
         // The focus and the mouse start afresh each time the card opens.
@@ -163,11 +190,8 @@ void ZRCard::Close()
     if (GetOpenCount() == 0)
         return;
     ZRObject::Close();
-    ZRRingForEach(m_objects, [](ZRObjectPointer* reference) {
-        if (ZRControl* control = reference->GetObject())
-            control->Close();
-        return true;
-    });
+    if (!ForEachShownControl([](ZRControl* control) { control->Close(); }))
+        return;
     ClearObjectHandles();
     if (ZRTooltip* tip = ZRTooltipGet())
         tip->ForgetTarget(this);
@@ -248,6 +272,7 @@ bool ZRCard::Delete(bool enforceCantDelete)
     SetState(false, kZRObjectStateInternal | kZRCardStateLeavingStack);
     while (m_objects != nullptr) {
         ZRObjectPointer* reference = m_objects->RemoveFrom(m_objects);
+        ++m_shownChanges;
         ZRControl* control = reference->GetObject();
         delete reference;
         if (control == nullptr)
@@ -355,6 +380,7 @@ bool ZRCard::CopyControls(ZRStack& source, ZRStack& target)
         ZRObjectPointer* next = reference->Next<ZRObjectPointer>();
         bool last = next == m_objects;
         ZRControl* control = source.GetObjectById(kZRObjectTypeAnyControl, reference->GetId(), false);
+        ++m_shownChanges;
         if (control == nullptr) {
             delete reference->RemoveFrom(m_objects);
         } else if (IsSharedGroup(control) && &source == &target) {
@@ -603,6 +629,7 @@ bool ZRCard::RemoveObject(ZRControl* control)
     if (reference == nullptr)
         return false;
     delete reference->RemoveFrom(m_objects);
+    ++m_shownChanges;
     if (GetOpenCount() > 0) {
         control->LayerRemoved();
         control->Close();

@@ -34,6 +34,7 @@ void ZRCard::Paste()
         stack->AddControl(control);
         reference->AppendTo(m_objects);
         reference->SetObject(control);
+        ++m_shownChanges;
         // Before the card is shown, so that its open and "newCard" handlers see its text.
         ZRObjectPickleMoveCardData(control, GetId());
     }

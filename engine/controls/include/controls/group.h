@@ -3,6 +3,7 @@
 // it in place; the controls room completes it.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "controls/control.h"
 #include "foundation/auto_ref.h"
@@ -238,6 +239,9 @@ public:
     const ZRPropertyTable* GetPropertyTable() const override;
 
 private:
+    // Calls f on each member, bottom first, as long as the group exists: false when it went
+    // meanwhile.
+    bool ForEachMember(const std::function<void(ZRControl*)>& f);
     // Moves every member and the content rectangle by (dx, dy).
     void MoveContent(int32_t dx, int32_t dy);
     // The label strip of a group that shows its name: the ascent and the height of a line of its

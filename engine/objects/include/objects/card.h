@@ -263,6 +263,10 @@ public:
 private:
     // Runs a layer operation on every control of the card.
     void ForEachControl(void (ZRObject::*operation)());
+    // Calls f on each control the card shows, bottom first, as long as the card exists: false
+    // when it went meanwhile.
+    template <typename F>
+    bool ForEachShownControl(F f);
     // Lookup helpers: drops references to controls that are gone (on a closed card), the
     // HyperCard addressing rule, the card-or-background filter, and a walk over the qualifying
     // controls (f answers false to stop; false when stopped).
@@ -291,6 +295,9 @@ private:
 
     // The references to the controls on the card, bottom layer first.
     ZRObjectPointer* m_objects = nullptr;
+    // Counts changes to which controls the references show: a walk that runs handlers knows its
+    // controls are still on the card while the count has not moved.
+    uint32_t m_shownChanges = 0;
     // The ring of controls read with the card from a pickle and not placed yet.
     ZRControl* m_carried = nullptr;
     // No reference of the card holds an id above this one (it only rises): a control given a new
