@@ -9,6 +9,7 @@
 
 #include "controls/scrollbar.h"
 #include "foundation/error.h"
+#include "modules/engine_bridge.h"
 #include "objects/property_table.h"
 #include "objects/rectangle.h"
 #include "exec/exec_context.h"
@@ -171,8 +172,13 @@ void ZRGroup::RemoveControl(ZRControl* control)
 {
     control->RemoveFrom(m_controls);
     ForgetControl(control);
+    // Out of the ring, the control is in nothing a deletion looks through: a script reached from
+    // its closing could delete the group, card or stack under whoever moves or deletes it, so
+    // what it hears here runs no script.
+    ZREngineLockScriptRuns();
     for (uint32_t n = GetOpenCount(); n > 0 && control->GetOpenCount() > 0; --n)
         control->Close();
+    ZREngineUnlockScriptRuns();
     // Out of the ring it must not lead back to a group that may go before it does.
     control->SetParent(GetStack().Get());
     FollowGroupVisibility(control);

@@ -12,6 +12,7 @@
 #include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "modules/engine_bridge.h"
 #include "objects/default_stack.h"
 #include "objects/object_name_match.h"
 #include "objects/object_pointer.h"
@@ -632,7 +633,12 @@ bool ZRCard::RemoveObject(ZRControl* control)
     ++m_shownChanges;
     if (GetOpenCount() > 0) {
         control->LayerRemoved();
+        // Off the card, the control is in nothing a deletion looks through: a script reached from
+        // its closing could delete the card or the stack under whoever moves or deletes it, so
+        // what it hears here runs no script.
+        ZREngineLockScriptRuns();
         control->Close();
+        ZREngineUnlockScriptRuns();
         control->SetParent(GetParent());
     }
     return true;
