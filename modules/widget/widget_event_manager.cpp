@@ -11,7 +11,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/number.h"
 #include "foundation/value.h"
-#include "modules/engine_bridge.h"
+#include "objects/deletion_pool.h"
 #include "runtime/globals.h"
 #include "widget/widget_object.h"
 #include "widgets/widget.h"
@@ -379,11 +379,12 @@ void ZRWidgetEventManager::WidgetOpened(ZRWidget* control)
 
 void ZRWidgetEventManager::WidgetClosed(ZRWidget* control)
 {
-    // A card or stack closing walks its controls: what the module hears of the pointer going runs
-    // no script (see ZRWidgetBase::DispatchHandler).
-    ZREngineLockScriptRuns();
+    // A card or stack closing walks its controls: what the scripts the module reaches as the
+    // pointer goes delete stays allocated until the walk is over (see ZRWidgetBase::DispatchHandler).
+    ZRDeletionPoolsLock();
     Closed(control);
-    ZREngineUnlockScriptRuns();
+    ZRDeletionPoolsUnlock();
+    ZRdeferredwork |= kZRDeferredWorkDeleteObjects;
 }
 
 void ZRWidgetEventManager::Closed(ZRWidget* control)
@@ -427,10 +428,11 @@ void ZRWidgetEventManager::ControlGone(ZRWidget* control)
 
 void ZRWidgetEventManager::ToolChanged(ZRWidget* control, uint32_t tool)
 {
-    // A new tool walks every control, so the pointer's cancelling runs no script either.
-    ZREngineLockScriptRuns();
+    // A new tool walks every control, and the pointer's cancelling is heard from inside that walk.
+    ZRDeletionPoolsLock();
     ToolChangedOf(control, tool);
-    ZREngineUnlockScriptRuns();
+    ZRDeletionPoolsUnlock();
+    ZRdeferredwork |= kZRDeferredWorkDeleteObjects;
 }
 
 void ZRWidgetEventManager::ToolChangedOf(ZRWidget* control, uint32_t tool)

@@ -23,6 +23,7 @@
 #include "modules/engine_bridge.h"
 #include "modules/script_instance.h"
 #include "objects/default_stack.h"
+#include "objects/deletion_pool.h"
 #include "objects/native_layer.h"
 #include "objects/object_handle.h"
 #include "runtime/engine_names.h"
@@ -276,9 +277,9 @@ bool ZRWidgetBase::CallHandler(const char* name, ZRValueRef* arguments, uint32_t
 
 bool ZRWidgetBase::DispatchHandler(const char* name, ZRValueRef* arguments, uint32_t count, ZRValueRef* result)
 {
-    // What the engine tells a widget of its life it tells in the middle of its own work on objects
-    // (opening or closing a card, moving or disabling a group, changing tools): the module may look
-    // at scripts' objects but runs no script and changes nothing. Events come between such work.
+    // What the engine tells a widget of its life it tells from inside its walks over the controls
+    // (opening or closing a card, moving or disabling a group, changing tools), which pass what
+    // the scripts the module reaches delete: that stays allocated until the walks are over.
     static constexpr const char* kLifecycle[] = {"OnOpen",
                                                  "OnClose",
                                                  "OnAttach",
@@ -292,10 +293,12 @@ bool ZRWidgetBase::DispatchHandler(const char* name, ZRValueRef* arguments, uint
     const bool lifecycle = std::any_of(std::begin(kLifecycle), std::end(kLifecycle),
                                        [name](const char* entry) { return strcmp(entry, name) == 0; });
     if (lifecycle)
-        ZREngineLockScriptRuns();
+        ZRDeletionPoolsLock();
     bool called = DispatchHandlerNamed(ZRNAME(name), arguments, count, result);
-    if (lifecycle)
-        ZREngineUnlockScriptRuns();
+    if (lifecycle) {
+        ZRDeletionPoolsUnlock();
+        ZRdeferredwork |= kZRDeferredWorkDeleteObjects;
+    }
     return called;
 }
 

@@ -40,9 +40,10 @@ void ZREngineUnlockScriptAccess();
 // While this lock is above zero no script runs from module code and no object changes: sending
 // (to the current target too, which script access alone allows), executing, setting properties
 // and reading custom ones (a getProp handler may run) fail as script access does. A widget's module
-// hears of its lifecycle in the middle of engine work (a stack read, saved or cloned, a card opened
-// or closed, a group moved or disabled) that walks objects a script could delete. The calls pair
-// up and nest.
+// is asked to start, load, save or go in the middle of engine work (a stack read, saved or cloned,
+// objects copied or let go) that walks objects a script could delete, and a control taken off its
+// card or out of its group hears of its closing where no deletion sees it. The calls pair up and
+// nest.
 void ZREngineLockScriptRuns();
 void ZREngineUnlockScriptRuns();
 

@@ -76,7 +76,7 @@ private:
     void SetMouseOver(ZRWidgetBase* widget);
     void SetMouseFocus(ZRWidgetBase* widget);
     void Forget(ZRWidget* control);
-    // The bodies of WidgetClosed and ToolChanged, run under the lock on scripts.
+    // The bodies of WidgetClosed and ToolChanged, run with deleted objects kept allocated.
     void Closed(ZRWidget* control);
     void ToolChangedOf(ZRWidget* control, uint32_t tool);
 
