@@ -141,11 +141,12 @@ void ZRCard::TidyReferences()
 }
 
 template <typename F>
-bool ZRCard::ForEachShownControl(F f)
+bool ZRCard::ForEachShownControl(bool whileShown, F f)
 {
     // A widget's module hears of its control opening or closing and may reach scripts, which may
     // delete or move the controls still to come, or the card: the walk goes over handles taken
-    // first, passes what is gone or no longer on the card, and ends when the card goes.
+    // first, passes what is gone (and with whileShown what is no longer on the card), and ends
+    // when the card goes.
     ZRObjectHandle self(this);
     std::vector<ZRObjectHandle> controls;
     ZRRingForEach(m_objects, [&](ZRObjectPointer* reference) {
@@ -156,7 +157,7 @@ bool ZRCard::ForEachShownControl(F f)
     const uint32_t changes = m_shownChanges;
     for (const ZRObjectHandle& handle : controls) {
         auto* control = static_cast<ZRControl*>(handle.Get());
-        if (control == nullptr || (m_shownChanges != changes && FindObjectPointer(control) == nullptr))
+        if (control == nullptr || (whileShown && m_shownChanges != changes && FindObjectPointer(control) == nullptr))
             continue;
         f(control);
         if (!self.IsValid())
@@ -169,7 +170,8 @@ uint32_t ZRCard::Open()
 {
     TidyReferences();
     uint32_t count = ZRObject::Open();
-    if (!ForEachShownControl([this](ZRControl* control) {
+    // A control moved meanwhile into a group of the card opens with the group, or opened with it.
+    if (!ForEachShownControl(true, [this](ZRControl* control) {
             control->SetParent(this);
             control->Open();
         }))
@@ -191,7 +193,9 @@ void ZRCard::Close()
     if (GetOpenCount() == 0)
         return;
     ZRObject::Close();
-    if (!ForEachShownControl([](ZRControl* control) { control->Close(); }))
+    // A control moved meanwhile into a group of the card, or taken off it while the card was
+    // counted closed, still closes.
+    if (!ForEachShownControl(false, [](ZRControl* control) { control->Close(); }))
         return;
     ClearObjectHandles();
     if (ZRTooltip* tip = ZRTooltipGet())

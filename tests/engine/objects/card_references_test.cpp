@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "controls/group.h"
@@ -53,6 +55,35 @@ protected:
     static bool InControls(ZRStack* stack, ZRControl* control)
     {
         return !ZRRingForEach(stack->GetControls(), [control](ZRControl* c) { return c != control; });
+    }
+};
+
+// A control that runs an action the first time it opens, closes or moves, as a widget's module
+// may reach scripts that change the controls around it.
+class HearingControl final : public TestControl {
+public:
+    void LayerOpen() override
+    {
+        TestControl::LayerOpen();
+        Run(onOpen);
+    }
+    void LayerClose() override
+    {
+        TestControl::LayerClose();
+        Run(onClose);
+    }
+    void LayerGeometryChanged() override
+    {
+        TestControl::LayerGeometryChanged();
+        Run(onMove);
+    }
+    std::function<void()> onOpen, onClose, onMove;
+
+private:
+    static void Run(std::function<void()>& action)
+    {
+        if (action)
+            std::exchange(action, nullptr)();
     }
 };
 
@@ -212,6 +243,127 @@ TEST_F(CardReferences, OpeningDropsReferencesToGoneControlsAndOpensTheRest)
     EXPECT_EQ(kept->GetOpenCount(), 0u);
     card->Close();
     EXPECT_EQ(card->GetOpenCount(), 0u);
+}
+
+// The card's and a group's walks over their controls go on over what a control's handling of them
+// deletes or moves, and end when their group goes: the card opening or closing, its group opening
+// or moving its members.
+TEST_F(CardReferences, WalksGoOnOverWhatTheirControlsChange)
+{
+    // The card opening or closing, or the group (holding the hearer) opening with it or moving.
+    enum Walk { kCardOpens, kCardCloses, kGroupOpens, kGroupMoves };
+    struct Case {
+        const char* name;
+        Walk walk;
+        // What the hearing control does: the card's bottom control (above the group with
+        // groupBelow), or the group's bottom member below the later one (for the group's walks).
+        void (*act)(ZRCard* card, ZRGroup* group, ZRControl* hearer, ZRControl* later);
+        bool groupBelow;
+        // The open counts of the later control and the group afterwards (the group's -1 when gone).
+        uint32_t laterOpen;
+        int groupOpen;
+    };
+    static const Case kCases[] = {
+        {"the card opens, the later controls deleted", kCardOpens,
+         [](ZRCard*, ZRGroup* group, ZRControl*, ZRControl* later) {
+             for (ZRControl* control : {static_cast<ZRControl*>(group), later}) {
+                 ASSERT_TRUE(control->Delete(false));
+                 control->DetachPool(false);
+             }
+         },
+         false, 0, -1},
+        {"the card closes, the later controls deleted", kCardCloses,
+         [](ZRCard*, ZRGroup* group, ZRControl*, ZRControl* later) {
+             for (ZRControl* control : {static_cast<ZRControl*>(group), later}) {
+                 ASSERT_TRUE(control->Delete(false));
+                 control->DetachPool(false);
+             }
+         },
+         false, 0, -1},
+        // The control moved into the group opened with it: the card's walk does not open it again.
+        {"the card opens, a later control moved into its open group", kCardOpens,
+         [](ZRCard* card, ZRGroup* group, ZRControl*, ZRControl* later) {
+             card->RemoveChild(later);
+             group->InsertChild(later, nullptr);
+         },
+         true, 1, 1},
+        // The card counted closed, the control left it open: the card's walk still closes it.
+        {"the card closes, a later control moved into its closed group", kCardCloses,
+         [](ZRCard* card, ZRGroup* group, ZRControl*, ZRControl* later) {
+             card->RemoveChild(later);
+             group->InsertChild(later, nullptr);
+         },
+         true, 0, 0},
+        {"the group opens, leaves it and has it deleted", kGroupOpens,
+         [](ZRCard* card, ZRGroup* group, ZRControl* hearer, ZRControl*) {
+             group->RemoveChild(hearer);
+             card->InsertChild(hearer, nullptr);
+             ASSERT_TRUE(group->Delete(false));
+             group->DetachPool(false);
+         },
+         false, 0, -1},
+        {"the group moves, the later member deleted", kGroupMoves,
+         [](ZRCard*, ZRGroup*, ZRControl*, ZRControl* later) {
+             ASSERT_TRUE(later->Delete(false));
+             later->DetachPool(false);
+         },
+         false, 0, 1},
+        {"the group moves, leaves it and has it deleted", kGroupMoves,
+         [](ZRCard* card, ZRGroup* group, ZRControl* hearer, ZRControl*) {
+             group->RemoveChild(hearer);
+             card->InsertChild(hearer, nullptr);
+             ASSERT_TRUE(group->Delete(false));
+             group->DetachPool(false);
+         },
+         false, 0, -1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZRStack* stack = NewMainStack("Main", 2);
+        ZRCard* card = stack->GetCards()->Next<ZRCard>();
+        const bool inGroup = c.walk == kGroupOpens || c.walk == kGroupMoves;
+        auto* hearer = new HearingControl();
+        hearer->SetId(stack->NewId());
+        hearer->SetParent(stack);
+        stack->AddControl(hearer);
+        ZRGroup* group = NewFlaggedGroup(stack, 0);
+        TestControl* later = NewControl(stack, kZRObjectTypeButton, stack->NewId(), "later");
+        if (inGroup) {
+            // The group holds the hearer and, above it, the later member.
+            card->AddObject(group);
+            for (ZRControl* member : {static_cast<ZRControl*>(hearer), static_cast<ZRControl*>(later)}) {
+                stack->RemoveControl(member);
+                group->AddControl(member);
+            }
+        } else {
+            if (c.groupBelow)
+                card->AddObject(group);
+            card->AddObject(hearer);
+            if (!c.groupBelow)
+                card->AddObject(group);
+            card->AddObject(later);
+        }
+        ZRObjectHandle groupHandle(group), laterHandle(later);
+        auto act = [&] { c.act(card, group, hearer, later); };
+        const bool opens = c.walk == kCardOpens || c.walk == kGroupOpens;
+        if (!opens)
+            card->Open();
+        (opens ? hearer->onOpen : c.walk == kCardCloses ? hearer->onClose : hearer->onMove) = act;
+        if (opens)
+            card->Open();
+        else if (c.walk == kCardCloses)
+            card->Close();
+        else
+            group->SetRect(ZRRectangle{5, 5, 40, 40});
+        EXPECT_EQ(hearer->GetOpenCount(), c.walk == kCardCloses ? 0u : 1u);
+        if (laterHandle.IsValid())
+            EXPECT_EQ(later->GetOpenCount(), c.laterOpen);
+        EXPECT_EQ(groupHandle.IsValid() ? int(group->GetOpenCount()) : -1, c.groupOpen);
+        EXPECT_EQ(card->GetOpenCount(), c.walk == kCardCloses ? 0u : 1u);
+        while (card->GetOpenCount() > 0)
+            card->Close();
+        ZRDeletionPoolsFlush();
+    }
 }
 
 TEST_F(CardReferences, DeletingACardTakesItsOwnControlsAndLeavesSharedGroups)

@@ -263,10 +263,10 @@ public:
 private:
     // Runs a layer operation on every control of the card.
     void ForEachControl(void (ZRObject::*operation)());
-    // Calls f on each control the card shows, bottom first, as long as the card exists: false
-    // when it went meanwhile.
+    // Calls f on each control the card showed, bottom first, as long as the card exists: false
+    // when it went meanwhile. With whileShown, a control no longer on the card is passed.
     template <typename F>
-    bool ForEachShownControl(F f);
+    bool ForEachShownControl(bool whileShown, F f);
     // Lookup helpers: drops references to controls that are gone (on a closed card), the
     // HyperCard addressing rule, the card-or-background filter, and a walk over the qualifying
     // controls (f answers false to stop; false when stopped).
