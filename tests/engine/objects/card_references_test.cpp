@@ -58,8 +58,8 @@ protected:
     }
 };
 
-// A control that runs an action the first time it opens, closes or moves, as a widget's module
-// may reach scripts that change the controls around it.
+// A control that runs an action the first time it opens, closes, moves or is disabled, as a
+// widget's module may reach scripts that change the controls around it.
 class HearingControl final : public TestControl {
 public:
     void LayerOpen() override
@@ -77,7 +77,12 @@ public:
         TestControl::LayerGeometryChanged();
         Run(onMove);
     }
-    std::function<void()> onOpen, onClose, onMove;
+    void SetDisabledProperty(ZRExecContext& context, uint32_t partId, bool on) override
+    {
+        TestControl::SetDisabledProperty(context, partId, on);
+        Run(onDisable);
+    }
+    std::function<void()> onOpen, onClose, onMove, onDisable;
 
 private:
     static void Run(std::function<void()>& action)
@@ -86,6 +91,24 @@ private:
             std::exchange(action, nullptr)();
     }
 };
+
+// Deletes the control and destroys it at once, as a script waiting with messages would.
+void DeleteNow(ZRControl* control)
+{
+    ASSERT_TRUE(control->Delete(false));
+    control->DetachPool(false);
+    ZRDeletionPoolsFlush();
+}
+
+// Takes the hearer out of its group onto the card and deletes the group (left allocated, as it
+// is while a widget's module runs).
+void LeaveAndDelete(ZRCard* card, ZRGroup* group, ZRControl* hearer)
+{
+    group->RemoveChild(hearer);
+    card->InsertChild(hearer, nullptr);
+    ASSERT_TRUE(group->Delete(false));
+    group->DetachPool(false);
+}
 
 }  // namespace
 
@@ -250,8 +273,9 @@ TEST_F(CardReferences, OpeningDropsReferencesToGoneControlsAndOpensTheRest)
 // or moving its members.
 TEST_F(CardReferences, WalksGoOnOverWhatTheirControlsChange)
 {
-    // The card opening or closing, or the group (holding the hearer) opening with it or moving.
-    enum Walk { kCardOpens, kCardCloses, kGroupOpens, kGroupMoves };
+    // The card opening or closing, or the group (holding the hearer) opening or closing with it,
+    // moving or disabled.
+    enum Walk { kCardOpens, kCardCloses, kGroupOpens, kGroupCloses, kGroupMoves, kGroupDisabled };
     struct Case {
         const char* name;
         Walk walk;
@@ -266,18 +290,14 @@ TEST_F(CardReferences, WalksGoOnOverWhatTheirControlsChange)
     static const Case kCases[] = {
         {"the card opens, the later controls deleted", kCardOpens,
          [](ZRCard*, ZRGroup* group, ZRControl*, ZRControl* later) {
-             for (ZRControl* control : {static_cast<ZRControl*>(group), later}) {
-                 ASSERT_TRUE(control->Delete(false));
-                 control->DetachPool(false);
-             }
+             DeleteNow(group);
+             DeleteNow(later);
          },
          false, 0, -1},
         {"the card closes, the later controls deleted", kCardCloses,
          [](ZRCard*, ZRGroup* group, ZRControl*, ZRControl* later) {
-             for (ZRControl* control : {static_cast<ZRControl*>(group), later}) {
-                 ASSERT_TRUE(control->Delete(false));
-                 control->DetachPool(false);
-             }
+             DeleteNow(group);
+             DeleteNow(later);
          },
          false, 0, -1},
         // The control moved into the group opened with it: the card's walk does not open it again.
@@ -295,33 +315,26 @@ TEST_F(CardReferences, WalksGoOnOverWhatTheirControlsChange)
          },
          true, 0, 0},
         {"the group opens, leaves it and has it deleted", kGroupOpens,
-         [](ZRCard* card, ZRGroup* group, ZRControl* hearer, ZRControl*) {
-             group->RemoveChild(hearer);
-             card->InsertChild(hearer, nullptr);
-             ASSERT_TRUE(group->Delete(false));
-             group->DetachPool(false);
-         },
+         [](ZRCard* card, ZRGroup* group, ZRControl* hearer, ZRControl*) { LeaveAndDelete(card, group, hearer); },
+         false, 0, -1},
+        {"the group closes with the card, the later member deleted", kGroupCloses,
+         [](ZRCard*, ZRGroup*, ZRControl*, ZRControl* later) { DeleteNow(later); }, false, 0, 0},
+        {"the group is disabled, the later member deleted", kGroupDisabled,
+         [](ZRCard*, ZRGroup*, ZRControl*, ZRControl* later) { DeleteNow(later); }, false, 0, 1},
+        {"the group is disabled, leaves it and has it deleted", kGroupDisabled,
+         [](ZRCard* card, ZRGroup* group, ZRControl* hearer, ZRControl*) { LeaveAndDelete(card, group, hearer); },
          false, 0, -1},
         {"the group moves, the later member deleted", kGroupMoves,
-         [](ZRCard*, ZRGroup*, ZRControl*, ZRControl* later) {
-             ASSERT_TRUE(later->Delete(false));
-             later->DetachPool(false);
-         },
-         false, 0, 1},
+         [](ZRCard*, ZRGroup*, ZRControl*, ZRControl* later) { DeleteNow(later); }, false, 0, 1},
         {"the group moves, leaves it and has it deleted", kGroupMoves,
-         [](ZRCard* card, ZRGroup* group, ZRControl* hearer, ZRControl*) {
-             group->RemoveChild(hearer);
-             card->InsertChild(hearer, nullptr);
-             ASSERT_TRUE(group->Delete(false));
-             group->DetachPool(false);
-         },
+         [](ZRCard* card, ZRGroup* group, ZRControl* hearer, ZRControl*) { LeaveAndDelete(card, group, hearer); },
          false, 0, -1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         ZRStack* stack = NewMainStack("Main", 2);
         ZRCard* card = stack->GetCards()->Next<ZRCard>();
-        const bool inGroup = c.walk == kGroupOpens || c.walk == kGroupMoves;
+        const bool inGroup = c.walk != kCardOpens && c.walk != kCardCloses;
         auto* hearer = new HearingControl();
         hearer->SetId(stack->NewId());
         hearer->SetParent(stack);
@@ -346,20 +359,31 @@ TEST_F(CardReferences, WalksGoOnOverWhatTheirControlsChange)
         ZRObjectHandle groupHandle(group), laterHandle(later);
         auto act = [&] { c.act(card, group, hearer, later); };
         const bool opens = c.walk == kCardOpens || c.walk == kGroupOpens;
+        const bool closes = c.walk == kCardCloses || c.walk == kGroupCloses;
         if (!opens)
             card->Open();
-        (opens ? hearer->onOpen : c.walk == kCardCloses ? hearer->onClose : hearer->onMove) = act;
+        std::function<void()>* hook = &hearer->onDisable;
+        if (opens)
+            hook = &hearer->onOpen;
+        else if (closes)
+            hook = &hearer->onClose;
+        else if (c.walk == kGroupMoves)
+            hook = &hearer->onMove;
+        *hook = act;
+        ZRExecContext context(card, nullptr, nullptr);
         if (opens)
             card->Open();
-        else if (c.walk == kCardCloses)
+        else if (closes)
             card->Close();
-        else
+        else if (c.walk == kGroupMoves)
             group->SetRect(ZRRectangle{5, 5, 40, 40});
-        EXPECT_EQ(hearer->GetOpenCount(), c.walk == kCardCloses ? 0u : 1u);
+        else
+            group->SetDisabledProperty(context, 0, true);
+        EXPECT_EQ(hearer->GetOpenCount(), closes ? 0u : 1u);
         if (laterHandle.IsValid())
             EXPECT_EQ(later->GetOpenCount(), c.laterOpen);
         EXPECT_EQ(groupHandle.IsValid() ? int(group->GetOpenCount()) : -1, c.groupOpen);
-        EXPECT_EQ(card->GetOpenCount(), c.walk == kCardCloses ? 0u : 1u);
+        EXPECT_EQ(card->GetOpenCount(), closes ? 0u : 1u);
         while (card->GetOpenCount() > 0)
             card->Close();
         ZRDeletionPoolsFlush();
