@@ -247,6 +247,25 @@ private:
 
 namespace {
 
+// Makes a stack just cloned (null when the clone failed, with an error set) the default stack,
+// with a card; *made holds it. False when there is no stack to go on with: the clone failed, or
+// its "newStack" handlers deleted it.
+bool AdoptClonedStack(ZRExecContext& ctxt, ZRStack* stack, ZRObjectHandle* made)
+{
+    if (stack == nullptr) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return false;
+    }
+    made->Assign(stack);
+    if (!made->IsValid())
+        return false;
+    if (!stack->EnsureCard())
+        ZRErrorReset();
+    ZRdefaultstack = *made;
+    return true;
+}
+
 // A copy of the template stack, as "create stack" makes it: a substack of mainStack when one is
 // given, or holding a copy of group on its card.
 void CreateStackFromTemplate(ZRExecContext& ctxt, ZRStack* mainStack, ZRGroup* group, ZRStringRef name,
@@ -266,17 +285,9 @@ void CreateStackFromTemplate(ZRExecContext& ctxt, ZRStack* mainStack, ZRGroup* g
         ZRtemplatestack->SetFlag(false, kZRObjectFlagVisible);
     ZRStack* stack = ZRtemplatestack->Clone();
     ZRtemplatestack->SetFlag(templateVisible, kZRObjectFlagVisible);
-    if (stack == nullptr) {
-        ZRErrorReset();
-        ctxt.SetStatus(kZRExecStatusError);
+    ZRObjectHandle made;
+    if (!AdoptClonedStack(ctxt, stack, &made))
         return;
-    }
-    ZRObjectHandle made(stack);
-    if (!made.IsValid())
-        return;  // its "newStack" handlers deleted it
-    if (!stack->EnsureCard())
-        ZRErrorReset();
-    ZRdefaultstack = made;
     stack->Open();
     if (!made.IsValid())
         return;  // its own messages deleted it
@@ -372,17 +383,9 @@ void ZRInterfaceExecClone(ZRExecContext& ctxt, ZRObject* object, ZRStringRef nam
             name = copyName.Get();
         }
         ZRStack* stack = source->Clone();
-        if (stack == nullptr) {
-            ZRErrorReset();
-            ctxt.SetStatus(kZRExecStatusError);
+        ZRObjectHandle made;
+        if (!AdoptClonedStack(ctxt, stack, &made))
             return;
-        }
-        ZRObjectHandle made(stack);
-        if (!made.IsValid())
-            return;  // its "newStack" handlers deleted it
-        if (!stack->EnsureCard())
-            ZRErrorReset();
-        ZRdefaultstack = made;
         if (invisible)
             stack->SetFlag(false, kZRObjectFlagVisible);
         stack->Open();
