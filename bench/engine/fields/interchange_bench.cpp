@@ -118,6 +118,26 @@ void BM_PlainTextBaseline(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTextBytes));
 }
 
+// The timed loops of the import benchmarks below, over a text made outside them.
+void TimeImportHTML(benchmark::State& state, const std::string& text)
+{
+    ZRAutoRef<ZRStringRef> html;
+    ZRStringCreateWithNativeChars(text.data(), uint32_t(text.size()), html.Out());
+    for (auto _ : state) {
+        ZRParagraphList read;
+        benchmark::DoNotOptimize(ZRFieldImportHTML(nullptr, html.Get(), &read));
+    }
+}
+
+void TimeImportRTF(benchmark::State& state, const std::string& rtf)
+{
+    for (auto _ : state) {
+        ZRParagraphList read;
+        benchmark::DoNotOptimize(
+            ZRFieldImportRTFBytes(nullptr, reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size(), &read));
+    }
+}
+
 // One paragraph of state.range(0) runs, bold and plain by turns: reading it back must cost in
 // proportion to the runs, so 10 times the runs should take about 10 times as long.
 void BM_ImportHTMLManyRuns(benchmark::State& state)
@@ -125,12 +145,7 @@ void BM_ImportHTMLManyRuns(benchmark::State& state)
     std::string text;
     for (int64_t i = 0; i < state.range(0) / 2; ++i)
         text += "<b>ab</b>cd";
-    ZRAutoRef<ZRStringRef> html;
-    ZRStringCreateWithNativeChars(text.data(), uint32_t(text.size()), html.Out());
-    for (auto _ : state) {
-        ZRParagraphList read;
-        benchmark::DoNotOptimize(ZRFieldImportHTML(nullptr, html.Get(), &read));
-    }
+    TimeImportHTML(state, text);
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
@@ -144,11 +159,7 @@ void BM_ImportRTFGroupsInLink(benchmark::State& state)
     for (int64_t i = 0; i < state.range(0); ++i)
         rtf += "{x}";
     rtf += "}}}";
-    for (auto _ : state) {
-        ZRParagraphList read;
-        benchmark::DoNotOptimize(
-            ZRFieldImportRTFBytes(nullptr, reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size(), &read));
-    }
+    TimeImportRTF(state, rtf);
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
@@ -156,11 +167,7 @@ void BM_ImportRTFNestedGroupsInLink(benchmark::State& state)
 {
     std::string rtf = "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"" + std::string(size_t(state.range(0)), 'a') +
                       "\"}{\\fldrslt " + std::string(4000, '{') + "x" + std::string(4000, '}') + "}}}";
-    for (auto _ : state) {
-        ZRParagraphList read;
-        benchmark::DoNotOptimize(
-            ZRFieldImportRTFBytes(nullptr, reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size(), &read));
-    }
+    TimeImportRTF(state, rtf);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rtf.size()));
 }
 
@@ -179,11 +186,7 @@ void BM_ImportRTFManyFontsAndLists(benchmark::State& state)
     for (int64_t i = 0; i < count; ++i)
         rtf += "\\pard\\ls" + std::to_string(count - i) + "\\f" + std::to_string(count - 1 - i) + " x\\par";
     rtf += "}";
-    for (auto _ : state) {
-        ZRParagraphList read;
-        benchmark::DoNotOptimize(
-            ZRFieldImportRTFBytes(nullptr, reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size(), &read));
-    }
+    TimeImportRTF(state, rtf);
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
 
@@ -219,12 +222,7 @@ void BM_ImportHTMLUnmatchedEndTags(benchmark::State& state)
         text += "<b>";
     for (int64_t i = 0; i < state.range(0); ++i)
         text += "</i>x";
-    ZRAutoRef<ZRStringRef> html;
-    ZRStringCreateWithNativeChars(text.data(), uint32_t(text.size()), html.Out());
-    for (auto _ : state) {
-        ZRParagraphList read;
-        benchmark::DoNotOptimize(ZRFieldImportHTML(nullptr, html.Get(), &read));
-    }
+    TimeImportHTML(state, text);
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
