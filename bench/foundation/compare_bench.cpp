@@ -18,6 +18,18 @@
 
 namespace {
 
+// The container as built when isMutable, else an immutable copy that takes it over.
+template <typename Ref, bool (*CopyAndRelease)(Ref, Ref*)>
+ZRAutoRef<ZRValueRef> Finish(ZRAutoRef<Ref>& built, bool isMutable)
+{
+    ZRAutoRef<ZRValueRef> out;
+    if (isMutable)
+        out.Reset(built.Take());
+    else
+        CopyAndRelease(built.Take(), reinterpret_cast<Ref*>(out.Out()));
+    return out;
+}
+
 ZRAutoRef<ZRValueRef> Number(int64_t i)
 {
     ZRAutoRef<ZRValueRef> number;
@@ -32,12 +44,7 @@ ZRAutoRef<ZRValueRef> List(int64_t first, int64_t count, bool isMutable)
     ZRProperListCreateMutable(list.Out());
     for (int64_t i = 0; i < count; ++i)
         ZRProperListPushElementOntoBack(list.Get(), Number(first + i).Get());
-    ZRAutoRef<ZRValueRef> out;
-    if (isMutable)
-        out.Reset(list.Take());
-    else
-        ZRProperListCopyAndRelease(list.Take(), reinterpret_cast<ZRProperListRef*>(out.Out()));
-    return out;
+    return Finish<ZRProperListRef, ZRProperListCopyAndRelease>(list, isMutable);
 }
 
 // A list of count / 4 lists of four numbers each.
@@ -47,12 +54,7 @@ ZRAutoRef<ZRValueRef> NestedList(int64_t count, bool isMutable)
     ZRProperListCreateMutable(list.Out());
     for (int64_t i = 0; i < count; i += 4)
         ZRProperListPushElementOntoBack(list.Get(), List(i, 4, isMutable).Get());
-    ZRAutoRef<ZRValueRef> out;
-    if (isMutable)
-        out.Reset(list.Take());
-    else
-        ZRProperListCopyAndRelease(list.Take(), reinterpret_cast<ZRProperListRef*>(out.Out()));
-    return out;
+    return Finish<ZRProperListRef, ZRProperListCopyAndRelease>(list, isMutable);
 }
 
 std::vector<ZRAutoRef<ZRNameRef>> Keys(int64_t count)
@@ -71,18 +73,25 @@ ZRAutoRef<ZRValueRef> Array(const std::vector<ZRAutoRef<ZRNameRef>>& keys, bool 
     ZRArrayCreateMutable(array.Out());
     for (size_t i = 0; i < keys.size(); ++i)
         ZRArrayStoreValue(array.Get(), true, keys[i].Get(), Number(int64_t(i)).Get());
-    ZRAutoRef<ZRValueRef> out;
-    if (isMutable)
-        out.Reset(array.Take());
-    else
-        ZRArrayCopyAndRelease(array.Take(), reinterpret_cast<ZRArrayRef*>(out.Out()));
-    return out;
+    return Finish<ZRArrayRef, ZRArrayCopyAndRelease>(array, isMutable);
 }
 
 void Compare(benchmark::State& state, ZRValueRef a, ZRValueRef b)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(ZRValueIsEqualTo(a, b));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The same for two standard containers: the first is touched each time round, so that the
+// comparison is not taken out of the loop.
+template <typename Container>
+void CompareBaseline(benchmark::State& state, Container& a, const Container& b)
+{
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(&a);
+        benchmark::DoNotOptimize(a == b);
+    }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -100,11 +109,7 @@ void BM_CompareList_Baseline(benchmark::State& state)
         a.push_back(double(i) + 0.5);
         b.push_back(double(i) + 0.5);
     }
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(a.data());
-        benchmark::DoNotOptimize(a == b);
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    CompareBaseline(state, a, b);
 }
 
 void BM_CompareNestedList_Ours(benchmark::State& state)
@@ -121,11 +126,7 @@ void BM_CompareNestedList_Baseline(benchmark::State& state)
         a.push_back({double(i) + 0.5, double(i) + 1.5, double(i) + 2.5, double(i) + 3.5});
         b.push_back(a.back());
     }
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(a.data());
-        benchmark::DoNotOptimize(a == b);
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    CompareBaseline(state, a, b);
 }
 
 void BM_CompareArray_Ours(benchmark::State& state)
@@ -146,11 +147,7 @@ void BM_CompareArray_Baseline(benchmark::State& state)
     std::unordered_map<ZRNameRef, double, NameHash> a, b;
     for (size_t i = 0; i < keys.size(); ++i)
         a[keys[i].Get()] = b[keys[i].Get()] = double(i) + 0.5;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(&a);
-        benchmark::DoNotOptimize(a == b);
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    CompareBaseline(state, a, b);
 }
 
 // {N, mutable}
