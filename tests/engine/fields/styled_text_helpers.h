@@ -158,12 +158,12 @@ inline std::string Describe(ZRParagraphList& paragraphs)
     return out;
 }
 
-// Reads with each allocation failing in turn, strings taken from the allocator rather than their
-// pool so that the failures reach them: a read that fails has out-of-memory pending and hands
-// nothing over; a read that succeeds, whether or not a failure was met on the way, passes check
-// (nothing was dropped). read(out) reads into out; check(out) looks at what it read.
-template <typename Read, typename Check>
-void ExpectReadsFailCleanly(Read read, Check check)
+// Runs run(out) with each allocation failing in turn, strings taken from the allocator rather than
+// their pool so that the failures reach them: a run that fails has out-of-memory pending and leaves
+// out untouched (untouched(out) checks it); a run that succeeds, whether or not a failure was met on
+// the way, passes check(out) (nothing was dropped). what names the run in the failure message.
+template <typename Out, typename Run, typename Check, typename Untouched>
+void ExpectFailsCleanly(Run run, Check check, Untouched untouched, const char* what)
 {
     for (uint64_t nth = 1; nth < 10000; ++nth) {
         SCOPED_TRACE(testing::Message() << "allocation " << nth << " fails");
@@ -172,9 +172,9 @@ void ExpectReadsFailCleanly(Read read, Check check)
             EXPECT_TRUE(ZRStringCreateWithCString("drained", &string));
             return string;
         });
-        ZRParagraphList out;
+        Out out;
         ZRTestingFailAllocation(nth);
-        const bool done = read(out);
+        const bool done = run(out);
         const bool met = !ZRTestingAllocationFailurePending();
         ZRTestingFailAllocation(0);
         if (done) {
@@ -187,40 +187,27 @@ void ExpectReadsFailCleanly(Read read, Check check)
         EXPECT_TRUE(met);
         EXPECT_TRUE(ZRErrorIsPending());
         ZRErrorReset();
-        EXPECT_TRUE(out.empty());
+        untouched(out);
     }
-    ADD_FAILURE() << "the read never succeeded";
+    ADD_FAILURE() << "the " << what << " never succeeded";
 }
 
-// Writes with each allocation failing in turn, as ExpectReadsFailCleanly reads: a write that fails
-// has out-of-memory pending and makes no text; one that succeeds makes the expected text.
-// write(out) writes into out.
+// Reads as ExpectFailsCleanly runs: a read that fails hands nothing over. read(out) reads into out;
+// check(out) looks at what it read.
+template <typename Read, typename Check>
+void ExpectReadsFailCleanly(Read read, Check check)
+{
+    ExpectFailsCleanly<ZRParagraphList>(
+        read, check, [](const ZRParagraphList& out) { EXPECT_TRUE(out.empty()); }, "read");
+}
+
+// Writes as ExpectFailsCleanly runs: a write that fails makes no text; one that succeeds makes the
+// expected text. write(out) writes into out.
 template <typename Write>
 void ExpectWritesFailCleanly(Write write, const std::string& expected)
 {
-    for (uint64_t nth = 1; nth < 10000; ++nth) {
-        SCOPED_TRACE(testing::Message() << "allocation " << nth << " fails");
-        auto held = DrainPool(kZRValueTypeCodeString, [] {
-            ZRStringRef string = nullptr;
-            EXPECT_TRUE(ZRStringCreateWithCString("drained", &string));
-            return string;
-        });
-        ZRAutoRef<ZRStringRef> out;
-        ZRTestingFailAllocation(nth);
-        const bool done = write(out.Out());
-        const bool met = !ZRTestingAllocationFailurePending();
-        ZRTestingFailAllocation(0);
-        if (done) {
-            EXPECT_FALSE(ZRErrorIsPending());
-            EXPECT_EQ(UTF8(out.Get()), expected);
-            if (!met)
-                return;
-            continue;
-        }
-        EXPECT_TRUE(met);
-        EXPECT_TRUE(ZRErrorIsPending());
-        ZRErrorReset();
-        EXPECT_EQ(out.Get(), nullptr);
-    }
-    ADD_FAILURE() << "the write never succeeded";
+    using Text = ZRAutoRef<ZRStringRef>;
+    ExpectFailsCleanly<Text>([&](Text& out) { return write(out.Out()); },
+                             [&](const Text& out) { EXPECT_EQ(UTF8(out.Get()), expected); },
+                             [](const Text& out) { EXPECT_EQ(out.Get(), nullptr); }, "write");
 }
