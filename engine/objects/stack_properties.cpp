@@ -1011,6 +1011,11 @@ void SetSubstackNames(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZR
         ctxt.ThrowError(kErrorNotMainStack);
         return;
     }
+    // The mainStackChanged and deleteStack handlers this runs may delete the stack: as during a
+    // message to it, it then outlasts the setter, the changes stop, and what is still set aside
+    // goes with it.
+    const ZRObjectHandle self(stack);
+    const bool began = stack->BeginMessage();
     ZRStack* aside = nullptr;
     while (ZRStack* substack = stack->GetSubstacks()) {
         stack->RemoveSubstack(substack);
@@ -1018,7 +1023,7 @@ void SetSubstackNames(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZR
     }
     bool failed = false;
     uint32_t length = value != nullptr ? ZRStringGetLength(value) : 0;
-    for (uint32_t start = 0; start < length;) {
+    for (uint32_t start = 0; start < length && self.IsValid();) {
         uint32_t end = start;
         while (end < length && ZRStringGetCharAtIndex(value, end) != u'\n')
             ++end;
@@ -1061,12 +1066,13 @@ void SetSubstackNames(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZR
     while (ZRStack* substack = aside) {
         substack->RemoveFrom(aside);
         stack->AddSubstack(substack);
-        if (substack->Delete(false)) {
+        if (self.IsValid() && substack->Delete(false)) {
             if (ZRtodestroy != nullptr)
                 ZRtodestroy->Remove(substack);
             substack->DetachPool(false);
         }
     }
+    stack->EndMessage(began);
     if (failed)
         Fail(ctxt);
 }
