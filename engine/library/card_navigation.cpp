@@ -109,6 +109,7 @@ void ZRInterfaceGoCard(ZRExecContext& ctxt, ZRCard* card, ZRStringRef window, ui
     }
     // The stack is kept alive by its owner; the card may go in a handler of the change.
     ZRObjectHandle kept(stack);
+    const ZRObjectHandle target(card);
     ZRStack* parent = nullptr;
     ZRRectangle rect;
     ZRObject* handlerObject = ctxt.GetObject();
@@ -184,12 +185,15 @@ void ZRInterfaceGoCard(ZRExecContext& ctxt, ZRCard* card, ZRStringRef window, ui
     // The window goes over to the new stack: the old one is told it closes.
     if (replaced != nullptr)
         replaced->Close();
-    bool opened = stack->SetCurrentCard(card, true, true);
-    if (opened && kept.IsValid()) {
+    // A handler of that closing may have deleted the stack or the card: the go ends there, as when
+    // a handler of the card change goes elsewhere.
+    const bool gone = !kept.IsValid() || !target.IsValid();
+    bool opened = gone || stack->SetCurrentCard(card, true, true);
+    if (opened && !gone && kept.IsValid()) {
         ZRStack* windowParent = mode == kZRStackModeSheet || mode == kZRStackModeDrawer ? parent : nullptr;
         opened = stack->OpenWithMode(rect, mode, windowParent, 0, 0);
     }
-    if (replaced != nullptr && kept.IsValid() && stack->GetCurrentCard() != nullptr &&
+    if (replaced != nullptr && !gone && kept.IsValid() && stack->GetCurrentCard() != nullptr &&
         (before.width != stack->GetRect().width || before.height != stack->GetRect().height)) {
         ZRParameter width, height, oldWidth, oldHeight;
         width.SetReal(stack->GetRect().width);
@@ -206,7 +210,7 @@ void ZRInterfaceGoCard(ZRExecContext& ctxt, ZRCard* card, ZRStringRef window, ui
     // A menu that did not open leaves nothing to track.
     if (tracker.IsValid() && tracker.Get()->IsTrackingPopupMenu() && !(kept.IsValid() && stack->IsOpenInWindow()))
         tracker.Get()->CloseMenu(false, true);
-    if (kept.IsValid() &&
+    if (!gone && kept.IsValid() &&
         (stack->GetMode() == kZRStackModeToplevelEditable || stack->GetMode() == kZRStackModeToplevel))
         ZRdefaultstack.Assign(stack);
     if (ZRquit && !ZRabortall) {
@@ -233,8 +237,12 @@ void ZRInterfaceExecGoHome(ZRExecContext& ctxt, ZRCard* card)
 {
     ZRStack* home = card != nullptr ? StackOf(card) : nullptr;
     ZRStack* current = DefaultStack();
+    // The closing's handlers may delete the card to go to: the go ends there.
+    const ZRObjectHandle target(card);
     if (home != nullptr && current != nullptr && current != home)
         ZRInterfaceExecCloseStack(ctxt, current);
+    if (card != nullptr && !target.IsValid())
+        return;
     ZRInterfaceGoCard(ctxt, card, nullptr, 0, false, 0);
 }
 
