@@ -500,17 +500,23 @@ bool ZRGoStatement::EvalStack(ZRExecContext& ctxt, ZRStack** outStack, ZRCard** 
     }
     if (*outStack == nullptr || m_stackCount < 2)
         return true;
+    // The substack's term may run a handler that deletes the stack found first.
+    const ZRObjectHandle found(*outStack);
     const Term& inner = m_stacks[1];
     ZRStack* substack = nullptr;
     if (inner.form == kFormById) {
         uint32_t id;
         if (!ctxt.EvalNonEmptyExprAsUInt(inner.expression, kErrorSubstack, &id))
             return false;
+        if (!found.IsValid())
+            return ctxt.ThrowError(kErrorSubstack);
         substack = (*outStack)->FindSubstackById(id);
     } else if (inner.form == kFormByExpression) {
         ZRAutoRef<ZRStringRef> name;
         if (!ctxt.EvalExprAsString(inner.expression, kErrorSubstack, name.Out()))
             return false;
+        if (!found.IsValid())
+            return ctxt.ThrowError(kErrorSubstack);
         substack = (*outStack)->FindSubstackByName(name.Get());
     }
     if (substack == nullptr) {
@@ -524,6 +530,8 @@ bool ZRGoStatement::EvalStack(ZRExecContext& ctxt, ZRStack** outStack, ZRCard** 
 
 bool ZRGoStatement::EvalCard(ZRExecContext& ctxt, ZRStack* stack, ZRCard** inOutCard)
 {
+    // The terms may run handlers that delete the stack.
+    const ZRObjectHandle held(stack);
     if (m_background.form != 0) {
         ZRControl* background = nullptr;
         if (IsOrdinal(m_background.form)) {
@@ -532,6 +540,8 @@ bool ZRGoStatement::EvalCard(ZRExecContext& ctxt, ZRStack* stack, ZRCard** inOut
             ZRAutoRef<ZRStringRef> text;
             if (!ctxt.EvalExprAsString(m_background.expression, kErrorGoBackground, text.Out()))
                 return false;
+            if (!held.IsValid())
+                return ctxt.ThrowError(kErrorGoBackground);
             background = stack->GetBackground(m_background.form, text.Get(), kZRObjectTypeGroup);
         }
         if (background != nullptr)
@@ -539,13 +549,15 @@ bool ZRGoStatement::EvalCard(ZRExecContext& ctxt, ZRStack* stack, ZRCard** inOut
     }
     // The filters hold for this lookup only, on every path.
     struct ClearFilters {
-        ZRStack* stack;
+        const ZRObjectHandle& held;
         ~ClearFilters()
         {
-            stack->ClearBackgroundFilter();
-            stack->ClearMarkedFilter();
+            if (auto* stack = static_cast<ZRStack*>(held.Get())) {
+                stack->ClearBackgroundFilter();
+                stack->ClearMarkedFilter();
+            }
         }
-    } clear{stack};
+    } clear{held};
 
     if (m_card.form == 0) {
         if (*inOutCard == nullptr)
@@ -561,6 +573,8 @@ bool ZRGoStatement::EvalCard(ZRExecContext& ctxt, ZRStack* stack, ZRCard** inOut
     ZRAutoRef<ZRStringRef> text;
     if (!ctxt.EvalExprAsString(m_card.expression, kErrorGoCard, text.Out()))
         return false;
+    if (!held.IsValid())
+        return ctxt.ThrowError(kErrorGoCard);
     if (m_marked)
         stack->SetMarkedFilter();
     *inOutCard = stack->GetChildCard(m_card.form, text.Get(), kZRObjectTypeCard);
@@ -624,9 +638,15 @@ void ZRGoStatement::Exec(ZRExecContext& ctxt)
         card = stack->GetChildCard(kFormThis, nullptr, kZRObjectTypeCard);
     }
 
+    // The window's term may run a handler that deletes the card to go to.
+    const ZRObjectHandle chosen(card);
     ZRAutoRef<ZRStringRef> window;
     if (!m_thisWindow && !ctxt.EvalOptionalExprAsNullableString(m_window, kErrorGoWindow, window.Out()))
         return;
+    if (card != nullptr && !chosen.IsValid()) {
+        ctxt.ThrowError(kErrorGoCard);
+        return;
+    }
     ctxt.SetLineAndColumn(m_line, m_column);
     if (home)
         ZRInterfaceExecGoHome(ctxt, card);
