@@ -282,7 +282,7 @@ bool ZRMutableImageRep::MouseDoubleUp(uint16_t button)
     return true;
 }
 
-void ZRMutableImageRep::RecordUndo()
+bool ZRMutableImageRep::RecordUndo()
 {
     m_state |= kStateChanged;
     ZRImage* image = Image();
@@ -291,11 +291,21 @@ void ZRMutableImageRep::RecordUndo()
     if (image != nullptr) {
         ZRUndoRecord record;
         record.kind = ZRUndoKind::kImagePaint;
+        // The image outlasts the card's undoChanged, but a handler that flips, crops or sets its
+        // pixels stores them and lets this rep go.
+        Retain();
         if (!ZRundos.Add(image, record))
             ZRErrorReset();
+        if (image->GetEditingRep() != this) {
+            m_recordingUndo = false;
+            Release();
+            return false;
+        }
+        Release();
     }
     ReplaceBitmap(m_undo, m_bitmap);
     m_recordingUndo = false;
+    return true;
 }
 
 void ZRMutableImageRep::BeginAction()
@@ -314,7 +324,8 @@ void ZRMutableImageRep::BeginAction()
         PickColor();
         return;
     }
-    RecordUndo();
+    if (!RecordUndo())
+        return;
     ZRRectangle redraw = {0, 0, 0, 0};
     const ZRPoint point = ToBitmap(m_current);
     switch (tool) {
@@ -720,8 +731,8 @@ void ZRMutableImageRep::SelectAll()
     StartOutline(ZRrepeatrate);
     ZReditedimage.Assign(Image());
     ZRpaintedimage.Assign(Image());
-    RecordUndo();
-    RedrawAll();
+    if (RecordUndo())
+        RedrawAll();
 }
 
 void ZRMutableImageRep::DeleteSelection()
@@ -752,7 +763,11 @@ bool ZRMutableImageRep::PasteAsSelection(const ZRImageBitmap* bitmap)
         DropSelection();
         ZRpaintsavedtool = saved;
     }
-    RecordUndo();
+    if (!RecordUndo()) {
+        // The image's pixels were replaced meanwhile: nothing is left to paste into.
+        ZRImageBitmapFree(copy);
+        return true;
+    }
     ZRImageBitmapFree(m_selection);
     m_selection = copy;
     m_selectionRect = ZRRectangleCenterIn(frame, uint16_t(copy->width), uint16_t(copy->height));

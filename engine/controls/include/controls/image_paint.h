@@ -131,7 +131,7 @@ public:
     void SelectAll();
     void DeleteSelection();
     // The bitmap (copied) floats, centred in the selection or the whole bitmap, as a new lifted
-    // selection. False with out-of-memory pending.
+    // selection. False with out-of-memory pending. The rep may be gone afterwards (RecordUndo).
     bool PasteAsSelection(const ZRImageBitmap* bitmap);
     void FlipSelection(bool horizontal);
     // Turns the selection (the whole bitmap without one) about its centre; the image keeps its
@@ -160,7 +160,9 @@ private:
 
     void BeginAction();
     void DragStep();
-    void RecordUndo();
+    // Starts an undoable step. False when a handler of the undoChanged it sends stored or
+    // replaced the image's pixels, which let this rep go: the caller then touches nothing of it.
+    bool RecordUndo();
     void ReleaseEdited();
     void ReplaceBitmap(ZRImageBitmap*& slot, const ZRImageBitmap* source);
 
