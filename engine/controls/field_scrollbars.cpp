@@ -109,8 +109,10 @@ void ZRField::ResetScrollbars(bool)
     const ZRRectangle inner = GetInnerRect();
     const ZRControlMargins& margins = GetMargins();
     if (m_hScrollbar != nullptr) {
+        // The scroll's "scrollbarDrag" handler may delete the field, or take a scrollbar away,
+        // which lays out what is left itself.
         HScroll(0);
-        if (!self.IsValid())
+        if (!self.IsValid() || m_hScrollbar == nullptr)
             return;
         const double total = std::max(0, margins.left + margins.right + int32_t(m_layoutWidth) - 8);
         if (inner.width > total)
