@@ -432,6 +432,7 @@ enum TokenKind : uint8_t { kTokenEnd, kTokenGroupStart, kTokenGroupEnd, kTokenCh
 struct Token {
     TokenKind kind = kTokenEnd;
     uint8_t byte = 0;
+    bool escaped = false;  // the byte came from a hexadecimal escape, so it is text, never syntax
     Word word = kWordUnknown;
     bool hasParameter = false;
     int32_t parameter = 0;
@@ -569,6 +570,7 @@ Token RTFReader::Next()
         m_pos += 3;
         token.kind = kTokenChar;
         token.byte = value;
+        token.escaped = true;
         return token;
     }
     if (next == '\\' || next == '{' || next == '}') {
@@ -1137,7 +1139,7 @@ void RTFReader::HandleSkipped(const Token& token)
 void RTFReader::HandleFontTable(const Token& token)
 {
     if (token.kind == kTokenChar) {
-        if (token.byte == ';') {
+        if (token.byte == ';' && !token.escaped) {
             if (m_collectingName && !m_font.name.empty()) {
                 m_fontNumbers.Add(m_font.number, uint32_t(m_fonts.size()));
                 m_fonts.push_back(m_font);

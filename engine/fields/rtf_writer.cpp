@@ -139,7 +139,8 @@ void RTFWriter::AppendNativeEscaped(const uint8_t* bytes, size_t count)
 
 // A field's quoted argument escapes its quotes and backslashes with a backslash, as field
 // instructions do, so that a quote inside it does not end it; it keeps every character, as a
-// Unicode escape where the native set has none and as a hexadecimal escape for a control.
+// Unicode escape where the native set has none and as a hexadecimal escape for a control. A font
+// name writes its semicolons as hexadecimal escapes, since a plain one ends its table entry.
 void RTFWriter::AppendNameEscaped(ZRStringRef text, bool argument)
 {
     const uint32_t length = ZRStringGetLength(text);
@@ -155,7 +156,7 @@ void RTFWriter::AppendNameEscaped(ZRStringRef text, bool argument)
         }
         if (argument && (byte == '"' || byte == '\\'))
             m_out += "\\'5C";
-        if (argument && byte < 32)
+        if ((argument && byte < 32) || (!argument && byte == ';'))
             AppendFormat("\\'%02X", byte);
         else
             AppendNativeEscaped(&byte, 1);

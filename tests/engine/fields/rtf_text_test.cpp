@@ -95,6 +95,18 @@ TEST(RTFText, WriterTablesCollectFontsAndColours)
     EXPECT_EQ(Write(paragraphs, 1, 1), "{\\rtf1\\ansi \n}");
 }
 
+TEST(RTFText, FontNamesKeepTheirSemicolons)
+{
+    // A plain semicolon ends a font table entry: the writer escapes the ones inside a name, and the
+    // reader takes an escaped one as part of the name.
+    ZRParagraphList paragraphs = MakeParagraphs({{{.text = "a", .font = "Semi;Colon;"}}});
+    const std::string rtf = Write(paragraphs);
+    EXPECT_NE(rtf.find("{\\f0\\fnil \\fcharset0 Semi\\'3BColon\\'3B;}"), std::string::npos) << rtf;
+    EXPECT_EQ(Read(rtf), "a{style=55 size=16 font=Semi;Colon; color=000000}");
+    EXPECT_EQ(Read("{\\rtf1{\\fonttbl{\\f0 A\\'3bB;}{\\f1 C;D;}}\\f0 x\\f1 y}"),
+              "x{style=55 font=A;B}y{style=55 font=C}");
+}
+
 TEST(RTFText, ReaderControlWords)
 {
     struct Case {
