@@ -21,6 +21,7 @@
 #include "runtime/runloop_services.h"
 #include "exec/interface_state.h"
 #include "runtime/ui_context.h"
+#include "system/system.h"
 
 namespace {
 
@@ -148,6 +149,8 @@ bool ZRUIContext::ListPendingMessages(ZRExecContext* context, ZRStringRef* out)
         return ZRErrorThrowOutOfMemory();
     }
 
+    // Due times are kept on the monotonic clock; scripts compare them with "the long seconds".
+    const double toScriptClock = ZRSystemGetTime() - ZRRunloopGetTime();
     ZRAutoRef<ZRStringRef> text;
     if (!ZRStringCreateMutable(0, text.Out()))
         return false;
@@ -156,7 +159,8 @@ bool ZRUIContext::ListPendingMessages(ZRExecContext* context, ZRStringRef* out)
         if (target == nullptr)
             continue;
         ZRAutoRef<ZRStringRef> dueTime, longId;
-        if (!FormatDueTime(context, message.dueTime, dueTime.Out()) || !target->CopyLongId(longId.Out()))
+        if (!FormatDueTime(context, message.dueTime + toScriptClock, dueTime.Out()) ||
+            !target->CopyLongId(longId.Out()))
             return false;
         if (!ZRStringIsEmpty(text.Get()) && !ZRStringAppendNativeChar(text.Get(), '\n'))
             return false;

@@ -18,10 +18,18 @@
 #include "runtime/globals.h"
 #include "runtime/message_parameters.h"
 #include "runtime/runloop_services.h"
+#include "system/system.h"
 
 namespace {
 
 RunloopTest* s_current = nullptr;
+
+// The wall clock reads the test clock, so that the engine's seconds (the due times scripts see)
+// are the test's own.
+double TestWallSeconds()
+{
+    return s_current != nullptr ? s_current->m_clock->Seconds() : 0;
+}
 
 std::string Text(ZRStringRef string)
 {
@@ -127,6 +135,8 @@ void RunloopTest::SetUp()
     m_screen = new ZRUIContext();
     ZRscreen = m_screen;
     s_current = this;
+    ZRPlatformClockSetWallReading(TestWallSeconds);
+    ZRSystemResetTimeBase();
     ZRrunloopservices = {};
     ZRrunloopservices.deliverMessage = Deliver;
     m_root = new LoggingObject(&m_log, "root");
@@ -154,6 +164,8 @@ void RunloopTest::TearDown()
     for (ZRValueRef value : m_values)
         ZRValueRelease(value);
     m_clock.reset();
+    ZRPlatformClockSetWallReading(nullptr);
+    ZRSystemResetTimeBase();
     ZREngineReleaseNames();
     ZREngineReleaseGlobals();
     ZRDeletionPoolsFinalize();
