@@ -21,6 +21,7 @@
 #include <type_traits>
 
 #include "foundation/auto_ref.h"
+#include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/name.h"
 #include "foundation/proper_list.h"
@@ -674,6 +675,8 @@ bool ZRArrayIsEmpty(ZRArrayRef array)
 
 bool ZRArrayFetchValue(ZRArrayRef array, bool caseSensitive, ZRNameRef key, ZRValueRef* outValue)
 {
+    if (key == nullptr) [[unlikely]]
+        return ZRErrorThrowOutOfMemory();
     const ArrayRecord* contents = Contents(RecordOf(array));
     Probe probe = Find(contents, caseSensitive, key);
     if (probe.m_found == kNone)
@@ -686,6 +689,8 @@ bool ZRArrayStoreValue(ZRArrayRef array, bool caseSensitive, ZRNameRef key, ZRVa
 {
     ArrayRecord* record = RecordOf(array);
     assert(IsMutable(record));
+    if (key == nullptr) [[unlikely]]
+        return ZRErrorThrowOutOfMemory();
     if (!Detach(record))
         return false;
     Probe probe = Find(record, caseSensitive, key);
@@ -733,6 +738,8 @@ bool ZRArrayRemoveValue(ZRArrayRef array, bool caseSensitive, ZRNameRef key)
 {
     ArrayRecord* record = RecordOf(array);
     assert(IsMutable(record));
+    if (key == nullptr) [[unlikely]]
+        return ZRErrorThrowOutOfMemory();
     if (!Detach(record))
         return false;
     Probe probe = Find(record, caseSensitive, key);

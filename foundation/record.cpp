@@ -239,6 +239,8 @@ bool ZRRecordIsMutable(ZRRecordRef record)
 
 bool ZRRecordFetchValue(ZRRecordRef record, ZRNameRef field, ZRValueRef* outValue)
 {
+    if (field == nullptr) [[unlikely]]
+        return ZRErrorThrowOutOfMemory();
     uint32_t index = FindField(record, field);
     if (index == FieldCount(record))
         return false;
@@ -248,6 +250,8 @@ bool ZRRecordFetchValue(ZRRecordRef record, ZRNameRef field, ZRValueRef* outValu
 
 bool ZRRecordStoreValue(ZRRecordRef record, ZRNameRef field, ZRValueRef value)
 {
+    if (field == nullptr) [[unlikely]]
+        return ZRErrorThrowOutOfMemory();
     uint32_t index = FindField(record, field);
     if (index == FieldCount(record))
         return false;

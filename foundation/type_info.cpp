@@ -579,6 +579,8 @@ bool ZRResolvedTypeInfoConforms(ZRResolvedTypeInfo source, ZRResolvedTypeInfo ta
 
 bool ZRAliasTypeInfoCreate(ZRNameRef name, ZRTypeInfoRef target, ZRTypeInfoRef* out)
 {
+    if (name == nullptr) [[unlikely]]
+        return ZRErrorThrowOutOfMemory();
     ZRTypeInfoRecord* record;
     if (!AllocateTypeInfo(kZRTypeInfoKindAlias, &record))
         return false;
@@ -599,6 +601,8 @@ ZRTypeInfoRef ZRAliasTypeInfoGetTarget(ZRTypeInfoRef alias)
 
 bool ZRNamedTypeInfoCreate(ZRNameRef name, ZRTypeInfoRef* out)
 {
+    if (name == nullptr) [[unlikely]]
+        return ZRErrorThrowOutOfMemory();
     ZRTypeInfoRecord* record;
     if (!AllocateTypeInfo(kZRTypeInfoKindNamed, &record))
         return false;
@@ -703,6 +707,8 @@ ZRTypeInfoRef ZROptionalTypeInfoGetBaseTypeInfo(ZRTypeInfoRef optional)
 
 bool ZRErrorTypeInfoCreate(ZRNameRef domain, ZRStringRef message, ZRTypeInfoRef* out)
 {
+    if (domain == nullptr || message == nullptr) [[unlikely]]
+        return ZRErrorThrowOutOfMemory();
     ZRTypeInfoRecord* record;
     if (!AllocateTypeInfo(kZRTypeInfoKindError, &record))
         return false;

@@ -652,6 +652,8 @@ bool ZRVariableCreate(ZRVariable** out)
 
 bool ZRVariableCreateWithName(ZRNameRef name, ZRVariable** out)
 {
+    if (name == nullptr) [[unlikely]]
+        return ZRErrorThrowOutOfMemory();
     *out = new (std::nothrow) ZRVariable(name);
     return *out != nullptr || ZRErrorThrowOutOfMemory();
 }
@@ -691,6 +693,8 @@ bool ZRVariableIsEnvironmentName(ZRNameRef name)
 
 bool ZRVariableEnsureGlobal(ZRNameRef name, ZRVariable** out)
 {
+    if (name == nullptr) [[unlikely]]
+        return ZRErrorThrowOutOfMemory();
     if ((*out = ZRVariableFindGlobal(name)) != nullptr)
         return true;
     ZRVariable* variable;

@@ -396,7 +396,7 @@ ZRIOStatus WriteRunBody(ZRIOHandle* handle, uint32_t flags, const ZRBlock& block
         if (const ZRObject* owner = paragraph.GetOwner())
             owner->GetFontAttributes(&name, &size, &style);
         else
-            name = ZRNAME("Helvetica");
+            name = ZRObjectDefaultFontName();
         block.GetFontName(&name);
         block.GetTextSize(&size);
         block.GetTextStyle(&style);

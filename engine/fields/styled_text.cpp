@@ -5,6 +5,7 @@
 
 #include "foundation/error.h"
 #include "foundation/name.h"
+#include "objects/object.h"
 #include "objects/object_visitor.h"
 #include "storage/io_primitives.h"
 #include "storage/logical_font_table.h"
@@ -34,7 +35,7 @@ void ZRStyledText::AddFontsToTable()
 {
     for (const std::unique_ptr<ZRParagraph>& paragraph : m_paragraphs) {
         // The runs' own attributes over their field's, as their records write them.
-        ZRNameRef fieldName = ZRNAME("Helvetica");
+        ZRNameRef fieldName = ZRObjectDefaultFontName();
         uint16_t fieldSize = 14, fieldStyle = 0;
         if (const ZRObject* owner = paragraph->GetOwner())
             owner->GetFontAttributes(&fieldName, &fieldSize, &fieldStyle);

@@ -326,6 +326,9 @@ private:
     bool NewParagraph(const ZRParagraph* copyFrom);
     // Applies a paragraph's "style" array key by key; a value that does not convert is skipped.
     bool SetAttributesFromArray(ZRParagraph& paragraph, ZRArrayRef style);
+    // The value under key (borrowed); false when absent. A key that cannot be made marks the
+    // import failed, as a dropped value does.
+    bool Fetch(ZRArrayRef array, const char* key, ZRValueRef* out);
     bool Integer(ZRArrayRef array, const char* key, int32_t* out);
     bool Flag(ZRArrayRef array, const char* key, bool* out);
     bool ColorOf(ZRStringRef text, ZRColor* color);
@@ -365,10 +368,21 @@ ZRArrayRef AsArray(ZRValueRef value)
                                                                                   : nullptr;
 }
 
+bool Importer::Fetch(ZRArrayRef array, const char* key, ZRValueRef* out)
+{
+    ZRNameRef name = ZRNAME(key);
+    if (name == nullptr) [[unlikely]] {
+        ZRErrorReset();
+        m_outOfMemory = true;
+        return false;
+    }
+    return ZRArrayFetchValue(array, false, name, out);
+}
+
 ZRStringRef Importer::Text(ZRArrayRef array, const char* key)
 {
     ZRValueRef value;
-    if (array == nullptr || !ZRArrayFetchValue(array, false, ZRNAME(key), &value))
+    if (array == nullptr || !Fetch(array, key, &value))
         return nullptr;
     switch (ZRValueGetTypeCode(value)) {
     case kZRValueTypeCodeString:
@@ -395,7 +409,7 @@ ZRStringRef Importer::Text(ZRArrayRef array, const char* key)
 bool Importer::Integer(ZRArrayRef array, const char* key, int32_t* out)
 {
     ZRValueRef value;
-    if (!ZRArrayFetchValue(array, false, ZRNAME(key), &value))
+    if (!Fetch(array, key, &value))
         return false;
     const bool converted = m_context.ConvertToInteger(value, out);
     ZRErrorReset();
@@ -406,7 +420,7 @@ bool Importer::Integer(ZRArrayRef array, const char* key, int32_t* out)
 bool Importer::Flag(ZRArrayRef array, const char* key, bool* out)
 {
     ZRValueRef value;
-    if (!ZRArrayFetchValue(array, false, ZRNAME(key), &value))
+    if (!Fetch(array, key, &value))
         return false;
     bool flag = false;
     if (!m_context.ConvertToBool(value, &flag))
@@ -611,7 +625,7 @@ bool Importer::Walk(ZRArrayRef array, bool* newParagraph)
 bool Importer::ImportElement(ZRArrayRef element, bool* newParagraph)
 {
     ZRValueRef runsValue;
-    if (!ZRArrayFetchValue(element, false, ZRNAME("runs"), &runsValue)) {
+    if (!Fetch(element, "runs", &runsValue)) {
         // The flat form: the element is a run of the current paragraph.
         if (*newParagraph && !NewParagraph(nullptr))
             return false;
@@ -625,7 +639,7 @@ bool Importer::ImportElement(ZRArrayRef element, bool* newParagraph)
     if (!NewParagraph(nullptr))
         return false;
     ZRValueRef value;
-    if (ZRArrayRef style = ZRArrayFetchValue(element, false, ZRNAME("style"), &value) ? AsArray(value) : nullptr)
+    if (ZRArrayRef style = Fetch(element, "style", &value) ? AsArray(value) : nullptr)
         if (!SetAttributesFromArray(Last(), style))
             return false;
     if (ZRStringRef metadata = Text(element, "metadata"); metadata != nullptr && !Last().SetMetadata(metadata))
@@ -645,7 +659,7 @@ bool Importer::ImportRun(ZRArrayRef run)
     if (IsSequence(run) && ZRArrayGetCount(run) > 0)
         return ForEachLeaf(run, [&](ZRArrayRef inner) { return ImportRun(inner); });
     ZRValueRef value;
-    ZRArrayRef style = ZRArrayFetchValue(run, false, ZRNAME("style"), &value) ? AsArray(value) : nullptr;
+    ZRArrayRef style = Fetch(run, "style", &value) ? AsArray(value) : nullptr;
     ZRAutoRef<ZRStringRef> metadata;
     if (ZRStringRef text = Text(run, "metadata"); text != nullptr && !ZRStringIsEmpty(text))
         metadata.Reset(ZRRetain(text));
@@ -696,7 +710,7 @@ bool Importer::AddPiece(const char16_t* chars, uint32_t count, ZRArrayRef style,
     ZRValueRef value;
     int32_t number;
     // A value that does not convert is skipped; a style that cannot be stored fails the import.
-    if (style != nullptr && ZRArrayFetchValue(style, false, ZRNAME("textShift"), &value)) {
+    if (style != nullptr && Fetch(style, "textShift", &value)) {
         const bool converted = m_context.ConvertToInteger(value, &number);
         ZRErrorReset();
         if (converted && !block->SetTextShift(int16_t(std::clamp(number, int32_t(INT16_MIN), int32_t(INT16_MAX)))))
@@ -715,7 +729,7 @@ bool Importer::AddPiece(const char16_t* chars, uint32_t count, ZRArrayRef style,
             return false;
     }
     uint32_t size;
-    if (style != nullptr && ZRArrayFetchValue(style, false, ZRNAME("textSize"), &value)) {
+    if (style != nullptr && Fetch(style, "textSize", &value)) {
         const bool converted = m_context.ConvertToUnsignedInteger(value, &size);
         ZRErrorReset();
         if (converted && !block->SetTextSize(uint16_t(std::min<uint32_t>(size, UINT16_MAX))))

@@ -385,7 +385,10 @@ uint32_t ZRDispatcher::RegisterLoadedStack(ZRStringRef path, ZRStack** stack)
             first->SetValue(ZRNameGetString(name.Get()));
             second->SetValue(given);
             first->m_next = second;
-            card->SendNotice(ZRNAME("reloadStack"), first);
+            if (ZRNameRef message = ZRNAME("reloadStack"))
+                card->SendNotice(message, first);
+            else
+                ZRErrorReset();
             ZRParameterListDelete(first);
         } else {
             delete first;

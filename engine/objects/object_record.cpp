@@ -193,8 +193,17 @@ uint8_t ZRObject::GetFontAttributes(ZRNameRef* outName, uint16_t* outSize, uint1
         found |= fresh;
     }
     if (*outName == nullptr)
-        *outName = ZRNAME("Helvetica");
+        *outName = ZRObjectDefaultFontName();
     return found;
+}
+
+ZRNameRef ZRObjectDefaultFontName()
+{
+    if (ZRNameRef name = ZRNAME("Helvetica")) [[likely]]
+        return name;
+    // Font lookups cannot fail; the empty name resolves to the default font as well.
+    ZRErrorReset();
+    return kZREmptyName;
 }
 
 // --- Saving ---

@@ -959,7 +959,11 @@ void SendMainStackChanged(ZRStack* stack, ZRStack* before, ZRStack* after)
         ZRErrorReset();
         return;
     }
-    stack->SendNotice(ZRNAME("mainStackChanged"), parameters);
+    // A message name that cannot be made drops the notice, as out-of-memory above does.
+    if (ZRNameRef message = ZRNAME("mainStackChanged"))
+        stack->SendNotice(message, parameters);
+    else
+        ZRErrorReset();
     ZRParameterListDelete(parameters);
 }
 
@@ -1286,7 +1290,10 @@ void ZRStack::SetIdProperty(ZRExecContext& context, uint32_t, uint32_t id)
         ZRErrorReset();
         return;
     }
-    SendNotice(ZRNAME("idChanged"), parameters);
+    if (ZRNameRef message = ZRNAME("idChanged"))
+        SendNotice(message, parameters);
+    else
+        ZRErrorReset();
     ZRParameterListDelete(parameters);
 }
 

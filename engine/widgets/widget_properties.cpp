@@ -39,6 +39,15 @@ constinit const ZRPropertyInfo kRows[] = {
     {kZRPropertyKind, false, kZRPropertyTypeName, {}, GetKind, {}},
 };
 
+// A property named by a literal whose name could not be made (null from ZRNAME): the access fails
+// as when the module's accessor runs out of memory.
+bool NameNotMade(ZRExecContext& context)
+{
+    ZRErrorReset();
+    context.SetStatus(kZRExecStatusError);
+    return false;
+}
+
 struct CodeRange {
     uint32_t first;
     uint32_t last;
@@ -138,6 +147,8 @@ bool ZRWidget::SetCustomProperty(ZRExecContext& context, ZRNameRef setName, ZRNa
 bool ZRWidget::GetModuleProperty(ZRExecContext& context, ZRNameRef setName, ZRNameRef propName, ZRNameRef key,
                                  ZRExecValue& out)
 {
+    if (propName == nullptr) [[unlikely]]
+        return NameNotMade(context);
     ZRWidgetBase* root = ZRWidgetFromValue(m_root);
     bool keyed = key != nullptr && !ZRNameIsEmpty(key);
     ZRTypeInfoRef getter = nullptr, setter = nullptr;
@@ -171,6 +182,8 @@ bool ZRWidget::GetModuleProperty(ZRExecContext& context, ZRNameRef setName, ZRNa
 bool ZRWidget::SetModuleProperty(ZRExecContext& context, ZRNameRef setName, ZRNameRef propName, ZRNameRef key,
                                  ZRExecValue& value)
 {
+    if (propName == nullptr) [[unlikely]]
+        return NameNotMade(context);
     ZRWidgetBase* root = ZRWidgetFromValue(m_root);
     bool keyed = key != nullptr && !ZRNameIsEmpty(key);
     ZRTypeInfoRef getter = nullptr, type = nullptr;

@@ -345,7 +345,10 @@ void DeliverLog(ZREventModuleMessage*)
         ZRErrorReset();
         return;
     }
-    card->SendMessage(ZRNAME("logChanged"), parameters);
+    if (ZRNameRef message = ZRNAME("logChanged"))
+        card->SendMessage(message, parameters);
+    else
+        ZRErrorReset();
     ZRParameterListDelete(parameters);
 }
 

@@ -335,6 +335,9 @@ bool ZRScriptCallHandlerOfInstance(ZRScriptInstanceRef instance, ZRNameRef name,
 bool ZRScriptCallHandlerOfInstanceIfFound(ZRScriptInstanceRef instance, ZRNameRef name, ZRValueRef* arguments,
                                           uint32_t count, ZRValueRef* outResult)
 {
+    // The host names its handlers by literal: a name that could not be made is no missing handler.
+    if (name == nullptr) [[unlikely]]
+        return ZRErrorThrowOutOfMemory();
     ZRScriptDefinition* handler =
         ZRScriptModuleLookupExport(instance->module, name, kZRScriptDefinitionKindHandler, nullptr);
     if (handler == nullptr) {

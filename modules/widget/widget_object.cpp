@@ -347,9 +347,15 @@ bool ZRWidgetBase::CallHandlerWithList(ZRNameRef name, ZRProperListRef arguments
 
 bool ZRWidgetBase::DefinesHandler(const char* name) const
 {
+    if (m_instance == nullptr)
+        return false;
+    ZRNameRef handler = ZRNAME(name);
+    if (handler == nullptr) {
+        ZRErrorReset();
+        return false;
+    }
     ZRTypeInfoRef signature;
-    return m_instance != nullptr &&
-           ZRScriptQueryHandlerSignatureOfModule(ZRScriptGetModuleOfInstance(m_instance), ZRNAME(name), &signature);
+    return ZRScriptQueryHandlerSignatureOfModule(ZRScriptGetModuleOfInstance(m_instance), handler, &signature);
 }
 
 bool ZRWidgetBase::SendEvent(const char* name, ZRValueRef* arguments, uint32_t count, bool* passes)

@@ -863,6 +863,29 @@ TEST(Array, OutOfMemoryStoresNothing)
     EXPECT_EQ(ZRArrayGetCapacity(full.Get()), 13u);
 }
 
+// ZRNAME makes a literal's name on first use and gives null when memory runs out then: a keyed call
+// handed that null fails with out-of-memory rather than reading through it.
+TEST(Array, LiteralKeysThatCannotBeMadeFailCleanly)
+{
+    ZRAutoRef<ZRArrayRef> array = Mutable();
+    Store(array.Get(), "fetched literal", 1);
+    Store(array.Get(), "removed literal", 2);
+    ZRAutoRef<ZRNumberRef> value = Num(3);
+    ExpectCleanAllocationFailures(
+        [&] { return ZRArrayStoreValue(array.Get(), true, ZRNAME("stored literal"), value.Get()); },
+        [&] { EXPECT_EQ(ZRArrayGetCount(array.Get()), 2u); });
+    ExpectCleanAllocationFailures(
+        [&] {
+            ZRValueRef fetched;
+            return ZRArrayFetchValue(array.Get(), true, ZRNAME("fetched literal"), &fetched);
+        },
+        [] {});
+    ExpectCleanAllocationFailures([&] { return ZRArrayRemoveValue(array.Get(), true, ZRNAME("removed literal")); },
+                                  [&] { EXPECT_EQ(Fetch(array.Get(), "removed literal"), 2); });
+    EXPECT_EQ(Fetch(array.Get(), "stored literal"), 3);
+    EXPECT_EQ(Fetch(array.Get(), "removed literal"), -1);
+}
+
 }  // namespace
 
 TEST(Array, DeepNestingIsDescribedOnlyToTheLimit)

@@ -59,6 +59,32 @@ TEST_F(RecordTest, MutableRecordsStartNullAndFindFieldsCaselessly)
     EXPECT_FALSE(ZRErrorIsPending());
 }
 
+// ZRNAME gives null when memory runs out as it first makes a literal's name: a field lookup handed
+// that null fails with out-of-memory rather than reading through it.
+TEST_F(RecordTest, LiteralFieldNamesThatCannotBeMadeFailCleanly)
+{
+    ZRAutoRef<ZRNameRef> stored, fetched;
+    ASSERT_TRUE(ZRNameCreateWithNativeChars("Stored Field", 12, stored.Out()));
+    ASSERT_TRUE(ZRNameCreateWithNativeChars("Fetched Field", 13, fetched.Out()));
+    ZRRecordTypeFieldInfo fields[] = {{stored.Get(), kZRNumberTypeInfo}, {fetched.Get(), kZRNumberTypeInfo}};
+    ZRAutoRef<ZRTypeInfoRef> type;
+    ASSERT_TRUE(ZRRecordTypeInfoCreate(fields, 2, type.Out()));
+    ZRAutoRef<ZRRecordRef> record;
+    ASSERT_TRUE(ZRRecordCreateMutable(type.Get(), record.Out()));
+    ExpectCleanAllocationFailures([&] { return ZRRecordStoreValue(record.Get(), ZRNAME("stored field"), m_one.Get()); },
+                                  [&] {
+                                      ZRValueRef value = nullptr;
+                                      ASSERT_TRUE(ZRRecordFetchValue(record.Get(), stored.Get(), &value));
+                                      EXPECT_EQ(value, kZRNull);
+                                  });
+    ExpectCleanAllocationFailures(
+        [&] {
+            ZRValueRef value;
+            return ZRRecordFetchValue(record.Get(), ZRNAME("fetched field"), &value);
+        },
+        [] {});
+}
+
 TEST_F(RecordTest, StoresCheckTheFieldType)
 {
     ZRAutoRef<ZRRecordRef> record;

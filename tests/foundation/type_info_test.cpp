@@ -163,6 +163,30 @@ TEST(TypeInfo, OptionalAliasAndErrorTypes)
     ZRErrorReset();
 }
 
+// The names and messages of types made at start-up come from ZRNAME and ZRSTR, which give null when
+// memory runs out as they first make a literal's value.
+TEST(TypeInfo, LiteralsThatCannotBeMadeFailCreationCleanly)
+{
+    ZRAutoRef<ZRTypeInfoRef> errorType, customType, alias;
+    ExpectCleanAllocationFailures(
+        [&] {
+            return ZRNamedErrorTypeInfoCreate(ZRNAME("test.LiteralFailure"), ZRNAME("literal domain"),
+                                              ZRSTR("literal failure message"), errorType.Out());
+        },
+        [] {});
+    EXPECT_EQ(ZRNameGetString(ZRErrorTypeInfoGetDomain(errorType.Get())), ZRSTR("literal domain"));
+    static constexpr ZRValueCustomCallbacks kCallbacks = {};
+    ExpectCleanAllocationFailures(
+        [&] {
+            return ZRNamedCustomTypeInfoCreate(ZRNAME("test.LiteralCustom"), kZRNullTypeInfo, &kCallbacks,
+                                               customType.Out());
+        },
+        [] {});
+    ExpectCleanAllocationFailures(
+        [&] { return ZRAliasTypeInfoCreate(ZRNAME("test.LiteralAlias"), kZRNumberTypeInfo, alias.Out()); }, [] {});
+    EXPECT_EQ(ZRAliasTypeInfoGetTarget(alias.Get()), kZRNumberTypeInfo);
+}
+
 ZRAutoRef<ZRTypeInfoRef> Optional(ZRTypeInfoRef base)
 {
     ZRAutoRef<ZRTypeInfoRef> optional;

@@ -43,6 +43,8 @@ bool ZRArrayStoreValue(ZRArrayRef array, bool caseSensitive, ZRNameRef key, ZRVa
 // Removes the element of a matching key from a mutable array; an absent key is success. False
 // means out-of-memory is pending (the array had to take its own storage first).
 bool ZRArrayRemoveValue(ZRArrayRef array, bool caseSensitive, ZRNameRef key);
+// A null key, the name ZRNAME gives when memory runs out, makes each of the three fail with
+// out-of-memory pending.
 
 // As fetch and store, keyed by the name of count native characters (a key a script joins), which
 // compares as that name would. A fetch does not make the name, a store only for a new key.

@@ -35,6 +35,7 @@ bool ZRRecordFetchValue(ZRRecordRef record, ZRNameRef field, ZRValueRef* outValu
 // error pending when there is no such field; false with a generic error pending when the record is
 // immutable or the value does not conform to the field's type (the field keeps its value).
 bool ZRRecordStoreValue(ZRRecordRef record, ZRNameRef field, ZRValueRef value);
+// A null field, the name ZRNAME gives when memory runs out, makes both fail with out-of-memory pending.
 
 // An immutable array holding each field's value under the field's name (a later field whose name
 // equals an earlier one caselessly replaces it). False means out-of-memory is pending.

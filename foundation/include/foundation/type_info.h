@@ -101,6 +101,9 @@ bool ZRTypeInfoConforms(ZRTypeInfoRef source, ZRTypeInfoRef target);
 // results; nothing else.
 bool ZRResolvedTypeInfoConforms(ZRResolvedTypeInfo source, ZRResolvedTypeInfo target);
 
+// A null name, domain or message given to the creators below (what ZRNAME and ZRSTR give when
+// memory runs out) fails them with out-of-memory pending.
+
 // An alias: another name for target.
 bool ZRAliasTypeInfoCreate(ZRNameRef name, ZRTypeInfoRef target, ZRTypeInfoRef* out);
 ZRNameRef ZRAliasTypeInfoGetName(ZRTypeInfoRef alias);

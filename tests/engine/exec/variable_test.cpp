@@ -16,6 +16,7 @@
 #include "foundation/name.h"
 #include "foundation/number.h"
 #include "foundation/string.h"
+#include "support/allocation_faults.h"
 #include "syntax/expression.h"
 
 namespace {
@@ -85,6 +86,18 @@ TEST_F(VariableTest, DollarGlobalsMirrorTheEnvironment)
     EXPECT_EQ(std::getenv("#"), nullptr);
     unsetenv("1");
     unsetenv("WEX_HOME_T");
+}
+
+// The engine names its own variables by literal, whose name ZRNAME gives as null when memory runs
+// out as it is first made.
+TEST_F(VariableTest, LiteralNamesThatCannotBeMadeFailCleanly)
+{
+    ZRVariable* variable = nullptr;
+    ExpectCleanAllocationFailures([&] { return ZRVariableCreateWithName(ZRNAME("literalLocal"), &variable); }, [] {});
+    delete variable;
+    ExpectCleanAllocationFailures([&] { return ZRVariableEnsureGlobal(ZRNAME("literalGlobal"), &variable); },
+                                  [] { EXPECT_EQ(ZRVariableFindGlobalByCString("literalGlobal"), nullptr); });
+    EXPECT_EQ(ZRVariableFindGlobalByCString("literalGlobal"), variable);
 }
 
 TEST_F(VariableTest, GlobalsAreFoundByNameWithoutRegardToCase)

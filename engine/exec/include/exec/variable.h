@@ -225,7 +225,7 @@ private:
 extern ZRVariable* ZRglobals;
 
 // A new clear variable (without a name, or named) on no list; the caller deletes it. False with
-// out-of-memory pending.
+// out-of-memory pending, as for a null name (ZRNAME's when memory ran out).
 bool ZRVariableCreate(ZRVariable** out);
 bool ZRVariableCreateWithName(ZRNameRef name, ZRVariable** out);
 // The global of that name (caseless), or null.
@@ -234,7 +234,7 @@ ZRVariable* ZRVariableFindGlobal(ZRNameRef name);
 ZRVariable* ZRVariableFindGlobalByCString(const char* name);
 // The global of that name, made at the head of ZRglobals when there is none; a new "$NAME" starts
 // with the value of the environment variable NAME when it is set. False with out-of-memory
-// pending.
+// pending, as for a null name.
 bool ZRVariableEnsureGlobal(ZRNameRef name, ZRVariable** out);
 // Whether the name begins with "$": such a global mirrors the environment.
 bool ZRVariableIsEnvironmentName(ZRNameRef name);

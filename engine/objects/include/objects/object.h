@@ -1027,5 +1027,9 @@ private:
 // Gives back script bytes from ZRObject::CopyScriptBytes: the last reference clears them first.
 void ZRObjectReleaseScriptBytes(ZRDataRef bytes);
 
+// The text font of an object with none up its chain, "Helvetica" (borrowed); the empty name when
+// memory ran out as that name was first made.
+ZRNameRef ZRObjectDefaultFontName();
+
 // The selection marquee: the rectangle outlined in black and white dashes of 4 pixels.
 void ZRDrawSelectionMarquee(ZRContext& context, const ZRRectangle& rect);

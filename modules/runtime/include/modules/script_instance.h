@@ -44,7 +44,8 @@ bool ZRScriptGetPropertyOfInstance(ZRScriptInstanceRef instance, ZRNameRef name,
 bool ZRScriptSetPropertyOfInstance(ZRScriptInstanceRef instance, ZRNameRef name, ZRValueRef value);
 
 // Calls the exported handler of that name (caseless); "quorvane.lang.HandlerNotFoundError" when there
-// is none. The IfFound form answers the null value for a missing handler instead.
+// is none. The IfFound form answers the null value for a missing handler instead, and fails with
+// out-of-memory for a null name (ZRNAME's when memory ran out).
 bool ZRScriptCallHandlerOfInstance(ZRScriptInstanceRef instance, ZRNameRef name, ZRValueRef* arguments,
                                    uint32_t count, ZRValueRef* outResult);
 bool ZRScriptCallHandlerOfInstanceIfFound(ZRScriptInstanceRef instance, ZRNameRef name, ZRValueRef* arguments,
