@@ -2,6 +2,7 @@
 #include "library/interface_display.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "controls/control.h"
 #include "exec/error_list.h"
@@ -176,11 +177,14 @@ void ZRInterfaceExecMoveObjectToPoints(ZRExecContext& ctxt, ZRObject* object, co
         MoveObject(ctxt, object, points, count, duration, unit, wait, messages);
         return;
     }
+    // In 32 bits, and kept at the edge of the coordinates: wrapped round, the move would run to
+    // the far side.
+    auto clamp16 = [](int32_t value) { return int16_t(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX)); };
     const ZRRectangle& rect = object->GetRect();
-    const ZRPoint centre{int16_t(rect.x + rect.width / 2), int16_t(rect.y + rect.height / 2)};
+    const ZRPoint centre{clamp16(rect.x + rect.width / 2), clamp16(rect.y + rect.height / 2)};
     ZRPoint to = points[0];
     if (relative)
-        to = ZRPoint{int16_t(centre.x + to.x), int16_t(centre.y + to.y)};
+        to = ZRPoint{clamp16(centre.x + to.x), clamp16(centre.y + to.y)};
     const ZRPoint path[2] = {centre, to};
     MoveObject(ctxt, object, path, 2, duration, unit, wait, messages);
 }

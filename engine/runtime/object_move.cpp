@@ -26,17 +26,18 @@ double SegmentLength(const ZRPoint& from, const ZRPoint& to)
     return std::hypot(double(to.x) - from.x, double(to.y) - from.y);
 }
 
-// The top-left that puts the object's centre on the point (halves rounded down).
-ZRPoint CentredAt(ZRObject* object, const ZRPoint& point)
-{
-    const ZRRectangle& rect = object->GetRect();
-    return {int16_t(point.x - rect.width / 2), int16_t(point.y - rect.height / 2)};
-}
-
 // A coordinate on the path, truncated and kept to 16 bits.
 int16_t ToCoordinate(double value)
 {
     return int16_t(std::clamp(std::trunc(value), -32768.0, 32767.0));
+}
+
+// The top-left that puts the object's centre on the point (halves rounded down). Near the edge of
+// the coordinates it stops at the edge, where wrapping round would send the object to the far side.
+ZRPoint CentredAt(ZRObject* object, const ZRPoint& point)
+{
+    const ZRRectangle& rect = object->GetRect();
+    return {ToCoordinate(point.x - rect.width / 2), ToCoordinate(point.y - rect.height / 2)};
 }
 
 // Moves the object's top-left to position, keeping its size; true when it moved. A control redraws

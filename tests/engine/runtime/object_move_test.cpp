@@ -203,6 +203,42 @@ TEST_F(Moves, PathsWithoutLengthEndAtTheNextStep)
     }
 }
 
+// A centre on or near the edge of the coordinates puts the top-left at the edge: wrapped round, it
+// would jump to the far side, and the end of the move would never match where the steps put it.
+TEST_F(Moves, CentresAtTheEdgeOfTheCoordinatesStopThere)
+{
+    struct Case {
+        const char* label;
+        ZRPoint from, to;
+        ZRPoint startTopLeft, endTopLeft;
+    };
+    static constexpr Case kCases[] = {
+        {"to the left and bottom", {0, 0}, {-32768, 32767}, {-5, -10}, {-32768, 32757}},
+        {"from the left and top", {-32768, -32768}, {32767, 0}, {-32768, -32768}, {32762, -10}},
+        {"along the right edge", {32767, 0}, {32767, 32767}, {32762, -10}, {32762, 32757}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.label);
+        m_log.clear();
+        LoggingObject* box = NewBox("box", 0, 0);
+        Start(box, {c.from, c.to}, 1);
+        EXPECT_EQ(box->GetRect().x, c.startTopLeft.x);
+        EXPECT_EQ(box->GetRect().y, c.startTopLeft.y);
+        StepAt(0.5);
+        StepAt(1);
+        EXPECT_EQ(box->GetRect().x, c.endTopLeft.x);
+        EXPECT_EQ(box->GetRect().y, c.endTopLeft.y);
+        EXPECT_EQ(m_log, "box:send moveStopped;");
+
+        // Stopped at its end, it goes to the same place.
+        Start(box, {c.to, c.from, c.to}, 10);
+        m_screen->StopMove(box, true);
+        EXPECT_EQ(box->GetRect().x, c.endTopLeft.x);
+        EXPECT_EQ(box->GetRect().y, c.endTopLeft.y);
+        DeleteObject(box);
+    }
+}
+
 TEST_F(Moves, QuietMovesAndLockedMessages)
 {
     LoggingObject* quiet = NewBox("quiet", 0, 0);
