@@ -310,6 +310,14 @@ bool ZRHostInputMethodFilter(ZRHostInputMethod* method, XEvent* event)
 
 int ZRHostInputMethodLookup(ZRHostInputMethod* method, XKeyEvent* event, std::string* text, KeySym* keysym)
 {
+    // A press of keycode 0 is how an input method hands over what it composed. Another program can
+    // send one too, and Xlib's own input method would then read a composition it never made
+    // through indexes it never set; no keyboard has that key, so a sent one types nothing.
+    if (event->keycode == 0 && event->send_event) {
+        text->clear();
+        *keysym = NoSymbol;
+        return 0;
+    }
     Context* context = event->type == KeyPress ? Find(method, event->window) : nullptr;
     char buffer[64];
     if (context == nullptr) {

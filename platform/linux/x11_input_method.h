@@ -31,7 +31,7 @@ void ZRHostInputMethodFocus(ZRHostInputMethod* method, Window window, bool focus
 // True when the input method took the event for itself.
 bool ZRHostInputMethodFilter(ZRHostInputMethod* method, XEvent* event);
 // The text of a key press as UTF-8 and its keysym, through the window's input context when it has
-// one; the length of the text.
+// one; the length of the text. A press of keycode 0 that another program sent gives nothing.
 int ZRHostInputMethodLookup(ZRHostInputMethod* method, XKeyEvent* event, std::string* text, KeySym* keysym);
 // Whether the text of one key press is more than one character: an input method's result, which
 // *out then holds as text typed for good.

@@ -200,6 +200,20 @@ void XClient::Move(uint32_t window, int x, int y)
     XSync(m_display, False);
 }
 
+void XClient::SendKey(uint32_t window, unsigned keycode)
+{
+    XEvent event{};
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(m_display);
+    event.xkey.keycode = keycode;
+    event.xkey.same_screen = True;
+    event.xkey.type = KeyPress;
+    XSendEvent(m_display, window, False, KeyPressMask, &event);
+    event.xkey.type = KeyRelease;
+    XSendEvent(m_display, window, False, KeyReleaseMask, &event);
+    XSync(m_display, False);
+}
+
 void XClient::RequestClose(uint32_t window)
 {
     XEvent event{};

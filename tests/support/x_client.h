@@ -66,6 +66,9 @@ public:
     void Key(const char* keysym, bool down);
     // Presses and releases a key, with shift held around it when asked.
     void Type(const char* keysym, bool shift = false);
+    // A key press and release of that keycode sent to the window as another program may send
+    // them (XSendEvent), not typed.
+    void SendKey(uint32_t window, unsigned keycode);
 
     // The keyboard bell: the server's pitch and duration as set now, and the bells rung since
     // WatchBells, each as the pitch, duration and loudness it rang with.

@@ -221,6 +221,20 @@ TEST_F(X11Screen, KeysReachTheCardWithTheirTextAndCodes)
     }
 }
 
+// A press of keycode 0 is how the input method hands over what it composed; another program that
+// sends one has nothing composed to hand over, and it types nothing (Xlib's own input method read
+// a composition it never made, and the engine crashed).
+TEST_F(X11Screen, AKeyOfCodeZeroFromAnotherProgramTypesNothing)
+{
+    ZRStack* stack = OpenLoggedStack("Keys", ZRRectangle{100, 100, 200, 150}, {"rawKeyDown", "rawKeyUp"});
+    WaitShown(stack);
+    m_x->MovePointer(150, 150);
+    m_x->SendKey(XWindowOf(stack), 0);
+    m_x->Type("a");
+    ASSERT_TRUE(WaitFor([&] { return m_log.find("rawKeyUp") != std::string::npos; }));
+    EXPECT_EQ(m_log, "rawKeyDown 97;rawKeyUp 97;");
+}
+
 // A key is released with the code it was pressed with, even where the release alone would
 // translate otherwise: a letter of another script has no character on release, and a letter
 // composed after a dead key was typed by two keys. The dead key, which the input method takes,
