@@ -9,6 +9,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "library/image_commands.h"
+#include "objects/object_handle.h"
 #include "syntax/expression.h"
 #include "syntax/keyword_table.h"
 #include "syntax/operand_lists.h"
@@ -84,9 +85,15 @@ void ZRCropStatement::Exec(ZRExecContext& ctxt)
     if (m_image == nullptr)
         return;
     ZRImage* image = ResolveImage(ctxt, m_image, kErrorCropImage, kErrorCropImage);
+    // The rectangle may run a handler that deletes the image.
+    const ZRObjectHandle held(image);
     ZRRectangle rect;
     if (image == nullptr || !ctxt.EvalExprAsRectangle(m_rectangle, kErrorCropRectangle, &rect))
         return;
+    if (!held.IsValid()) {
+        ctxt.ThrowError(kErrorCropImage);
+        return;
+    }
     ZRInterfaceExecCrop(ctxt, image, rect);
 }
 
@@ -143,9 +150,15 @@ void ZRRotateStatement::Exec(ZRExecContext& ctxt)
     ZRImage* image = nullptr;
     if (m_image != nullptr && (image = ResolveImage(ctxt, m_image, kErrorRotateImage, kErrorRotateImage)) == nullptr)
         return;
+    // The angle may run a handler that deletes the image.
+    const ZRObjectHandle held(image);
     int32_t degrees;
     if (!ctxt.EvalExprAsInt(m_angle, kErrorRotateAngle, &degrees))
         return;
+    if (image != nullptr && !held.IsValid()) {
+        ctxt.ThrowError(kErrorRotateImage);
+        return;
+    }
     if (image != nullptr)
         ZRInterfaceExecRotateImage(ctxt, image, degrees);
     else
