@@ -175,6 +175,8 @@ void ZRSubwindowStatement::ExecWidget(ZRExecContext& ctxt)
 
 void ZRSubwindowStatement::ExecDrawer(ZRExecContext& ctxt, ZRStack* stack, ZRStringRef name)
 {
+    // The operands may run a handler that deletes the stack.
+    const ZRObjectHandle held(stack);
     ZRAutoRef<ZRNameRef> parent;
     if (!ctxt.EvalOptionalExprAsNullableName(m_parent, kErrorSubwindow, parent.Out()))
         return;
@@ -209,6 +211,10 @@ void ZRSubwindowStatement::ExecDrawer(ZRExecContext& ctxt, ZRStack* stack, ZRStr
         edge = EdgeCode(edgeWord.Get());
         alignment = AlignmentCode(alignWord.Get());
     }
+    if (stack != nullptr && !held.IsValid()) {
+        ctxt.ThrowError(kErrorSubwindow);
+        return;
+    }
     if (stack != nullptr)
         ZRInterfaceExecDrawerStack(ctxt, stack, Text(parent.Get()), m_thisWindow, edge, alignment);
     else
@@ -233,6 +239,15 @@ void ZRSubwindowStatement::Exec(ZRExecContext& ctxt)
     ZRObject* object = found.GetObject();
     ZRStack* stack = nullptr;
     ZRAutoRef<ZRNameRef> name;
+    // The operands read after the button or stack may run a handler that deletes it.
+    const bool held = object != nullptr &&
+                      (object->GetType() == kZRObjectTypeButton || object->GetType() == kZRObjectTypeStack);
+    auto gone = [&]() {
+        if (!held || found.GetObject() != nullptr)
+            return false;
+        ctxt.ThrowError(kErrorSubwindow);
+        return true;
+    };
     if (object != nullptr && object->GetType() == kZRObjectTypeButton) {
         if (m_mode != kZRStackModePopup) {
             ctxt.ThrowError(kErrorButtonMode);
@@ -240,7 +255,7 @@ void ZRSubwindowStatement::Exec(ZRExecContext& ctxt)
         }
         ZRPoint storage{0, 0};
         ZRPoint* point = &storage;
-        if (ctxt.EvalOptionalExprAsPoint(m_position, nullptr, kErrorSubwindow, &point))
+        if (ctxt.EvalOptionalExprAsPoint(m_position, nullptr, kErrorSubwindow, &point) && !gone())
             ZRInterfaceExecPopupButton(ctxt, object, point);
         return;
     }
@@ -252,7 +267,7 @@ void ZRSubwindowStatement::Exec(ZRExecContext& ctxt)
     switch (m_mode) {
     case kZRStackModeSheet: {
         ZRAutoRef<ZRNameRef> parent;
-        if (!ctxt.EvalOptionalExprAsNullableName(m_parent, kErrorSubwindow, parent.Out()))
+        if (!ctxt.EvalOptionalExprAsNullableName(m_parent, kErrorSubwindow, parent.Out()) || gone())
             return;
         if (stack != nullptr)
             ZRInterfaceExecSheetStack(ctxt, stack, Text(parent.Get()), m_thisWindow);
@@ -268,7 +283,7 @@ void ZRSubwindowStatement::Exec(ZRExecContext& ctxt)
     case kZRStackModeOption: {
         ZRPoint storage{0, 0};
         ZRPoint* point = &storage;
-        if (!ctxt.EvalOptionalExprAsPoint(m_position, nullptr, kErrorSubwindow, &point))
+        if (!ctxt.EvalOptionalExprAsPoint(m_position, nullptr, kErrorSubwindow, &point) || gone())
             return;
         if (stack != nullptr)
             ZRInterfaceExecMenuStack(ctxt, stack, point, m_mode);
