@@ -529,8 +529,14 @@ void ZRImportStatement::Exec(ZRExecContext& ctxt)
     ZRObject* owner = nullptr;
     if (m_object != nullptr && (owner = ImportContainer(ctxt, m_object)) == nullptr)
         return;
+    // The mask's path may run a handler that deletes the group or card to import into.
+    const ZRObjectHandle held(owner);
     ZRAutoRef<ZRStringRef> mask;
     if (!ctxt.EvalOptionalExprAsNullableString(m_window, kErrorImportOperand, mask.Out()))
         return;
+    if (owner != nullptr && !held.IsValid()) {
+        ctxt.ThrowError(kErrorImportContainer);
+        return;
+    }
     ZRInterfaceExecImportImage(ctxt, path.Get(), mask.Get(), owner);
 }
