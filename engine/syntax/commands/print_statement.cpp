@@ -14,6 +14,7 @@
 #include "library/printing.h"
 #include "objects/card.h"
 #include "objects/default_stack.h"
+#include "objects/object_handle.h"
 #include "objects/stack.h"
 #include "syntax/keyword_table.h"
 #include "syntax/operand_lists.h"
@@ -229,8 +230,15 @@ void ZRPrintStatement::Exec(ZRExecContext& ctxt)
                 return;
             }
         }
-        if (EvalArea(ctxt, m_first, m_second, &area, &hasArea))
-            ZRPrintingExecPrintAllCards(ctxt, stack, m_form == kFormMarked, hasArea ? &area : nullptr);
+        // The area may run a handler that deletes the stack.
+        const ZRObjectHandle held(stack);
+        if (!EvalArea(ctxt, m_first, m_second, &area, &hasArea))
+            return;
+        if (stack != nullptr && !held.IsValid()) {
+            ctxt.ThrowError(kErrorNoObject);
+            return;
+        }
+        ZRPrintingExecPrintAllCards(ctxt, stack, m_form == kFormMarked, hasArea ? &area : nullptr);
         return;
     }
     case kFormBreak:
@@ -248,8 +256,14 @@ void ZRPrintStatement::Exec(ZRExecContext& ctxt)
         } else if (auto* stack = dynamic_cast<ZRStack*>(ZRdefaultstack.Get())) {
             object = stack->GetCurrentCard();
         }
+        // The area and the rectangle may run a handler that deletes the card or stack.
+        const ZRObjectHandle held(object);
         if (!EvalArea(ctxt, m_first, m_second, &area, &hasArea))
             return;
+        if (object != nullptr && !held.IsValid()) {
+            ctxt.ThrowError(kErrorNoObject);
+            return;
+        }
         if (auto* stack = dynamic_cast<ZRStack*>(object)) {
             ZRPrintingExecPrintAllCards(ctxt, stack, false, hasArea ? &area : nullptr);
             return;
@@ -261,8 +275,13 @@ void ZRPrintStatement::Exec(ZRExecContext& ctxt)
         }
         if (m_third != nullptr) {
             ZRRectangle into;
-            if (ctxt.EvalExprAsRectangle(m_third, kErrorRect, &into))
-                ZRPrintingExecPrintCardIntoRect(ctxt, card, hasArea ? &area : nullptr, into);
+            if (!ctxt.EvalExprAsRectangle(m_third, kErrorRect, &into))
+                return;
+            if (!held.IsValid()) {
+                ctxt.ThrowError(kErrorNoObject);
+                return;
+            }
+            ZRPrintingExecPrintCardIntoRect(ctxt, card, hasArea ? &area : nullptr, into);
             return;
         }
         ZRPrintingExecPrintCard(ctxt, card, hasArea ? &area : nullptr);
