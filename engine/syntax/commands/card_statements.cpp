@@ -484,7 +484,9 @@ bool ZRGoStatement::EvalStack(ZRExecContext& ctxt, ZRStack** outStack, ZRCard** 
         uint32_t id;
         if (!ctxt.EvalNonEmptyExprAsUInt(outer.expression, kErrorGoStack, &id))
             return false;
-        *outStack = *outStack != nullptr ? (*outStack)->FindStackById(id) : nullptr;
+        // Looked up from the default stack after the id: a handler it ran may have deleted it.
+        ZRStack* from = AsStack(ZRdefaultstack.Get());
+        *outStack = from != nullptr ? from->FindStackById(id) : nullptr;
         break;
     }
     case kFormByExpression: {
