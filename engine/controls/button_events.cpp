@@ -404,9 +404,16 @@ bool ZRButton::MouseMove(int16_t x, int16_t y)
     if (m_entryField != nullptr) {
         // The entry field hears where the pointer is, and drags that select its text.
         m_entryField->SetMousePosition(ZRPoint{x, y});
-        if (m_pressToEntry && m_entryField->MouseMove(x, y)) {
-            SetMousePosition(ZRPoint{x, y});
-            return true;
+        if (m_pressToEntry) {
+            // The drag scrolls the entry, whose "scrollbarDrag" handler may delete the button.
+            const ZRObjectHandle self(this);
+            const bool taken = m_entryField->MouseMove(x, y);
+            if (!self.IsValid())
+                return true;
+            if (taken) {
+                SetMousePosition(ZRPoint{x, y});
+                return true;
+            }
         }
     }
     const bool inside = IsInside(x, y);
