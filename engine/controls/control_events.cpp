@@ -135,7 +135,12 @@ bool ZRControl::MouseMove(int16_t x, int16_t y)
         return true;
     }
     if (GetState(kZRControlStateEdges)) {
+        // A scrolling group around the control follows the handle, and its "scrollbarDrag"
+        // handler may delete the control.
+        const ZRObjectHandle self(this);
         ResizeByHandle(x, y);
+        if (!self.IsValid())
+            return true;
         MarkPropertyChanged(kZRPropertyRect);
         SendPointMessage(ZREngineName<"mouseMove">(), x, y);
         return true;
