@@ -704,7 +704,11 @@ void ZRButton::DeliverMenuPick(ZRStringRef text)
 void ZRButton::TakeMenuPick(ZRStringRef picked, uint16_t item)
 {
     ZRAutoRef<ZRStringRef> text(ZRRetain(picked));
+    // A menu stack the button names hears that it closes, and a handler of that may delete the button.
+    const ZRObjectHandle self(this);
     CloseMenu(true, true);
+    if (!self.IsValid())
+        return;
     if (item != 0)
         SetMenuHistoryQuietly(item);
     // The item chosen is what the button shows, from a menu stack it names as from its own lines.
