@@ -145,11 +145,12 @@ void ZRGroup::FocusMember(ZRControl* control)
     }
     const ZRObjectHandle self(this);
     const ZRObjectHandle taker(member);
+    const ZRObjectHandle wanted(control);
     if (ZRControl* old = AsControl(m_focusedControl)) {
         m_focusedControl.Clear();
         old->FocusOut();
-        // Its handler took the focus elsewhere.
-        if (!self.IsValid() || m_focusedControl.IsValid() || !taker.IsValid())
+        // Its handler took the focus elsewhere, or deleted the control the focus was going to.
+        if (!self.IsValid() || m_focusedControl.IsValid() || !taker.IsValid() || !wanted.IsValid())
             return;
     }
     if (nested != nullptr)
