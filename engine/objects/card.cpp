@@ -59,6 +59,8 @@ ZRCard::ZRCard(const ZRCard& source) : ZRObject(source)
 
 ZRCard::~ZRCard()
 {
+    // An opening walk that deleted its card stops without looking at it again.
+    m_opening = nullptr;
     while (GetOpenCount() > 0)
         Close();
     DeleteReferences();
@@ -140,23 +142,29 @@ void ZRCard::TidyReferences()
     }
 }
 
+struct ZRCard::ShownWalk {
+    std::vector<ZRObjectHandle> controls;
+    size_t next = 0;  // the first control not reached yet
+    bool ended = false;
+    ShownWalk* outer = nullptr;  // the opening walk a nested opening interrupted
+};
+
 template <typename F>
-bool ZRCard::ForEachShownControl(bool whileShown, F f)
+bool ZRCard::ForEachShownControl(bool whileShown, ShownWalk& walk, F f)
 {
     // A widget's module hears of its control opening or closing and may reach scripts, which may
     // delete or move the controls still to come, or the card: the walk goes over handles taken
     // first, passes what is gone (and with whileShown what is no longer on the card), and ends
     // when the card goes.
     ZRObjectHandle self(this);
-    std::vector<ZRObjectHandle> controls;
     ZRRingForEach(m_objects, [&](ZRObjectPointer* reference) {
         if (ZRControl* control = reference->GetObject())
-            controls.emplace_back(control);
+            walk.controls.emplace_back(control);
         return true;
     });
     const uint32_t changes = m_shownChanges;
-    for (const ZRObjectHandle& handle : controls) {
-        auto* control = static_cast<ZRControl*>(handle.Get());
+    while (walk.next < walk.controls.size() && !walk.ended) {
+        auto* control = static_cast<ZRControl*>(walk.controls[walk.next++].Get());
         if (control == nullptr || (whileShown && m_shownChanges != changes && FindObjectPointer(control) == nullptr))
             continue;
         f(control);
@@ -170,12 +178,16 @@ uint32_t ZRCard::Open()
 {
     TidyReferences();
     uint32_t count = ZRObject::Open();
+    ShownWalk walk;
+    walk.outer = m_opening;
+    m_opening = &walk;
     // A control moved meanwhile into a group of the card opens with the group, or opened with it.
-    if (!ForEachShownControl(true, [this](ZRControl* control) {
+    if (!ForEachShownControl(true, walk, [this](ZRControl* control) {
             control->SetParent(this);
             control->Open();
         }))
         return count;
+    m_opening = walk.outer;
     m_openingDefaultButton = m_actingDefaultButton;
     if (count == 1) {
         // The focus and the mouse start afresh each time the card opens.
@@ -194,8 +206,20 @@ void ZRCard::Close()
         return;
     ZRObject::Close();
     // A control moved meanwhile into a group of the card, or taken off it while the card was
-    // counted closed, still closes.
-    if (!ForEachShownControl(false, [](ZRControl* control) { control->Close(); }))
+    // counted closed, still closes. A handler reached from the card's opening that closes it (by
+    // going to another card) ends that opening: the controls it had not reached were not opened
+    // for it, so they are neither opened on the closed card nor closed here.
+    std::vector<ZRObjectHandle> unreached;
+    if (m_opening != nullptr && !m_opening->ended) {
+        m_opening->ended = true;
+        unreached.assign(m_opening->controls.begin() + ptrdiff_t(m_opening->next), m_opening->controls.end());
+    }
+    ShownWalk walk;
+    if (!ForEachShownControl(false, walk, [&unreached](ZRControl* control) {
+            if (std::none_of(unreached.begin(), unreached.end(),
+                             [control](const ZRObjectHandle& handle) { return handle.Get() == control; }))
+                control->Close();
+        }))
         return;
     ClearObjectHandles();
     if (ZRTooltip* tip = ZRTooltipGet())

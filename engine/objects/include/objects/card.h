@@ -263,10 +263,13 @@ public:
 private:
     // Runs a layer operation on every control of the card.
     void ForEachControl(void (ZRObject::*operation)());
-    // Calls f on each control the card showed, bottom first, as long as the card exists: false
-    // when it went meanwhile. With whileShown, a control no longer on the card is passed.
+    // A walk over the controls the card showed when it began, and how far it got.
+    struct ShownWalk;
+    // Calls f on each control of the walk, bottom first, as long as the card exists and the walk
+    // is not ended: false when the card went meanwhile. With whileShown, a control no longer on
+    // the card is passed.
     template <typename F>
-    bool ForEachShownControl(bool whileShown, F f);
+    bool ForEachShownControl(bool whileShown, ShownWalk& walk, F f);
     // Lookup helpers: drops references to controls that are gone (on a closed card), the
     // HyperCard addressing rule, the card-or-background filter, and a walk over the qualifying
     // controls (f answers false to stop; false when stopped).
@@ -298,6 +301,8 @@ private:
     // Counts changes to which controls the references show: a walk that runs handlers knows its
     // controls are still on the card while the count has not moved.
     uint32_t m_shownChanges = 0;
+    // The opening walk in progress, which a close of the card meanwhile ends.
+    ShownWalk* m_opening = nullptr;
     // The ring of controls read with the card from a pickle and not placed yet.
     ZRControl* m_carried = nullptr;
     // No reference of the card holds an id above this one (it only rises): a control given a new
