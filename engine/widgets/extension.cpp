@@ -1,8 +1,8 @@
 // The registry of module extensions and the statements that load and unload them. The registry is
 // a list with the most recently registered entry first; an entry holds its module (and a library
 // module's shared instance) for as long as it lives, so unloading is refused while anything else
-// still holds the module. Support modules read together with a main module stay loaded only while
-// the main module links to them.
+// still holds the module or that instance (as a module that uses the library does). Support
+// modules read together with a main module stay loaded only while the main module links to them.
 #include "widgets/extension.h"
 
 #include <new>
@@ -195,8 +195,11 @@ void ZRExtensionUnload(ZRExecContext& ctxt, ZRStringRef name)
         SetResult("module not loaded");
         return;
     }
+    // A module that uses a library holds the library's instance, not its module: unloaded under
+    // it, the library could not be loaded again while that module kept it.
     uint32_t holders = ZRScriptIsModuleALibrary(entry->module) ? 2 : 1;
-    if (ZRScriptGetRetainCountOfModule(entry->module) != holders) {
+    if (ZRScriptGetRetainCountOfModule(entry->module) != holders ||
+        (entry->instance != nullptr && !ZRScriptIsInstanceHeldOnlyByItself(entry->instance, 1))) {
         SetResult("module in use");
         return;
     }
