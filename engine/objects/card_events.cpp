@@ -192,7 +192,11 @@ void ZRCard::FocusIn()
 {
     if (!m_focused.IsValid() && m_previousFocus.IsValid()) {
         m_focused = m_previousFocus;
+        // The control's focus handlers may delete the card and, waiting with messages, destroy it.
+        const ZRObjectHandle self(this);
         AsControl(m_focused)->FocusIn();
+        if (!self.IsValid())
+            return;
     }
     if (!m_focused.IsValid())
         CanFocusNext(true);
