@@ -367,7 +367,10 @@ bool ZRCard::MouseMove(int16_t x, int16_t y)
         if (ZRControl* holder = AsControl(m_mouse)) {
             if (holder->MouseMove(x, y))
                 return true;
-            // Refused: given once more, as the pointer may have left it meanwhile.
+            // Refused: given once more, as the pointer may have left it meanwhile, unless the
+            // handlers it reached deleted the card.
+            if (!self.IsValid())
+                return false;
             if (ZRControl* again = AsControl(m_mouse))
                 again->MouseMove(x, y);
         } else {
@@ -412,7 +415,7 @@ bool ZRCard::MouseMove(int16_t x, int16_t y)
             continue;
         if (control->MouseMove(x, y)) {
             found = AsControl(controls[i]);
-        } else if (controls[i].IsValid() && controls[i] == m_mouse) {
+        } else if (self.IsValid() && controls[i].IsValid() && controls[i] == m_mouse) {
             m_mouse.Clear();
             control->MouseLeave();
         }
