@@ -64,7 +64,9 @@ void ListEntries(ZRExecContext& ctxt, bool files, bool detailed, ZRStringRef* ou
 {
     if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
         return;
-    if (!ZRSystemListFolderEntries(nullptr, files, detailed, true, out)) {
+    // Detailed names are URL-encoded native bytes, as files(folder, "detailed") gives them, so that
+    // urlDecode turns each back into its name; only the "detailed-utf8" form encodes UTF-8.
+    if (!ZRSystemListFolderEntries(nullptr, files, detailed, false, out)) {
         ZRErrorReset();
         ctxt.SetStatus(kZRExecStatusError);
     }
