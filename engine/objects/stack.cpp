@@ -33,6 +33,7 @@
 #include "runtime/event_queue.h"
 #include "runtime/ui_context.h"
 #include "syntax/property_code.h"
+#include "system/system.h"
 
 ZRExternalHandlerListFactory ZRexternalhandlerlistfactory = nullptr;
 
@@ -97,10 +98,11 @@ void ReplaceRetained(T& field, T value)
         ZRValueRelease(old);
 }
 
-// Names an unnamed copy from the clock's whole seconds.
+// Names an unnamed copy from the whole seconds of "the seconds", so that the names of a run after
+// the machine restarted do not meet those of earlier runs.
 void NameCopy(ZRStack* copy)
 {
-    uint32_t seconds = uint32_t(ZRRunloopGetTime());
+    uint32_t seconds = uint32_t(ZRSystemGetTime());
     ZRAutoRef<ZRStringRef> text;
     bool made;
     if (seconds != s_lastCopySecond || s_copyCounter == 0) {

@@ -20,6 +20,7 @@
 #include "stack_fixture.h"
 #include "support/test_clock.h"
 #include "syntax/property_code.h"
+#include "system/system.h"
 
 namespace {
 
@@ -101,7 +102,18 @@ private:
 
 TEST_F(StackLife, UnnamedCopiesWithinOneSecondAreNumbered)
 {
-    TestClock clock(5000000000);  // 5000 seconds
+    // Names follow the seconds since 1970, whatever the monotonic clock reads. The real clocks
+    // come back once the test clock has gone.
+    struct RealClocks {
+        ~RealClocks()
+        {
+            ZRPlatformClockSetWallReading(nullptr);
+            ZRSystemResetTimeBase();
+        }
+    } realClocks;
+    TestClock clock(7000000000);
+    ZRPlatformClockSetWallReading([] { return 5000.0; });
+    ZRSystemResetTimeBase();
     ZRStack source;
     source.SetId(1100);
     AppendCard(&source, "one");
