@@ -374,7 +374,7 @@ uint32_t ZRDispatcher::RegisterLoadedStack(ZRStringRef path, ZRStack** stack)
     // Bytes from no file compare as the empty path, as a stack made from data has no file name.
     ZRStringRef given = path != nullptr ? path : kZREmptyString;
     ZRStringRef clashPath = clash->GetFileName();
-    if (clashPath != nullptr && ZRStringIsEqualTo(clashPath, given, kZRStringOptionCaseless))
+    if (clashPath != nullptr && ZRStringIsEqualTo(clashPath, given, kZRStringOptionExact))
         return 0;
     ZRStack* defaultStack = static_cast<ZRStack*>(ZRdefaultstack.Get());
     ZRCard* card = defaultStack != nullptr ? defaultStack->GetCurrentCard() : nullptr;

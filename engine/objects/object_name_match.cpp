@@ -1,6 +1,6 @@
 // The name-matching rule. Kind words are ASCII, so the written text's first units are compared
 // with them by ASCII case folding; the object's name is compared with the foundation's folded
-// string comparison, which never fails.
+// string comparison, which never fails, and a file name exactly.
 #include "objects/object_name_match.h"
 
 #include <cstring>
@@ -24,14 +24,12 @@ bool BeginsWithWord(ZRStringRef text, const char* word)
     return true;
 }
 
-}  // namespace
-
-bool ZRObjectNameMatches(ZRStringRef written, ZRObjectType type, ZRNameRef name)
+// The rule for a name's text, compared under the given options.
+bool TextMatches(ZRStringRef written, ZRObjectType type, ZRStringRef nameText, ZRStringOptions options)
 {
-    if (name == nullptr || ZRNameIsEmpty(name) || ZRStringIsEmpty(written))
+    if (ZRStringIsEmpty(written))
         return false;
-    ZRStringRef nameText = ZRNameGetString(name);
-    if (ZRStringIsEqualTo(written, nameText, kZRStringOptionFolded))
+    if (ZRStringIsEqualTo(written, nameText, options))
         return true;
 
     const uint32_t length = ZRStringGetLength(written);
@@ -44,5 +42,21 @@ bool ZRObjectNameMatches(ZRStringRef written, ZRObjectType type, ZRNameRef name)
     const uint32_t nameLength = ZRStringGetLength(nameText);
     const uint32_t closing = quote + 1 + nameLength;
     return closing < length && ZRStringGetCharAtIndex(written, closing) == u'"' &&
-           ZRStringSubstringIsEqualTo(written, ZRRange{quote + 1, nameLength}, nameText, kZRStringOptionFolded);
+           ZRStringSubstringIsEqualTo(written, ZRRange{quote + 1, nameLength}, nameText, options);
+}
+
+}  // namespace
+
+bool ZRObjectNameMatches(ZRStringRef written, ZRObjectType type, ZRNameRef name)
+{
+    if (name == nullptr || ZRNameIsEmpty(name))
+        return false;
+    return TextMatches(written, type, ZRNameGetString(name), kZRStringOptionFolded);
+}
+
+bool ZRObjectNameMatchesFileName(ZRStringRef written, ZRObjectType type, ZRStringRef fileName)
+{
+    if (fileName == nullptr || ZRStringIsEmpty(fileName))
+        return false;
+    return TextMatches(written, type, fileName, kZRStringOptionExact);
 }

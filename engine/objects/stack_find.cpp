@@ -74,14 +74,7 @@ ZRStack* ZRStack::MatchesName(ZRObjectType kind, ZRStringRef name)
         return nullptr;
     if (ZRObjectNameMatches(name, kZRObjectTypeStack, GetName()))
         return this;
-    if (m_fileName == nullptr || ZRStringIsEmpty(m_fileName))
-        return nullptr;
-    ZRAutoRef<ZRNameRef> fileName;
-    if (!ZRNameCreate(m_fileName, fileName.Out())) {
-        ZRErrorReset();
-        return nullptr;
-    }
-    return ZRObjectNameMatches(name, kZRObjectTypeStack, fileName.Get()) ? this : nullptr;
+    return ZRObjectNameMatchesFileName(name, kZRObjectTypeStack, m_fileName) ? this : nullptr;
 }
 
 ZRStack* ZRStack::FindSubstackByName(ZRStringRef name)

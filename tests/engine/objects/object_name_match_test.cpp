@@ -1,5 +1,5 @@
 // Matching written names against objects: plain names without regard to case, the kind word with
-// the name in quotes, and the cases that must not match.
+// the name in quotes, file names exactly, and the cases that must not match.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -51,6 +51,34 @@ TEST(ObjectNameMatches, Cases)
     ZRAutoRef<ZRStringRef> written;
     ASSERT_TRUE(ZRStringCreateWithCString("OK", written.Out()));
     EXPECT_FALSE(ZRObjectNameMatches(written.Get(), kZRObjectTypeButton, nullptr));
+}
+
+TEST(ObjectNameMatches, FileNamesMatchExactly)
+{
+    struct Case {
+        const char* written;
+        const char* fileName;
+        bool matches;
+    };
+    static constexpr Case kCases[] = {
+        {"/tmp/a.wex", "/tmp/a.wex", true},
+        {"/tmp/A.wex", "/tmp/a.wex", false},
+        {"stack \"/tmp/a.wex\"", "/tmp/a.wex", true},
+        {"STACK \"/tmp/a.wex\"", "/tmp/a.wex", true},
+        {"stack \"/tmp/A.wex\"", "/tmp/a.wex", false},
+        {"/tmp/a.wex", "", false},
+        {"", "/tmp/a.wex", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.written << " / " << c.fileName);
+        ZRAutoRef<ZRStringRef> written, fileName;
+        ASSERT_TRUE(ZRStringCreateWithCString(c.written, written.Out()));
+        ASSERT_TRUE(ZRStringCreateWithCString(c.fileName, fileName.Out()));
+        EXPECT_EQ(ZRObjectNameMatchesFileName(written.Get(), kZRObjectTypeStack, fileName.Get()), c.matches);
+    }
+    ZRAutoRef<ZRStringRef> written;
+    ASSERT_TRUE(ZRStringCreateWithCString("/tmp/a.wex", written.Out()));
+    EXPECT_FALSE(ZRObjectNameMatchesFileName(written.Get(), kZRObjectTypeStack, nullptr));
 }
 
 }  // namespace

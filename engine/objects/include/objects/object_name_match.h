@@ -10,3 +10,7 @@
 // word of type (caselessly) and, at its first double quote, continues with the object's name and
 // a closing double quote. An empty written name or an object without a name never matches.
 bool ZRObjectNameMatches(ZRStringRef written, ZRObjectType type, ZRNameRef name);
+
+// The same rule for a stack's file name taken as its name, compared exactly: file names that
+// differ only in case name different files here. An empty or missing file name never matches.
+bool ZRObjectNameMatchesFileName(ZRStringRef written, ZRObjectType type, ZRStringRef fileName);
