@@ -53,8 +53,11 @@ void EditMenuItem(ZRExecContext& ctxt, const ZRObjectChunkTarget& item, MenuEdit
         break;
     case MenuEdit::kHilite:
     case MenuEdit::kUnhilite:
+        // Only a mark's letter changes: an item whose text merely has an "n" there keeps it.
         range = ZRRange{start + (disabled ? 2u : 1u), 1};
-        with = range.offset < length ? Replacement(edit, ZRStringGetCharAtIndex(text.Get(), range.offset)) : nullptr;
+        with = range.offset < length && ZRStringGetCharAtIndex(text.Get(), range.offset - 1) == u'!'
+                   ? Replacement(edit, ZRStringGetCharAtIndex(text.Get(), range.offset))
+                   : nullptr;
         break;
     }
     if (with == nullptr)
