@@ -304,6 +304,12 @@ bool ZRWidgetBase::DispatchHandler(const char* name, ZRValueRef* arguments, uint
 
 bool ZRWidgetBase::DispatchHandlerNamed(ZRNameRef name, ZRValueRef* arguments, uint32_t count, ZRValueRef* result)
 {
+    // A literal's name that could not be made: out-of-memory is pending, a failure like any other.
+    if (name == nullptr) [[unlikely]] {
+        if (ZRWidget* host = GetHost())
+            host->ReportModuleError();
+        return false;
+    }
     if (m_instance == nullptr)
         return true;
     // As in CallHandler: the widget outlives a handler that lets go of it.

@@ -864,26 +864,28 @@ TEST(Array, OutOfMemoryStoresNothing)
 }
 
 // ZRNAME makes a literal's name on first use and gives null when memory runs out then: a keyed call
-// handed that null fails with out-of-memory rather than reading through it.
+// handed that null fails with out-of-memory rather than reading through it. The keys are too long
+// for a string's inline room, so making their text allocates.
 TEST(Array, LiteralKeysThatCannotBeMadeFailCleanly)
 {
     ZRAutoRef<ZRArrayRef> array = Mutable();
-    Store(array.Get(), "fetched literal", 1);
-    Store(array.Get(), "removed literal", 2);
+    Store(array.Get(), "fetched literal key of the test", 1);
+    Store(array.Get(), "removed literal key of the test", 2);
     ZRAutoRef<ZRNumberRef> value = Num(3);
     ExpectCleanAllocationFailures(
-        [&] { return ZRArrayStoreValue(array.Get(), true, ZRNAME("stored literal"), value.Get()); },
+        [&] { return ZRArrayStoreValue(array.Get(), true, ZRNAME("stored literal key of the test"), value.Get()); },
         [&] { EXPECT_EQ(ZRArrayGetCount(array.Get()), 2u); });
     ExpectCleanAllocationFailures(
         [&] {
             ZRValueRef fetched;
-            return ZRArrayFetchValue(array.Get(), true, ZRNAME("fetched literal"), &fetched);
+            return ZRArrayFetchValue(array.Get(), true, ZRNAME("fetched literal key of the test"), &fetched);
         },
         [] {});
-    ExpectCleanAllocationFailures([&] { return ZRArrayRemoveValue(array.Get(), true, ZRNAME("removed literal")); },
-                                  [&] { EXPECT_EQ(Fetch(array.Get(), "removed literal"), 2); });
-    EXPECT_EQ(Fetch(array.Get(), "stored literal"), 3);
-    EXPECT_EQ(Fetch(array.Get(), "removed literal"), -1);
+    ExpectCleanAllocationFailures(
+        [&] { return ZRArrayRemoveValue(array.Get(), true, ZRNAME("removed literal key of the test")); },
+        [&] { EXPECT_EQ(Fetch(array.Get(), "removed literal key of the test"), 2); });
+    EXPECT_EQ(Fetch(array.Get(), "stored literal key of the test"), 3);
+    EXPECT_EQ(Fetch(array.Get(), "removed literal key of the test"), -1);
 }
 
 }  // namespace

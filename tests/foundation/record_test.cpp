@@ -60,27 +60,29 @@ TEST_F(RecordTest, MutableRecordsStartNullAndFindFieldsCaselessly)
 }
 
 // ZRNAME gives null when memory runs out as it first makes a literal's name: a field lookup handed
-// that null fails with out-of-memory rather than reading through it.
+// that null fails with out-of-memory rather than reading through it (the names are too long for
+// a string's inline room, so making their text allocates).
 TEST_F(RecordTest, LiteralFieldNamesThatCannotBeMadeFailCleanly)
 {
     ZRAutoRef<ZRNameRef> stored, fetched;
-    ASSERT_TRUE(ZRNameCreateWithNativeChars("Stored Field", 12, stored.Out()));
-    ASSERT_TRUE(ZRNameCreateWithNativeChars("Fetched Field", 13, fetched.Out()));
+    ASSERT_TRUE(ZRNameCreateWithNativeChars("Stored Field Of The Test", 24, stored.Out()));
+    ASSERT_TRUE(ZRNameCreateWithNativeChars("Fetched Field Of The Test", 25, fetched.Out()));
     ZRRecordTypeFieldInfo fields[] = {{stored.Get(), kZRNumberTypeInfo}, {fetched.Get(), kZRNumberTypeInfo}};
     ZRAutoRef<ZRTypeInfoRef> type;
     ASSERT_TRUE(ZRRecordTypeInfoCreate(fields, 2, type.Out()));
     ZRAutoRef<ZRRecordRef> record;
     ASSERT_TRUE(ZRRecordCreateMutable(type.Get(), record.Out()));
-    ExpectCleanAllocationFailures([&] { return ZRRecordStoreValue(record.Get(), ZRNAME("stored field"), m_one.Get()); },
-                                  [&] {
-                                      ZRValueRef value = nullptr;
-                                      ASSERT_TRUE(ZRRecordFetchValue(record.Get(), stored.Get(), &value));
-                                      EXPECT_EQ(value, kZRNull);
-                                  });
+    ExpectCleanAllocationFailures(
+        [&] { return ZRRecordStoreValue(record.Get(), ZRNAME("stored field of the test"), m_one.Get()); },
+        [&] {
+            ZRValueRef value = nullptr;
+            ASSERT_TRUE(ZRRecordFetchValue(record.Get(), stored.Get(), &value));
+            EXPECT_EQ(value, kZRNull);
+        });
     ExpectCleanAllocationFailures(
         [&] {
             ZRValueRef value;
-            return ZRRecordFetchValue(record.Get(), ZRNAME("fetched field"), &value);
+            return ZRRecordFetchValue(record.Get(), ZRNAME("fetched field of the test"), &value);
         },
         [] {});
 }

@@ -170,20 +170,20 @@ TEST(TypeInfo, LiteralsThatCannotBeMadeFailCreationCleanly)
     ZRAutoRef<ZRTypeInfoRef> errorType, customType, alias;
     ExpectCleanAllocationFailures(
         [&] {
-            return ZRNamedErrorTypeInfoCreate(ZRNAME("test.LiteralFailure"), ZRNAME("literal domain"),
+            return ZRNamedErrorTypeInfoCreate(ZRNAME("test.LiteralFailure"), ZRNAME("literal domain of the test"),
                                               ZRSTR("literal failure message"), errorType.Out());
         },
         [] {});
-    EXPECT_EQ(ZRNameGetString(ZRErrorTypeInfoGetDomain(errorType.Get())), ZRSTR("literal domain"));
+    EXPECT_EQ(ZRNameGetString(ZRErrorTypeInfoGetDomain(errorType.Get())), ZRSTR("literal domain of the test"));
     static constexpr ZRValueCustomCallbacks kCallbacks = {};
     ExpectCleanAllocationFailures(
         [&] {
-            return ZRNamedCustomTypeInfoCreate(ZRNAME("test.LiteralCustom"), kZRNullTypeInfo, &kCallbacks,
+            return ZRNamedCustomTypeInfoCreate(ZRNAME("test.LiteralCustomType"), kZRNullTypeInfo, &kCallbacks,
                                                customType.Out());
         },
         [] {});
     ExpectCleanAllocationFailures(
-        [&] { return ZRAliasTypeInfoCreate(ZRNAME("test.LiteralAlias"), kZRNumberTypeInfo, alias.Out()); }, [] {});
+        [&] { return ZRAliasTypeInfoCreate(ZRNAME("test.LiteralAliasType"), kZRNumberTypeInfo, alias.Out()); }, [] {});
     EXPECT_EQ(ZRAliasTypeInfoGetTarget(alias.Get()), kZRNumberTypeInfo);
 }
 

@@ -93,11 +93,12 @@ TEST_F(VariableTest, DollarGlobalsMirrorTheEnvironment)
 TEST_F(VariableTest, LiteralNamesThatCannotBeMadeFailCleanly)
 {
     ZRVariable* variable = nullptr;
-    ExpectCleanAllocationFailures([&] { return ZRVariableCreateWithName(ZRNAME("literalLocal"), &variable); }, [] {});
+    ExpectCleanAllocationFailures([&] { return ZRVariableCreateWithName(ZRNAME("literalLocalOfTheTest"), &variable); },
+                                  [] {});
     delete variable;
-    ExpectCleanAllocationFailures([&] { return ZRVariableEnsureGlobal(ZRNAME("literalGlobal"), &variable); },
-                                  [] { EXPECT_EQ(ZRVariableFindGlobalByCString("literalGlobal"), nullptr); });
-    EXPECT_EQ(ZRVariableFindGlobalByCString("literalGlobal"), variable);
+    ExpectCleanAllocationFailures([&] { return ZRVariableEnsureGlobal(ZRNAME("literalGlobalOfTheTest"), &variable); },
+                                  [] { EXPECT_EQ(ZRVariableFindGlobalByCString("literalGlobalOfTheTest"), nullptr); });
+    EXPECT_EQ(ZRVariableFindGlobalByCString("literalGlobalOfTheTest"), variable);
 }
 
 TEST_F(VariableTest, GlobalsAreFoundByNameWithoutRegardToCase)

@@ -11,6 +11,7 @@
 #include "modules/runtime/module_fixture.h"
 #include "modules/script_instance.h"
 #include "modules/script_module.h"
+#include "support/allocation_faults.h"
 
 namespace {
 
@@ -148,6 +149,13 @@ TEST(Instance, CallsByName)
     EXPECT_EQ(TakeErrorMessage(), "No handler absent in module test.instance.props");
     ASSERT_TRUE(ZRScriptCallHandlerOfInstanceIfFound(instance, ZRNAME("absent"), nullptr, 0, result.Out()));
     EXPECT_EQ(result.Get(), kZRNull);
+    // A host names handlers by literal; one whose name cannot be made is no missing handler.
+    ExpectCleanAllocationFailures(
+        [&] {
+            return ZRScriptCallHandlerOfInstanceIfFound(instance, ZRNAME("literalAbsentHandlerName"), nullptr, 0,
+                                                        result.Out());
+        },
+        [] {});
     // Only handlers are called by name.
     EXPECT_FALSE(CallHandler(instance, "Name", {}, result.Out()));
     EXPECT_EQ(TakeErrorMessage(), "No handler Name in module test.instance.props");
