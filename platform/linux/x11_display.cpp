@@ -148,7 +148,9 @@ void ComposeMessage(ZRHostDisplay* display, ZRHostMessage* message)
     message->caret = display->composition.caret;
 }
 
-// Xft.dpi from the resource string the server keeps; 0 when unset or not a number.
+// Xft.dpi from the resource string the server keeps; 0 when unset or not a number. Any program
+// may set it: a value below one dot per inch is no screen's, and its scale (the value over 96)
+// would round to nothing in single precision, leaving every coordinate divided by zero.
 double ResourceDpi(Display* display)
 {
     const char* resources = XResourceManagerString(display);
@@ -159,7 +161,7 @@ double ResourceDpi(Display* display)
         if (std::strncmp(line, "Xft.dpi:", 8) == 0) {
             char* stop = nullptr;
             double dpi = std::strtod(line + 8, &stop);
-            return stop != line + 8 && dpi > 0 && dpi < 10000 ? dpi : 0;
+            return stop != line + 8 && dpi >= 1 && dpi < 10000 ? dpi : 0;
         }
         line = end != nullptr ? end + 1 : nullptr;
     }

@@ -654,6 +654,26 @@ TEST_F(X11Screen, DisplaysComeFromTheServerWithTheirWorkingAreaAndDotsPerInch)
     EXPECT_EQ(monitors[0].workHeight, 770u);
     ZRHostDisplayClose(second);
 
+    // Any program may set the resources: a value no screen has counts as none, 96 dots per inch,
+    // where a scale rounding to nothing would have divided every coordinate by zero.
+    struct DpiCase {
+        const char* resources;
+        double dpi;
+    };
+    static constexpr DpiCase kDpiCases[] = {
+        {"Xft.dpi:\t72\n", 72},    {"Xft.dpi:\t1\n", 1},      {"Xft.dpi:\t1e-300\n", 96}, {"Xft.dpi:\t0.5\n", 96},
+        {"Xft.dpi:\t0\n", 96},     {"Xft.dpi:\t-144\n", 96},  {"Xft.dpi:\tnan\n", 96},    {"Xft.dpi:\tinf\n", 96},
+        {"Xft.dpi:\t20000\n", 96}, {"Xft.dpi:\tlarge\n", 96},
+    };
+    for (const DpiCase& c : kDpiCases) {
+        SCOPED_TRACE(c.resources);
+        m_x->SetResources(c.resources);
+        ASSERT_TRUE(ZRHostDisplayOpen(m_name.c_str(), &second));
+        EXPECT_DOUBLE_EQ(ZRHostDisplayGetDpi(second), c.dpi);
+        ZRHostDisplayClose(second);
+    }
+    m_x->ClearDesktopProperties();
+
     // A window of mode 5 keeps within the working area of its display, 16 pixels below its top
     // when asked to keep room for a title.
     ZRRectangle rect{1200, 0, 200, 100};
