@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -271,13 +272,24 @@ std::string URIsOfPaths(ZRStringRef paths)
     return list;
 }
 
+// The bytes of a form, shared by the transfers that send them.
+using SharedBytes = std::shared_ptr<const std::vector<uint8_t>>;
+
 struct Transfer {
     Window requestor;
     Atom property;
     Atom type;
-    std::vector<uint8_t> bytes;
+    SharedBytes bytes;
     size_t offset;
     double deadline;
+};
+
+// A form made for one request: the bytes of a target, made once however many pairs of a MULTIPLE
+// request ask for it; null bytes when the form cannot be given.
+struct Prepared {
+    Atom target;
+    Atom type;
+    SharedBytes bytes;
 };
 
 // The board's forms of a list of X targets: text once (the best target), the named forms, then
@@ -481,7 +493,7 @@ struct ZRHostSelections {
 
     // Owning.
     void Answer(const XSelectionRequestEvent& request);
-    bool Convert(SelectionPeer& peer, Window requestor, Atom target, Atom property);
+    bool Convert(SelectionPeer& peer, Window requestor, Atom target, Atom property, std::vector<Prepared>& prepared);
     std::vector<Atom> Offered(const SelectionPeer& peer);
     bool BytesFor(const SelectionPeer& peer, Atom target, Atom* type, std::vector<uint8_t>* bytes);
     void Progress(Transfer& transfer);
@@ -1057,7 +1069,7 @@ bool ZRHostSelections::Handle(XEvent& event)
             if (transfer.requestor == event.xproperty.window && transfer.property == event.xproperty.atom &&
                 event.xproperty.state == PropertyDelete) {
                 Progress(transfer);
-                if (transfer.offset > transfer.bytes.size()) {
+                if (transfer.offset > transfer.bytes->size()) {
                     const Window requestor = transfer.requestor;
                     transfers.erase(transfers.begin() + std::ptrdiff_t(index));
                     // Another form may still be going to the same reader (MULTIPLE).
@@ -1195,7 +1207,8 @@ bool ZRHostSelections::BytesFor(const SelectionPeer& peer, Atom target, Atom* ty
     return data != nullptr && take(data);
 }
 
-bool ZRHostSelections::Convert(SelectionPeer& peer, Window requestor, Atom target, Atom property)
+bool ZRHostSelections::Convert(SelectionPeer& peer, Window requestor, Atom target, Atom property,
+                               std::vector<Prepared>& prepared)
 {
     if (target == atoms[kTargets]) {
         const std::vector<Atom> targets = Offered(peer);
@@ -1209,38 +1222,57 @@ bool ZRHostSelections::Convert(SelectionPeer& peer, Window requestor, Atom targe
                         reinterpret_cast<const unsigned char*>(&time), 1);
         return true;
     }
-    Atom type;
-    std::vector<uint8_t> bytes;
-    if (!BytesFor(peer, target, &type, &bytes))
+    auto made = std::find_if(prepared.begin(), prepared.end(),
+                             [target](const Prepared& form) { return form.target == target; });
+    if (made == prepared.end()) {
+        try {
+            Prepared form{target, None, nullptr};
+            std::vector<uint8_t> bytes;
+            if (BytesFor(peer, target, &form.type, &bytes))
+                form.bytes = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+            prepared.push_back(std::move(form));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        made = prepared.end() - 1;
+    }
+    if (made->bytes == nullptr)
         return false;
+    const std::vector<uint8_t>& bytes = *made->bytes;
     if (bytes.size() <= kPieceSize) {
-        XChangeProperty(display, requestor, property, type, 8, PropModeReplace, bytes.data(), int(bytes.size()));
+        XChangeProperty(display, requestor, property, made->type, 8, PropModeReplace, bytes.data(), int(bytes.size()));
         return true;
     }
     // Large data goes in pieces, each when the reader has deleted the one before. A reader asks
     // again only when done with what it asked before, and a window gone takes its transfers with
     // it: the server hands its id to the next program, whose pieces must not mix with them.
-    XSelectInput(display, requestor, PropertyChangeMask | StructureNotifyMask);
     std::erase_if(transfers, [requestor, property](const Transfer& transfer) {
         return transfer.requestor == requestor && transfer.property == property;
     });
-    const long size = long(bytes.size());
-    XChangeProperty(display, requestor, property, atoms[kIncr], 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&size), 1);
+    // Each transfer holds its data until its reader is done or quiet: requests past the bound
+    // would pile up the data faster than readers take it, and are refused until one is done.
+    if (transfers.size() >= kZRClipboardMaxConcurrentTransfers)
+        return false;
     try {
-        transfers.push_back(Transfer{requestor, property, type, std::move(bytes), 0, Now() + kZRClipboardReplyTimeout});
+        transfers.push_back(
+            Transfer{requestor, property, made->type, made->bytes, 0, Now() + kZRClipboardReplyTimeout});
     } catch (const std::bad_alloc&) {
         return false;
     }
+    XSelectInput(display, requestor, PropertyChangeMask | StructureNotifyMask);
+    const long size = long(bytes.size());
+    XChangeProperty(display, requestor, property, atoms[kIncr], 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&size), 1);
     return true;
 }
 
 void ZRHostSelections::Progress(Transfer& transfer)
 {
     // The last piece is empty; an offset past the end marks it sent.
-    const size_t count = std::min(kPieceSize, transfer.bytes.size() - std::min(transfer.offset, transfer.bytes.size()));
+    const std::vector<uint8_t>& bytes = *transfer.bytes;
+    const size_t count = std::min(kPieceSize, bytes.size() - std::min(transfer.offset, bytes.size()));
     XChangeProperty(display, transfer.requestor, transfer.property, transfer.type, 8, PropModeReplace,
-                    transfer.bytes.data() + std::min(transfer.offset, transfer.bytes.size()), int(count));
+                    bytes.data() + std::min(transfer.offset, bytes.size()), int(count));
     transfer.offset += count == 0 ? 1 : count;
     transfer.deadline = Now() + kZRClipboardReplyTimeout;
 }
@@ -1259,6 +1291,7 @@ void ZRHostSelections::Answer(const XSelectionRequestEvent& request)
     // Old readers name no property; the target's name serves.
     const Atom property = request.property != None ? request.property : request.target;
     if (peer != nullptr && peer->Owns()) {
+        std::vector<Prepared> prepared;
         if (request.target == atoms[kMultiple]) {
             // Pairs of target and property; a pair that cannot be given has its target set to None.
             Atom type;
@@ -1272,7 +1305,7 @@ void ZRHostSelections::Answer(const XSelectionRequestEvent& request)
                 std::vector<Atom> pairs(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count / 2 * 2);
                 for (size_t index = 0; index + 1 < pairs.size(); index += 2)
                     if (pairs[index] == atoms[kMultiple] ||
-                        !Convert(*peer, request.requestor, pairs[index], pairs[index + 1]))
+                        !Convert(*peer, request.requestor, pairs[index], pairs[index + 1], prepared))
                         pairs[index] = None;
                 XChangeProperty(display, request.requestor, request.property, atoms[kAtomPair], 32, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(pairs.data()), int(pairs.size()));
@@ -1280,7 +1313,7 @@ void ZRHostSelections::Answer(const XSelectionRequestEvent& request)
             }
             if (data != nullptr)
                 XFree(data);
-        } else if (Convert(*peer, request.requestor, request.target, property)) {
+        } else if (Convert(*peer, request.requestor, request.target, property, prepared)) {
             reply.property = property;
         }
     }

@@ -20,6 +20,9 @@ constexpr uint32_t kZRClipboardMaxTransferSize = 64u << 20;
 // How long one form read from another program may take in all, in seconds, however quickly its
 // pieces come: a peer feeding tiny pieces must not hold the engine for ever.
 constexpr double kZRClipboardTransferTimeout = 10;
+// The most readers that large data of the engine's goes to in pieces at once; one more is refused
+// until a transfer ends.
+constexpr uint32_t kZRClipboardMaxConcurrentTransfers = 16;
 
 // The engine's kinds of clipboard data.
 enum ZRRawClipboardKnownType : uint32_t {

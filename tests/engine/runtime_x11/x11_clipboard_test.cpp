@@ -14,11 +14,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "foundation/data.h"
 #include "foundation/memory.h"
@@ -186,6 +188,90 @@ protected:
         return read;
     }
 
+    // Asks for the clipboard's UTF8_STRING under count properties at once (MULTIPLE), as another
+    // program on a connection of its own; how many pairs were granted, and the text read in
+    // pieces from the first of them.
+    std::string ReadManyAsAnotherProgram(int count, int* granted)
+    {
+        *granted = -1;
+        Display* reader = XOpenDisplay(m_name.c_str());
+        if (reader == nullptr)
+            return "(no connection)";
+        const Window window = XCreateSimpleWindow(reader, DefaultRootWindow(reader), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(reader, window, PropertyChangeMask);
+        const Atom utf8 = XInternAtom(reader, "UTF8_STRING", False);
+        const Atom incr = XInternAtom(reader, "INCR", False);
+        const Atom pairsProperty = XInternAtom(reader, "WEXMORAL_TEST_PAIRS", False);
+        std::vector<long> pairs;
+        for (int index = 0; index < count; ++index) {
+            pairs.push_back(long(utf8));
+            pairs.push_back(long(XInternAtom(reader, ("WEXMORAL_TEST_OUT_" + std::to_string(index)).c_str(), False)));
+        }
+        XChangeProperty(reader, window, pairsProperty, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(pairs.data()), int(pairs.size()));
+        XConvertSelection(reader, XInternAtom(reader, "CLIPBOARD", False), XInternAtom(reader, "MULTIPLE", False),
+                          pairsProperty, window, CurrentTime);
+        XFlush(reader);
+        auto next = [&](auto matches, XEvent* event) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (std::chrono::steady_clock::now() < deadline) {
+                Pump();
+                while (XPending(reader) > 0) {
+                    XNextEvent(reader, event);
+                    if (matches(*event))
+                        return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return false;
+        };
+        auto take = [&](Atom property, Atom* type) {
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            std::string bytes;
+            if (XGetWindowProperty(reader, window, property, 0, 1 << 24, True, AnyPropertyType, type, &format, &items,
+                                   &after, &data) == Success &&
+                data != nullptr) {
+                bytes.assign(reinterpret_cast<char*>(data), items * (format == 32 ? sizeof(long) : format / 8));
+                XFree(data);
+            }
+            XFlush(reader);
+            return bytes;
+        };
+        std::string read;
+        XEvent event;
+        if (next([](const XEvent& e) { return e.type == SelectionNotify; }, &event) &&
+            event.xselection.property != None) {
+            Atom type = None;
+            const std::string answer = take(pairsProperty, &type);
+            std::vector<long> answered(answer.size() / sizeof(long));
+            std::memcpy(answered.data(), answer.data(), answered.size() * sizeof(long));
+            *granted = 0;
+            Atom first = None;
+            for (size_t index = 0; index + 1 < answered.size(); index += 2)
+                if (Atom(answered[index]) == utf8) {
+                    ++*granted;
+                    if (first == None)
+                        first = Atom(answered[index + 1]);
+                }
+            if (first != None && take(first, &type).size() == sizeof(long) && type == incr) {
+                auto piece = [&](const XEvent& e) {
+                    return e.type == PropertyNotify && e.xproperty.atom == first &&
+                           e.xproperty.state == PropertyNewValue;
+                };
+                while (next(piece, &event)) {
+                    const std::string bytes = take(first, &type);
+                    if (bytes.empty())
+                        break;
+                    read += bytes;
+                }
+            }
+        }
+        XCloseDisplay(reader);
+        return read;
+    }
+
     std::string m_name;
     std::string m_folder;
     std::unique_ptr<ScriptHarness> m_harness;
@@ -246,6 +332,27 @@ TEST_F(X11Clipboard, AReaderThatQuitsMidwayLeavesNothingForTheNext)
     Run("repeat with i = 100000 to 199999\nput i & return after tText\nend repeat\ndelete char -1 of tText\n"
         "set the clipboardData[\"text\"] to tText");
     EXPECT_EQ(ReadAsAnotherProgram(1).size(), 256u * 1024);
+    const std::string whole = ReadAsAnotherProgram(-1);
+    EXPECT_TRUE(whole == big) << whole.size() << " bytes of " << big.size();
+}
+
+// Large data goes in pieces to a bounded number of readers at once. A program that asks for it
+// under a thousand properties in one request, or in a thousand requests, made the engine copy the
+// data once for each, until memory ran out; past the bound a request is refused until a reader is
+// done, and the readers it serves read the whole text.
+TEST_F(X11Clipboard, LargeDataGoesInPiecesToABoundedNumberOfReadersAtOnce)
+{
+    std::string big;
+    for (int line = 0; line < 100000; ++line)
+        big += std::to_string(100000 + line) + "\n";
+    big.pop_back();
+    Run("repeat with i = 100000 to 199999\nput i & return after tText\nend repeat\ndelete char -1 of tText\n"
+        "set the clipboardData[\"text\"] to tText");
+    int granted = 0;
+    const std::string first = ReadManyAsAnotherProgram(int(kZRClipboardMaxConcurrentTransfers) + 8, &granted);
+    EXPECT_EQ(granted, int(kZRClipboardMaxConcurrentTransfers));
+    EXPECT_TRUE(first == big) << first.size() << " bytes of " << big.size();
+    // The reader that asked so much is gone, and its transfers with it.
     const std::string whole = ReadAsAnotherProgram(-1);
     EXPECT_TRUE(whole == big) << whole.size() << " bytes of " << big.size();
 }
