@@ -128,7 +128,12 @@ void* SendCardMessage(void* script, bool utf8, int32_t* status)
     ZRObject* card = stack != nullptr ? static_cast<ZRObject*>(stack->GetCurrentCard()) : nullptr;
     if (card == nullptr || !TextIn(script, utf8, text.Out()))
         return Fail(status);
-    return card->Do(text.Get(), nullptr, true) == kZRExecStatusNormal ? Succeed(status) : Fail(status);
+    // The text is a handler of the card while it runs, as "do" text is: it cannot delete the card
+    // (or what holds it) under itself.
+    card->BeginHandler();
+    const ZRExecStatus done = card->Do(text.Get(), nullptr, true);
+    card->EndHandler();
+    return done == kZRExecStatusNormal ? Succeed(status) : Fail(status);
 }
 
 void* EvalExpr(void* expression, bool utf8, int32_t* status)

@@ -152,6 +152,17 @@ static void Evaluate(char** arguments, int32_t count, char** returned, int32_t* 
         s_engineFree(value);
 }
 
+/* xv0Send text: runs the text on the current card; the result says whether it ran. */
+static void Send(char** arguments, int32_t count, char** returned, int32_t* pass, int32_t* error)
+{
+    int32_t status = 9;
+    if (count > 0)
+        Call(kZRExternalV0SendCardMessage, arguments[0], NULL, NULL, &status);
+    *pass = 0;
+    *error = 0;
+    *returned = Copy(status == 0 ? "sent" : "failed");
+}
+
 /* xv0Host(): the network check's answer. */
 static void Host(char** arguments, int32_t count, char** returned, int32_t* pass, int32_t* error)
 {
@@ -373,6 +384,7 @@ static const ZRExternalV0HandlerRow kTable[] = {
     {"xv0Var", "C", NULL, Variable, NULL},
     {"xv0Array", "F", NULL, Array, NULL},
     {"xv0Eval", "F", NULL, Evaluate, NULL},
+    {"xv0Send", "C", NULL, Send, NULL},
     {"xv0Host", "F", NULL, Host, NULL},
     {"xv0Other", "X", NULL, Function, NULL},
     {"xv0Field", "F", NULL, Field, NULL},
