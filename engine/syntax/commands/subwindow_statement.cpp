@@ -240,8 +240,8 @@ void ZRSubwindowStatement::Exec(ZRExecContext& ctxt)
     ZRStack* stack = nullptr;
     ZRAutoRef<ZRNameRef> name;
     // The operands read after the button or stack may run a handler that deletes it.
-    const bool held = object != nullptr &&
-                      (object->GetType() == kZRObjectTypeButton || object->GetType() == kZRObjectTypeStack);
+    const bool held =
+        object != nullptr && (object->GetType() == kZRObjectTypeButton || object->GetType() == kZRObjectTypeStack);
     auto gone = [&]() {
         if (!held || found.GetObject() != nullptr)
             return false;
