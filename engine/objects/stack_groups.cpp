@@ -25,10 +25,15 @@ bool ZRStack::StartEditingGroup(ZRGroup* group)
 {
     if (GetOpenCount() == 0)
         return true;
+    // Leaving the card runs handlers (suspendStack, a widget hearing its card close) that may
+    // delete the group or the stack: the edit then does not start.
+    const ZRObjectHandle self(this), held(group);
     if (IsEditingGroup())
         StopEditingGroup();
     else
         FocusOut();
+    if (!self.IsValid() || !held.IsValid())
+        return true;
     ZRCard* card = new (std::nothrow) ZRCard();
     ZRAutoRef<ZRStringRef> script;
     if (card == nullptr || !ZRStringCreateWithCString(kEditedCardScript, script.Out())) {
@@ -37,6 +42,12 @@ bool ZRStack::StartEditingGroup(ZRGroup* group)
     }
     if (m_currentCard != nullptr) {
         m_currentCard->Close();
+        if (!self.IsValid() || !held.IsValid()) {
+            delete card;
+            if (self.IsValid() && m_currentCard != nullptr)
+                m_currentCard->Open();
+            return true;
+        }
         UncacheObjectId(m_currentCard);
     }
     m_savedControls = m_controls;
