@@ -130,6 +130,8 @@ void ZRInterfaceGoCard(ZRExecContext& ctxt, ZRCard* card, ZRStringRef window, ui
     }
     if (mode == kZRStackModeOwn && stack->GetStyle() != 0 && window == nullptr && !thisWindow)
         mode = stack->GetStyle() + 2;
+    // The stack a sheet or drawer belongs to may go with the handlers of the change.
+    const ZRObjectHandle heldParent(parent);
 
     const ZRRectangle before = stack->GetRect();
     ZRStack* replaced = nullptr;
@@ -189,9 +191,11 @@ void ZRInterfaceGoCard(ZRExecContext& ctxt, ZRCard* card, ZRStringRef window, ui
     // a handler of the card change goes elsewhere.
     const bool gone = !kept.IsValid() || !target.IsValid();
     bool opened = gone || stack->SetCurrentCard(card, true, true);
+    bool parentGone = false;
     if (opened && !gone && kept.IsValid()) {
         ZRStack* windowParent = mode == kZRStackModeSheet || mode == kZRStackModeDrawer ? parent : nullptr;
-        opened = stack->OpenWithMode(rect, mode, windowParent, 0, 0);
+        parentGone = windowParent != nullptr && !heldParent.IsValid();
+        opened = !parentGone && stack->OpenWithMode(rect, mode, windowParent, 0, 0);
     }
     if (replaced != nullptr && !gone && kept.IsValid() && stack->GetCurrentCard() != nullptr &&
         (before.width != stack->GetRect().width || before.height != stack->GetRect().height)) {
@@ -217,7 +221,9 @@ void ZRInterfaceGoCard(ZRExecContext& ctxt, ZRCard* card, ZRStringRef window, ui
         ZRexittotop = true;
         return;
     }
-    if (!opened || ZRabortall)
+    if (parentGone)
+        ctxt.ThrowError(kErrorGoWindow);
+    else if (!opened || ZRabortall)
         ctxt.SetStatus(kZRExecStatusError);
 }
 
