@@ -122,7 +122,14 @@ void SetFileName(Context context, Target target, ZRStringRef value)
     if (ZRStringIsEqualTo(value, image->GetFileName(), kZRStringOptionExact) &&
         !(ZRStringIsEmpty(value) && image->GetContentKind() == kZRImageContentFile))
         return;
+    // A URL is fetched through the URL library, whose getURL handler may delete the image: it
+    // outlasts the load, as during a message to it, and the set ends there.
+    const ZRObjectHandle held(image);
+    const bool began = image->BeginMessage();
     const bool made = image->SetFileName(value);
+    image->EndMessage(began);
+    if (!held.IsValid())
+        return;
     image->ContentsChanged();
     image->Redraw();
     if (made)
