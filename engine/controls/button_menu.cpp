@@ -123,7 +123,8 @@ void ZRButton::SetText(ZRStringRef text)
             Redraw();
         return;
     }
-    CloseMenu(false, true);
+    if (!CloseMenuOutlasting())
+        return;
     FreeMenu(true);
     ZRObjectHandle stack = GetStack();
     auto* owner = static_cast<ZRStack*>(stack.Get());
@@ -142,7 +143,8 @@ void ZRButton::SetMenuMode(uint8_t mode)
 {
     if (mode != m_menuMode) {
         DeleteComboEntry();
-        CloseMenu(false, true);
+        if (!CloseMenuOutlasting())
+            return;
         FreeMenu(true);
     }
     ZRObjectHandle stack = GetStack();
@@ -159,7 +161,8 @@ void ZRButton::SetMenuMode(uint8_t mode)
 
 void ZRButton::SetMenuName(ZRNameRef name)
 {
-    CloseMenu(false, true);
+    if (!CloseMenuOutlasting())
+        return;
     FreeMenu(true);
     m_menuName.Reset(ZRRetain(name));
     Redraw();
@@ -286,6 +289,17 @@ bool ZRButton::CopyMenuChunk(ZRStringRef* out)
 bool ZRButton::CopyMenuLineChunk(ZRStringRef* out)
 {
     return ZRStringFormat(out, "line %u of button %u", uint32_t(m_menuHistory), ButtonNumber(this));
+}
+
+bool ZRButton::CloseMenuOutlasting()
+{
+    // A menu stack the button names hears that it closes: a handler of that which deletes the
+    // button leaves it until the close returns, as during a message to it.
+    const ZRObjectHandle self(this);
+    const bool began = BeginMessage();
+    CloseMenu(false, true);
+    EndMessage(began);
+    return self.IsValid();
 }
 
 ZRExecStatus ZRButton::SendMenuPick(ZRStringRef text, ZRStringRef previous)
