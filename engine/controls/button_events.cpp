@@ -102,7 +102,8 @@ uint32_t ZRButton::Open()
 void ZRButton::Close()
 {
     if (GetOpenCount() == 1) {
-        CloseMenu(false, true);
+        // A handler of the menu stack's closing may delete the button, which outlasts the close.
+        CloseMenuOutlasting();
         // A cascade item's submenu goes with the menu that holds the item, not as the item closes.
         if (m_menuItemKind == 0)
             FreeMenu(true);

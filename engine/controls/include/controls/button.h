@@ -254,8 +254,8 @@ public:
     // Closes the menu (and any cascade open from it); ungrab lets the menu stack's focus go,
     // disarm takes the armed look off the button.
     void CloseMenu(bool ungrab, bool disarm) override;
-    // CloseMenu for the setters that change what the menu is; false when the close's handlers
-    // deleted the button, which then outlasts the setter.
+    // CloseMenu for the setters that change what the menu is and for the button's closing; false
+    // when the close's handlers deleted the button, which then outlasts its caller.
     bool CloseMenuOutlasting();
     // Reports a pick: a cascade item builds the path ("Top|Sub") up to the top owner, which
     // queues "menuPick" with it; any other button hands the text to its pick handler, else sends
