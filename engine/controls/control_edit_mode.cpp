@@ -331,7 +331,9 @@ void ZRControl::PointerMouseUp(bool sendMessages, bool releasedOutside)
     const uint32_t old = GetState();
     SetState(false, kZRControlStateEditing);
     if ((old & kZRControlStateMoving) != 0) {
-        if (ZRselected.EndDrag())
+        // Recording the move tells the card undoChanged for each control moved, and a handler of
+        // that may delete this one.
+        if (ZRselected.EndDrag() && self.IsValid())
             SendMessage(ZREngineName<"moveControl">());
     } else if ((old & kZRControlStateCreating) != 0) {
         SendNewMessage();
