@@ -33,8 +33,10 @@ class CurrentCardSwap {
 public:
     CurrentCardSwap(ZRStack* stack, ZRCard* card) : m_stack(stack), m_saved(ZRlockmessages)
     {
-        m_previous = stack != nullptr ? stack->GetCurrentCard() : nullptr;
-        if (stack != nullptr && card != m_previous) {
+        ZRCard* previous = stack != nullptr ? stack->GetCurrentCard() : nullptr;
+        if (stack != nullptr && card != previous) {
+            m_previous.Assign(previous);
+            m_hadPrevious = previous != nullptr;
             ZRlockmessages = true;
             stack->SetCurrentCard(card, false, false);
             m_changed = true;
@@ -42,16 +44,20 @@ public:
     }
     ~CurrentCardSwap()
     {
-        if (m_changed)
-            m_stack->SetCurrentCard(m_previous, false, false);
+        // The print's wait may have run scripts that deleted the stack or the card to go back to.
+        auto* stack = static_cast<ZRStack*>(m_stack.Get());
+        auto* previous = static_cast<ZRCard*>(m_previous.Get());
+        if (m_changed && stack != nullptr && (previous != nullptr || !m_hadPrevious))
+            stack->SetCurrentCard(previous, false, false);
         ZRlockmessages = m_saved;
     }
     CurrentCardSwap(const CurrentCardSwap&) = delete;
     CurrentCardSwap& operator=(const CurrentCardSwap&) = delete;
 
 private:
-    ZRStack* m_stack;
-    ZRCard* m_previous = nullptr;
+    ZRObjectHandle m_stack;
+    ZRObjectHandle m_previous;
+    bool m_hadPrevious = false;
     bool m_saved;
     bool m_changed = false;
 };
@@ -272,11 +278,15 @@ void ZRPrinter::LayoutCards(ZRCard* first, uint32_t count, const ZRRectangle& so
     ZRStack* stack = StackOf(first);
     if (!Running() || stack == nullptr)
         return;
-    ZRCard* remembered = stack->GetCurrentCard();
+    // Each card's print waits for the engine's own work, whose scripts may delete cards or the
+    // stack: the walk ends when the card it printed or the stack has gone.
+    const ZRObjectHandle heldStack(stack);
+    const ZRObjectHandle remembered(stack->GetCurrentCard());
     const bool savedLock = ZRlockmessages;
     ZRlockmessages = true;
     ZRCard* card = first;
     for (uint32_t i = 0; i < count && m_jobState == kZRPrintJobRunning && card != nullptr; i++) {
+        const ZRObjectHandle held(card);
         stack->SetCurrentCard(card, false, false);
         ZRRectangle cell;
         if (LayoutNextCell(source, &cell) && Running()) {
@@ -285,14 +295,17 @@ void ZRPrinter::LayoutCards(ZRCard* first, uint32_t count, const ZRRectangle& so
             m_pageNumber++;
         }
         PrintCardArea(card, source, cell);
+        if (!held.IsValid() || !heldStack.IsValid())
+            break;
         // The next card of the ring that passes the marked test.
         ZRCard* next = card->Next<ZRCard>();
         while (markedOnly && next != card && !next->MatchesFilter(0, true))
             next = next->Next<ZRCard>();
         card = next;
     }
-    if (StackOf(remembered) == stack)
-        stack->SetCurrentCard(remembered, false, false);
+    auto* back = static_cast<ZRCard*>(remembered.Get());
+    if (heldStack.IsValid() && back != nullptr && StackOf(back) == stack)
+        stack->SetCurrentCard(back, false, false);
     ZRlockmessages = savedLock;
 }
 
