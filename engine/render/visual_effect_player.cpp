@@ -9,6 +9,7 @@
 #include "exec/visual_effects.h"
 #include "foundation/error.h"
 #include "library/multimedia.h"
+#include "modules/engine_bridge.h"
 #include "objects/card.h"
 #include "objects/rectangle.h"
 #include "objects/stack.h"
@@ -207,6 +208,9 @@ void ZRVisualEffectsPlay(ZRStack* stack, const ZRRectangle& rect, ZRGImageRef st
 
     const bool lockedMessages = ZRlockmessages;
     ZRlockmessages = true;
+    // Nor does a widget's module run a script from its timer meanwhile: one that closed or deleted
+    // the stack would take the window's surface from under the frames.
+    ZREngineLockScriptRuns();
     ZRRedrawLockScreen();
     // A blend level set while the screen was locked is faded to over the effect: "plain" then
     // plays frames too, which leave the picture as it was.
@@ -250,6 +254,7 @@ void ZRVisualEffectsPlay(ZRStack* stack, const ZRRectangle& rect, ZRGImageRef st
     }
     ZRGImageRelease(from);
     ZRRedrawUnlockScreen();
+    ZREngineUnlockScriptRuns();
     ZRlockmessages = lockedMessages;
     stack->InvalidateRect(area);
 }
