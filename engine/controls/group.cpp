@@ -143,17 +143,25 @@ void ZRGroup::SetControls(ZRControl* controls)
     ComputeBounds();
 }
 
-bool ZRGroup::ForEachMember(const std::function<void(ZRControl*)>& f)
+struct ZRGroup::MemberWalk {
+    std::vector<ZRObjectHandle> members;
+    size_t next = 0;  // the first member not reached yet
+    bool ended = false;
+    MemberWalk* outer = nullptr;  // the opening walk a nested opening interrupted
+};
+
+bool ZRGroup::ForEachMember(const std::function<void(ZRControl*)>& f, MemberWalk* walk)
 {
     // A widget's module hears of its control opening, closing, moving or being disabled and may
     // reach scripts, which may delete or move the members still to come, or the group: the walk
     // goes over handles taken first, passes what is gone or no longer in the group, and ends when
     // the group goes.
     ZRObjectHandle self(this);
-    std::vector<ZRObjectHandle> members;
-    ZRRingForEach(m_controls, [&members](ZRControl* member) { return members.emplace_back(member), true; });
-    for (const ZRObjectHandle& handle : members) {
-        auto* member = static_cast<ZRControl*>(handle.Get());
+    MemberWalk own;
+    MemberWalk& state = walk != nullptr ? *walk : own;
+    ZRRingForEach(m_controls, [&state](ZRControl* member) { return state.members.emplace_back(member), true; });
+    while (state.next < state.members.size() && !state.ended) {
+        auto* member = static_cast<ZRControl*>(state.members[state.next++].Get());
         if (member == nullptr || member->GetParent() != this)
             continue;
         f(member);
@@ -161,6 +169,34 @@ bool ZRGroup::ForEachMember(const std::function<void(ZRControl*)>& f)
             return false;
     }
     return true;
+}
+
+bool ZRGroup::OpenMembers()
+{
+    MemberWalk walk;
+    walk.outer = m_opening;
+    m_opening = &walk;
+    if (!ForEachMember([](ZRControl* control) { control->Open(); }, &walk))
+        return false;
+    m_opening = walk.outer;
+    return !walk.ended;
+}
+
+bool ZRGroup::CloseMembers()
+{
+    // A handler reached from the group's opening that closes it (by going to another card) ends
+    // that opening: the members it had not reached were not opened for it, so they are neither
+    // opened in the closed group nor closed here.
+    std::vector<ZRObjectHandle> unreached;
+    if (m_opening != nullptr && !m_opening->ended) {
+        m_opening->ended = true;
+        unreached.assign(m_opening->members.begin() + ptrdiff_t(m_opening->next), m_opening->members.end());
+    }
+    return ForEachMember([&unreached](ZRControl* control) {
+        if (std::none_of(unreached.begin(), unreached.end(),
+                         [control](const ZRObjectHandle& handle) { return handle.Get() == control; }))
+            control->Close();
+    });
 }
 
 void ZRGroup::AddControl(ZRControl* control)

@@ -221,7 +221,7 @@ uint32_t ZRGroup::Open()
 {
     const uint32_t count = ZRControl::Open();
     // Members are open as often as their group.
-    if (!ForEachMember([](ZRControl* control) { control->Open(); }))
+    if (!OpenMembers())
         return count;
     for (ZRScrollbar* bar : {m_hScrollbar, m_vScrollbar})
         if (bar != nullptr)
@@ -247,7 +247,7 @@ uint32_t ZRGroup::Open()
 
 void ZRGroup::Close()
 {
-    if (GetOpenCount() > 0 && !ForEachMember([](ZRControl* control) { control->Close(); }))
+    if (GetOpenCount() > 0 && !CloseMembers())
         return;
     ZRControl::Close();
     for (ZRScrollbar* bar : {m_hScrollbar, m_vScrollbar})

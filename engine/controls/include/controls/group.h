@@ -239,9 +239,16 @@ public:
     const ZRPropertyTable* GetPropertyTable() const override;
 
 private:
-    // Calls f on each member, bottom first, as long as the group exists: false when it went
-    // meanwhile.
-    bool ForEachMember(const std::function<void(ZRControl*)>& f);
+    // A walk over the members the group held when it began, and how far it got.
+    struct MemberWalk;
+    // Calls f on each member, bottom first, as long as the group exists and the walk is not
+    // ended: false when the group went meanwhile.
+    bool ForEachMember(const std::function<void(ZRControl*)>& f, MemberWalk* walk = nullptr);
+    // Open or close the members, as long as the group exists: false when it went meanwhile, or
+    // when a close of the group ended this opening. A close of the group while it opens them
+    // closes only the members that opening reached.
+    bool OpenMembers();
+    bool CloseMembers();
     // Moves every member and the content rectangle by (dx, dy).
     void MoveContent(int32_t dx, int32_t dy);
     // The label strip of a group that shows its name: the ascent and the height of a line of its
@@ -265,6 +272,8 @@ private:
     ZRObjectHandle m_mouseControl;
     // Set from a press handed to the mouse member until its release.
     bool m_pressHeldByChild = false;
+    // The opening walk over the members in progress, which a close of the group meanwhile ends.
+    MemberWalk* m_opening = nullptr;
     // What the record keeps for the group kind: its label, the bounds it keeps when they are
     // locked, and whether it clips its members to its rectangle.
     ZRAutoRef<ZRStringRef> m_label;
