@@ -188,6 +188,9 @@ uint32_t ZRCard::Open()
         }))
         return count;
     m_opening = walk.outer;
+    // A close ended the opening: what is left of it belongs to the next one.
+    if (walk.ended)
+        return count;
     m_openingDefaultButton = m_actingDefaultButton;
     if (count == 1) {
         // The focus and the mouse start afresh each time the card opens.
