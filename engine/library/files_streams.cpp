@@ -914,8 +914,11 @@ bool WholeOffset(double value, int64_t* out)
     return true;
 }
 
-// Places the handle for a read or write at position; false when the seek fails.
-bool Place(ZRIOHandle* handle, const ZRFilePosition* position)
+// Where a position's count of bytes starts: reads count from 1, writes and seeks from 0.
+enum class PositionBase : int64_t { kRead = 1, kWriteOrSeek = 0 };
+
+// Places the handle at position; false when the seek fails, which it does for a read at 0.
+bool Place(ZRIOHandle* handle, const ZRFilePosition* position, PositionBase base)
 {
     if (position == nullptr)
         return true;
@@ -926,7 +929,7 @@ bool Place(ZRIOHandle* handle, const ZRFilePosition* position)
         return false;
     if (where < 0)
         return ZRIOSeekFromEnd(handle, where) == kZRIOStatusNormal;
-    return ZRIOSeekAbsolute(handle, where > 0 ? where - 1 : 0) == kZRIOStatusNormal;
+    return ZRIOSeekAbsolute(handle, where - int64_t(base)) == kZRIOStatusNormal;
 }
 
 bool CanRead(uint32_t mode)
@@ -1044,7 +1047,7 @@ void ReadFromFile(ZRExecContext& ctxt, ZRNameRef name, const ZRFilePosition* pos
     // A stream that cannot step back (a named pipe) keeps what a read leaves in the entry.
     if (!reader.handle->Sync())
         reader.carry = &ZRopenfiles[index].carry;
-    if (!Place(reader.handle, position)) {
+    if (!Place(reader.handle, position, PositionBase::kRead)) {
         NothingRead(ctxt, "error seeking in file");
         return;
     }
@@ -1210,7 +1213,7 @@ void ZRFilesExecWriteToFile(ZRExecContext& ctxt, ZRNameRef name, ZRStringRef dat
         return;
     }
     ZROpenFileInfo& entry = ZRopenfiles[index];
-    if (position != nullptr && !Place(entry.writeHandle, position)) {
+    if (position != nullptr && !Place(entry.writeHandle, position, PositionBase::kWriteOrSeek)) {
         ZRExecContextSetResultToCString(&ctxt, "error seeking in file");
         return;
     }
@@ -1264,7 +1267,7 @@ void ZRFilesExecSeekTo(ZRExecContext& ctxt, ZRNameRef name, double position)
     if (FindForSeek(ctxt, name, &handle) == nullptr)
         return;
     ZRFilePosition where{false, position};
-    if (!Place(handle, &where))
+    if (!Place(handle, &where, PositionBase::kWriteOrSeek))
         ctxt.ThrowError(kErrorSeek, name);
     else
         ZRExecContextClearResult(&ctxt);

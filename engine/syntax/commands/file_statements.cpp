@@ -176,8 +176,8 @@ uint32_t EncodingFromName(ZRExecContext& ctxt, ZRStringRef text)
     return 0;
 }
 
-// A position text: eof (or the EOT character) is the end; a number counts from 1; anything else
-// fails.
+// A position text: eof (or the EOT character) is the end; a number is counted as the statement
+// counts it (ZRFilePosition); anything else fails.
 bool PositionFromText(ZRStringRef text, ZRFilePosition* out)
 {
     if ((ZRStringGetLength(text) == 1 && ZRStringGetCharAtIndex(text, 0) == kEndOfTransmission) ||

@@ -63,9 +63,10 @@ void ZRFilesExecWriteToStderr(ZRExecContext& ctxt, ZRStringRef data, uint32_t un
 // Success clears the result. A read leaves what it read in "it" (text with line feeds for text
 // streams, the bytes for binary ones), also when it stopped early.
 
-// A read position: at the end, or a number n counting bytes from 1 (0 counts as 1; a negative n
-// counts back from the end, -1 being the last byte). Reads and writes count alike, so a read at
-// a position sees what a write there wrote.
+// A position: at the end, or a number n of bytes. A read counts from 1 (at 1 is the first byte,
+// at 0 fails); a write or a seek is placed at offset n, so a write at 1 writes the second byte and a
+// read at n + 1 sees what a write at n wrote. A negative n counts back from the end, -1 being the
+// last byte, for all three.
 struct ZRFilePosition {
     bool atEnd;
     double position;
@@ -102,7 +103,7 @@ void ZRFilesExecWriteToFile(ZRExecContext& ctxt, ZRNameRef name, ZRStringRef dat
 void ZRFilesExecWriteToProcess(ZRExecContext& ctxt, ZRNameRef name, ZRStringRef data, uint32_t unit);
 
 // seek to position / seek relative offset / seek to eof in file name: error 523 when the file is
-// not open, 522 when the seek fails. Positions count as for reads.
+// not open, 522 when the seek fails. Positions count as for writes, from offset 0.
 void ZRFilesExecSeekTo(ZRExecContext& ctxt, ZRNameRef name, double position);
 void ZRFilesExecSeekRelative(ZRExecContext& ctxt, ZRNameRef name, double offset);
 void ZRFilesExecSeekToEnd(ZRExecContext& ctxt, ZRNameRef name);

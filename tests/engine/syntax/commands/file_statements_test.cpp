@@ -82,7 +82,8 @@ TEST_F(FileStatements, Reads)
         {"the fourth line next", "a\rb\nc\r\nd",
          "open file \"f\" for read\nread from file \"f\" for 3 lines\nread from file \"f\" for 1 line", "d", "eof"},
         {"at 1 is the first byte", "XYZ", "open file \"f\" for read\nread from file \"f\" at 1 for 1", "X", ""},
-        {"at 0 counts as 1", "XYZ", "open file \"f\" for read\nread from file \"f\" at 0 for 2", "XY", ""},
+        {"at 0 is before the first byte", "XYZ", "open file \"f\" for read\nread from file \"f\" at 0 for 2", "",
+         "error seeking in file"},
         {"at -1 is the last byte", "XYZ", "open file \"f\" for read\nread from file \"f\" at -1 for 5", "Z", "eof"},
         {"until eof", "ab\r\ncd", "open file \"f\" for read\nread from file \"f\" for 1 char\nread from file \"f\" until eof",
          "b\ncd", "eof"},
@@ -498,7 +499,8 @@ TEST_F(FileStatements, Writes)
         {"no numbers in empty text", "", "open file \"f\" for binary write\nwrite empty to file \"f\" as int4", "", ""},
         {"no number after a comma at the end", "", "open file \"f\" for binary write\nwrite \"1,2,\" to file \"f\" as int1",
          "\x01\x02", ""},
-        {"at 1 is the first byte", "abcd", "open file \"f\" for update\nwrite \"XY\" to file \"f\" at 1", "XYcd", ""},
+        {"at 1 is the second byte", "abcd", "open file \"f\" for update\nwrite \"XY\" to file \"f\" at 1", "aXYd", ""},
+        {"at 0 is the first byte", "abcd", "open file \"f\" for update\nwrite \"XY\" to file \"f\" at 0", "XYcd", ""},
         {"at -1 is the last byte", "abcd", "open file \"f\" for update\nwrite \"Z\" to file \"f\" at -1", "abcZ", ""},
         {"at eof appends", "ab", "open file \"f\" for update\nwrite \"c\" to file \"f\" at eof", "abc", ""},
         {"append mode", "ab", "open file \"f\" for append\nwrite \"c\" to file \"f\"", "abc", ""},
@@ -525,13 +527,13 @@ TEST_F(FileStatements, Writes)
     }
 }
 
-TEST_F(FileStatements, WriteThenReadAtTheSamePosition)
+TEST_F(FileStatements, WritesCountFromZeroAndReadsFromOne)
 {
     Write("f", "abcdef");
     Run("open file \"f\" for update\nwrite \"XY\" to file \"f\" at 3\nread from file \"f\" at 3 for 2");
-    EXPECT_EQ(It(), "XY");
+    EXPECT_EQ(It(), "cX");
     ZROpenFilesCloseAll();
-    EXPECT_EQ(Read("f"), "abXYef");
+    EXPECT_EQ(Read("f"), "abcXYf");
 }
 
 TEST_F(FileStatements, OpenCloseAndSeek)
@@ -571,7 +573,7 @@ TEST_F(FileStatements, OpenCloseAndSeek)
     Run("open file \"f\" for read\nseek to 3 in file \"f\"\nread from file \"f\" for 1\nput it into a\n"
         "seek relative -2 in file \"f\"\nread from file \"f\" for 1\nput a & it into a\n"
         "seek from 2 in file \"f\"\nread from file \"f\" for 1\nput a & it into it");
-    EXPECT_EQ(It(), "cbe") << "\"from\" moves on from where the file stands";
+    EXPECT_EQ(It(), "dcf") << "\"from\" moves on from where the file stands";
 }
 
 TEST_F(FileStatements, ReadsThatCannotBeginEmptyIt)
