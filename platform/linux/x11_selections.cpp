@@ -37,6 +37,9 @@ namespace {
 constexpr size_t kPieceSize = 256 * 1024;
 // A selection owner's list of targets longer than this is cut.
 constexpr unsigned long kMaxTargets = 1024;
+// Forms whose names are longer than this are not exchanged with other programs: none names its
+// forms so, and an atom's name that X cannot carry (65535 bytes at most) would break the connection.
+constexpr size_t kMaxFormName = 256;
 
 double Now()
 {
@@ -328,7 +331,7 @@ bool FormsOf(Display* display, const Atom* atoms, const std::vector<Atom>& targe
                 continue;
             std::string type(name);
             XFree(name);
-            if (!type.empty() && type.size() <= 256 && !listed(type.c_str()))
+            if (!type.empty() && type.size() <= kMaxFormName && !listed(type.c_str()))
                 forms->push_back(Form{type, token(target, kAsIs)});
         }
     } catch (const std::bad_alloc&) {
@@ -1126,7 +1129,7 @@ std::vector<Atom> ZRHostSelections::Offered(const SelectionPeer& peer)
         // The engine's own forms and names a script gave keep their names; the other Windows
         // forms mean nothing here.
         const std::string name = Utf8(type);
-        if (name.empty() || name.rfind("CF_", 0) == 0 || name == "Preferred DropEffect")
+        if (name.empty() || name.size() > kMaxFormName || name.rfind("CF_", 0) == 0 || name == "Preferred DropEffect")
             continue;
         add(XInternAtom(display, name.c_str(), False));
     }

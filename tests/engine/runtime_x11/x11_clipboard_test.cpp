@@ -357,6 +357,21 @@ TEST_F(X11Clipboard, LargeDataGoesInPiecesToABoundedNumberOfReadersAtOnce)
     EXPECT_TRUE(whole == big) << whole.size() << " bytes of " << big.size();
 }
 
+// Forms a script names are offered to other programs under their names, but for a name longer
+// than any program gives its forms: as an atom it would have broken the connection to the display
+// (an atom's name has at most 65535 bytes), and the engine with it, once a program asked what the
+// clipboard holds.
+TEST_F(X11Clipboard, AFormWithANameTooLongForTheDisplayIsNotOffered)
+{
+    Run("put \"x\" into tName\nrepeat 19 times\nput tName after tName\nend repeat\n"
+        "lock clipboard\nset the rawClipboardData[\"application/x-wexmoral-short\"] to \"short\"\n"
+        "set the rawClipboardData[tName] to \"long\"\nunlock clipboard");
+    const std::string targets = Xclip("-selection clipboard -o -t TARGETS");
+    EXPECT_NE(targets.find("application/x-wexmoral-short\n"), std::string::npos) << targets;
+    EXPECT_EQ(targets.find("xxxx"), std::string::npos);
+    EXPECT_EQ(Xclip("-selection clipboard -o -t application/x-wexmoral-short"), "short");
+}
+
 TEST_F(X11Clipboard, AnotherProgramsCopyReachesScriptsAndIsReplacedWholeByTheEngines)
 {
     Run("set the fullClipboardData[\"private\"] to \"mine\"");
