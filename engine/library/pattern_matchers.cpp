@@ -1,6 +1,7 @@
 // The filter matchers and the native wildcard match. The native matcher is the fast path for
 // text stored as native characters; it gives the same answers as the foundation's general
-// wildcard match except that set members are compared exactly even when comparison is caseless.
+// wildcard match, sets included, so that whether a line matches never depends on how the rest of
+// the text is stored.
 #include "library/pattern_matchers.h"
 
 #include <array>
@@ -54,11 +55,27 @@ const std::array<uint8_t, 256>& NativeFoldTable()
     return table;
 }
 
+// Native bytes as they are, for the case-sensitive comparisons.
+const std::array<uint8_t, 256>& Identity()
+{
+    static const std::array<uint8_t, 256> table = [] {
+        std::array<uint8_t, 256> same{};
+        for (uint32_t b = 0; b < 256; ++b)
+            same[b] = static_cast<uint8_t>(b);
+        return same;
+    }();
+    return table;
+}
+
 enum class SetAnswer : uint8_t { kMatch, kNoMatch, kUnterminated };
 
-// Reads the set that starts after the '[' at j; on a match or a miss j is left after its ']'.
-SetAnswer MatchSet(const uint8_t* pattern, uint32_t length, uint32_t& j, uint8_t t)
+// Reads the set that starts after the '[' at j; on a match or a miss j is left after its ']'. t,
+// the members and the bounds of ranges are compared through fold, as the general matcher compares
+// them folded when caseless.
+SetAnswer MatchSet(const uint8_t* pattern, uint32_t length, uint32_t& j, uint8_t t,
+                   const std::array<uint8_t, 256>& fold)
 {
+    t = fold[t];
     bool negated = false;
     if (j < length && pattern[j] == '!') {
         negated = true;
@@ -73,12 +90,12 @@ SetAnswer MatchSet(const uint8_t* pattern, uint32_t length, uint32_t& j, uint8_t
         if (member == ']' && !first)
             break;
         first = false;
-        uint8_t last = member;
+        uint8_t low = fold[member], last = low;
         if (j + 1 < length && pattern[j] == '-' && pattern[j + 1] != ']') {
-            last = pattern[j + 1];
+            last = fold[pattern[j + 1]];
             j += 2;
         }
-        if (t >= member && t <= last)
+        if (t >= low && t <= last)
             found = true;
     }
     return found != negated ? SetAnswer::kMatch : SetAnswer::kNoMatch;
@@ -119,7 +136,7 @@ bool ZRNativeWildcardMatch(const char* text, uint32_t textLength, const char* pa
                 ++j;
             } else if (c == '[') {
                 uint32_t after = j + 1;
-                const SetAnswer answer = MatchSet(p, patternLength, after, t[i]);
+                const SetAnswer answer = MatchSet(p, patternLength, after, t[i], caseSensitive ? Identity() : fold);
                 if (answer == SetAnswer::kUnterminated)
                     return false;
                 if (answer == SetAnswer::kMatch) {

@@ -62,7 +62,8 @@ TEST(NativeWildcard, PatternsMatchAsTheLanguageDefines)
         {"[a", "a", true, false},
         {"A*", "abc", false, true},
         {"A*", "abc", true, false},
-        {"[A]", "a", false, false},
+        {"[A]", "a", false, true},
+        {"[A]", "a", true, false},
         {"?", "", true, false},
         {"a\xC9*", "a\xE9x", false, true},
     };
@@ -97,13 +98,42 @@ TEST(NativeWildcard, AgreesWithTheGeneralMatcher)
         for (int i = int(random() % 7); i > 0; --i)
             text += textAlphabet[random() % (sizeof textAlphabet - 1)];
         for (ZRStringOptions options : {kZRStringOptionExact, kZRStringOptionCaseless}) {
-            // Caseless sets differ by design: the fast path compares set members exactly.
-            if (options == kZRStringOptionCaseless && pattern.find('[') != std::string::npos)
-                continue;
             SCOPED_TRACE(testing::Message() << pattern << " / " << text << " options " << options);
             ZRAutoRef<ZRStringRef> p = Text(pattern), t = Text(text);
             const bool general = ZRStringWildcardMatch(t.Get(), ZRRange{0, uint32_t(text.size())}, p.Get(), options);
             ASSERT_EQ(Native(text, pattern, options == kZRStringOptionExact), general);
+        }
+    }
+}
+
+// Sets under each option set: a text's answer must not hang on whether it takes the fast path.
+TEST(NativeWildcard, SetsAgreeWithTheGeneralMatcherUnderEveryOption)
+{
+    struct Case { const char* pattern; const char* text; bool exact; bool caseless; };
+    static constexpr Case kCases[] = {
+        {"[A]", "a", false, true},
+        {"[a]", "A", false, true},
+        {"[a-c]", "B", false, true},
+        {"[A-C]", "b", false, true},
+        {"[a-c]", "D", false, false},
+        {"[!a]", "A", true, false},
+        {"[!A]", "a", true, false},
+        {"[!a-c]", "B", true, false},
+        {"[A]*", "abc", false, true},
+        {"x[A-C]y", "XbY", false, true},
+        {"[\xC9]", "\xE9", false, true},
+        {"[\xE0-\xE9]", "\xC9", false, true},
+    };
+    for (const Case& c : kCases) {
+        for (ZRStringOptions options : {kZRStringOptionExact, kZRStringOptionNormalized, kZRStringOptionCaseless,
+                                        kZRStringOptionFolded}) {
+            SCOPED_TRACE(testing::Message() << c.pattern << " / " << c.text << " options " << options);
+            const std::string pattern = c.pattern, text = c.text;
+            ZRAutoRef<ZRStringRef> p = Text(pattern), t = Text(text);
+            const bool caseSensitive = options < kZRStringOptionCaseless;
+            const bool expected = caseSensitive ? c.exact : c.caseless;
+            EXPECT_EQ(Native(text, pattern, caseSensitive), expected);
+            EXPECT_EQ(ZRStringWildcardMatch(t.Get(), ZRRange{0, uint32_t(text.size())}, p.Get(), options), expected);
         }
     }
 }

@@ -89,7 +89,7 @@ private:
 
 // The wildcard match of native text: '*' any run, '?' one character, '[...]' a set ('!' first
 // negates it, ']' first is a member, '-' between members a range). Caseless comparison folds
-// through the native case table; set members are always compared exactly. Bounded by the lengths
-// given, iterative.
+// through the native case table, set members and range bounds as well as the text. Bounded by the
+// lengths given, iterative.
 bool ZRNativeWildcardMatch(const char* text, uint32_t textLength, const char* pattern, uint32_t patternLength,
                            bool caseSensitive);
