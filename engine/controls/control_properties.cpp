@@ -544,7 +544,7 @@ template <Side S>
 void SetMargin(Context context, Target target, int32_t value)
 {
     ZRControlMargins margins = Of(target)->GetMargins();
-    SideOf(margins, S) = int16_t(value);
+    SideOf(margins, S) = ZRPropertyClampTo<int16_t>(value);
     Of(target)->SetMarginsProperty(context, margins);
 }
 

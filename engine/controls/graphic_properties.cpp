@@ -125,7 +125,7 @@ struct ZRGraphicProperties {
     static void SetMiterLimit(Context, Target target, double value) { Of(target)->SetMiterLimitProperty(value); }
     static void SetLineSize(Context, Target target, int32_t value) { Of(target)->SetLineSizeProperty(value); }
 
-    // The 16-bit members a script sets as integers; Geometry refits the rectangle.
+    // The 16-bit members a script sets as integers, clamped to them; Geometry refits the rectangle.
     template <uint16_t ZRGraphic::*Member>
     static void GetNumber(Context, Target target, int32_t& out)
     {
@@ -136,7 +136,7 @@ struct ZRGraphicProperties {
     {
         ZRGraphic* graphic = Of(target);
         const ZRRectangle before = graphic->GetRect();
-        graphic->*Member = uint16_t(value);
+        graphic->*Member = ZRPropertyClampTo<uint16_t>(value);
         if (Geometry)
             graphic->ComputeRect();
         graphic->Redraw(before);
@@ -520,7 +520,7 @@ const ZRPropertyTable* ZRGraphic::GetPropertyTable() const
 void ZRGraphic::SetLineSizeProperty(int32_t size)
 {
     const ZRRectangle before = GetRect();
-    m_lineSize = uint16_t(size);
+    m_lineSize = ZRPropertyClampTo<uint16_t>(size);
     ComputeRect();
     Redraw(before);
 }

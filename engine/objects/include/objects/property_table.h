@@ -12,7 +12,9 @@
 // paired and an unpaired row of the same code, key flag and scope; a row's getter and setter have
 // the native form of its type and its descriptor the kind its type needs.
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <variant>
 
 #include "foundation/types.h"
@@ -222,6 +224,14 @@ struct ZRPropertyTable {
 
 // The table of the object base class, the root of every object class's chain.
 extern const ZRPropertyTable kZRObjectPropertyTable;
+
+// A number a setter keeps in a narrower integer field, saturated to what the field holds (and to
+// low, where less makes no sense), so that it never reads back as its low bits.
+template <typename Field>
+constexpr Field ZRPropertyClampTo(int64_t value, int64_t low = std::numeric_limits<Field>::min())
+{
+    return Field(std::clamp<int64_t>(value, low, std::numeric_limits<Field>::max()));
+}
 
 // The lookup of a chain whose index is not built yet: builds it (or scans when memory for it runs
 // out).
