@@ -150,7 +150,7 @@ struct ZRButtonProperties {
     static void GetMenuMouseButton(Context, Target target, uint32_t& out) { out = Of(target)->m_menuMouseButton; }
     static void SetMenuMouseButton(Context, Target target, uint32_t value)
     {
-        Of(target)->m_menuMouseButton = uint8_t(value);
+        Of(target)->m_menuMouseButton = ZRPropertyClampTo<uint8_t>(value);
     }
     static void GetMenuName(Context, Target target, ZRNameRef& out) { out = ZRRetain(Of(target)->m_menuName.Get()); }
     static void SetMenuName(Context, Target target, ZRNameRef value) { Of(target)->SetMenuName(value); }
@@ -186,7 +186,10 @@ struct ZRButtonProperties {
         Of(target)->SetAcceleratorModifiers(uint8_t(value));
     }
     static void GetMnemonic(Context, Target target, uint32_t& out) { out = Of(target)->m_mnemonic; }
-    static void SetMnemonic(Context, Target target, uint32_t value) { Of(target)->SetMnemonic(uint8_t(value)); }
+    static void SetMnemonic(Context, Target target, uint32_t value)
+    {
+        Of(target)->SetMnemonic(ZRPropertyClampTo<uint8_t>(value));
+    }
 
     template <bool Height>
     static void GetFormatted(Context context, Target target, int32_t& out)

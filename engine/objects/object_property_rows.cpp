@@ -261,7 +261,7 @@ void GetShadowOffset(Context, Target target, int32_t& out)
 }
 void SetShadowOffset(Context, Target target, int32_t value)
 {
-    Of(target)->SetShadowOffset(int8_t(value));
+    Of(target)->SetShadowOffset(ZRPropertyClampTo<int8_t>(value));
     Of(target)->Redraw();
 }
 

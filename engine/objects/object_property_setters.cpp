@@ -23,6 +23,7 @@
 #include "objects/object.h"
 #include "objects/object_visitor.h"
 #include "objects/property_custom_types.h"
+#include "objects/property_table.h"
 #include "objects/stack.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
@@ -337,7 +338,7 @@ void ZRObject::SetShowFocusBorderProperty(ZRExecContext&, uint32_t, bool on)
 
 void ZRObject::SetBorderWidthProperty(ZRExecContext&, uint32_t, uint32_t width)
 {
-    m_borderWidth = uint8_t(width);
+    m_borderWidth = ZRPropertyClampTo<uint8_t>(width);
     Redraw();
 }
 
@@ -355,7 +356,7 @@ void ZRObject::SetShadowProperty(ZRExecContext&, uint32_t, const ZRShadowValue& 
         return;
     }
     SetFlag(true, kZRObjectFlagShadow);
-    m_shadowOffset = int8_t(shadow.value);
+    m_shadowOffset = ZRPropertyClampTo<int8_t>(shadow.value);
 }
 
 void ZRObject::SetThreeDProperty(ZRExecContext&, uint32_t, bool on)

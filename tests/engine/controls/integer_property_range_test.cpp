@@ -1,6 +1,7 @@
-// Integer properties the controls keep in fields narrower than a script's number: a value past
-// what the field holds is clamped to its nearest end, never kept as its low bits, and a negative
-// one where only a size makes sense reads back as 0.
+// Integer properties the controls keep in fields narrower than a script's number (16-bit sizes and
+// margins, the bytes of the border width, shadow offset, menu mouse button and mnemonic): a value
+// past what the field holds is clamped to its nearest end, never kept as its low bits, and a
+// negative one where only a size makes sense reads back as 0.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -112,6 +113,31 @@ TEST_F(IntegerPropertyRange, MarginSidesClampToTheirSignedSixteenBits)
                         });
         EXPECT_EQ(Get(*control, kZRPropertyMargins), "32767,-1,-32768,12");
     }
+}
+
+TEST_F(IntegerPropertyRange, ByteFieldsClampToTheirEightBits)
+{
+    ZRButton button;
+    button.SetRect(ZRRectangle{0, 0, 80, 20});
+    Check(button, {
+                      {kZRPropertyBorderWidth, "300", "255"},
+                      {kZRPropertyBorderWidth, "-3", "0"},
+                      {kZRPropertyBorderWidth, "2", "2"},
+                      {kZRPropertyShadowOffset, "300", "127"},
+                      {kZRPropertyShadowOffset, "-300", "-128"},
+                      {kZRPropertyShadowOffset, "-4", "-4"},
+                      {kZRPropertyMenuMouseButton, "300", "255"},
+                      {kZRPropertyMnemonic, "300", "255"},
+                      {kZRPropertyMnemonic, "2", "2"},
+                  });
+    ASSERT_TRUE(Set(button, kZRPropertyShadow, "200"));
+    EXPECT_EQ(Get(button, kZRPropertyShadowOffset), "127");
+    ASSERT_TRUE(Set(button, kZRPropertyShadow, "-200"));
+    EXPECT_EQ(Get(button, kZRPropertyShadowOffset), "-128");
+
+    // A field's border keeps the same byte.
+    ZRField field;
+    Check(field, {{kZRPropertyBorderWidth, "1000", "255"}});
 }
 
 }  // namespace
