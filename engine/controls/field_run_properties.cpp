@@ -22,6 +22,7 @@
 #include "objects/property_custom_types.h"
 #include "objects/property_table.h"
 #include "objects/text_style.h"
+#include "storage/logical_font_table.h"
 
 namespace {
 
@@ -427,7 +428,8 @@ void SetTextFont(Context context, Target target, ZRStringRef font)
 void SetTextSize(Context context, Target target, const uint32_t* size)
 {
     ApplyToRuns(context, target, true, [&](ZRBlock& block) {
-        return Stored(context, block.SetTextSize(size != nullptr ? uint16_t(*size) : 0, size != nullptr));
+        const uint32_t kept = size != nullptr ? std::min<uint32_t>(*size, kZRLogicalFontTableMaxSize) : 0;
+        return Stored(context, block.SetTextSize(uint16_t(kept), size != nullptr));
     });
 }
 

@@ -27,6 +27,7 @@
 #include "objects/stack.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
+#include "storage/logical_font_table.h"
 #include "syntax/property_code.h"
 
 namespace {
@@ -307,7 +308,7 @@ void ZRObject::SetTextSizeProperty(ZRExecContext&, uint32_t, const uint32_t* siz
         if (size == nullptr || *size == 0)
             ClearTextAttributes(kZRObjectFontHasTextSize);
         else
-            SetTextSize(uint16_t(*size));
+            SetTextSize(uint16_t(std::min<uint32_t>(*size, kZRLogicalFontTableMaxSize)));
         m_textHeight = 0;
     });
 }

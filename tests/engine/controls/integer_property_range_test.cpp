@@ -140,4 +140,17 @@ TEST_F(IntegerPropertyRange, ByteFieldsClampToTheirEightBits)
     Check(field, {{kZRPropertyBorderWidth, "1000", "255"}});
 }
 
+// A stack file keeps a text size in 15 bits, so a larger one is clamped to that when set, and what
+// a script reads is what survives a save.
+TEST_F(IntegerPropertyRange, TextSizeClampsToWhatAStackFileKeeps)
+{
+    ZRButton button;
+    Check(button, {
+                      {kZRPropertyTextSize, "65535", "32767"},
+                      {kZRPropertyTextSize, "40000", "32767"},
+                      {kZRPropertyTextSize, "32767", "32767"},
+                      {kZRPropertyTextSize, "18", "18"},
+                  });
+}
+
 }  // namespace

@@ -184,6 +184,16 @@ TEST_F(Fonts, FacesAndMetrics)
     }
 }
 
+// A size whose cell would need more than 16 bits (styled text can still carry one) shares the
+// tallest cell instead of wrapping round to a small one.
+TEST_F(Fonts, HugeSizesKeepTheTallestCell)
+{
+    Held smaller, huge;
+    ZRFont* below = Create(smaller, "DejaVu Sans", 0, 32767);
+    ZRFont* above = Create(huge, "DejaVu Sans", 0, 65535);
+    EXPECT_GE(ZRFontGetAscent(above) + ZRFontGetDescent(above), ZRFontGetAscent(below) + ZRFontGetDescent(below));
+}
+
 TEST_F(Fonts, MonospacedFontsHaveAFixedAdvance)
 {
     Held mono, proportional;

@@ -8,6 +8,9 @@
 #include "foundation/types.h"
 #include "storage/io_handle.h"
 
+// The largest point size an entry keeps: the top bit of its size word marks a unicode entry.
+constexpr uint16_t kZRLogicalFontTableMaxSize = 0x7FFF;
+
 // Empties the table at engine start-up.
 void ZRLogicalFontTableInitialize();
 // Releases every entry's name and the entries themselves.
