@@ -331,7 +331,7 @@ uint32_t ZRModeStartup(ZRDispatcher* dispatcher)
     }
     if (!ZRquit) {
         if (ZRObject* stack = mainStack.Get())
-            stack->Open();
+            static_cast<ZRStack*>(stack)->OpenWithMode(stack->GetRect(), kZRStackModeOwn, nullptr, 0, 0);
     }
     // The start-up run ends here: a message sent in time from it must not see its locks.
     ZRResetInterfaceState(true);
