@@ -1,6 +1,8 @@
 // Searching 10 MiB of native text, exactly and caselessly, beside memmem and beside ICU's search
 // over the same text in UTF-16 (with ICU's case folding of both texts for the caseless search);
 // and replacing every occurrence of a word in it beside a loop over std::string.
+// Replacing under the default script options (caseless, normalising) compares native text with
+// the same text held in UTF-16 because of one character beyond the native set, at two sizes.
 // The text is English-like words in mixed case, with many near misses of the pattern; the
 // pattern occurs once, at the very end, so every search reads the whole text. The same searches
 // over the text in UTF-16 storage show the cost of the text filters.
@@ -200,6 +202,42 @@ void BM_FindAndReplaceUnicode_Ours(benchmark::State& state)
     ReplaceOurs(state, true, kZRStringOptionExact);
 }
 
+// The first range(0) bytes of the text, native or, with an arrow at the end, in UTF-16; "search"
+// occurs about once in 90 bytes.
+void ReplaceFolded(benchmark::State& state, bool wide)
+{
+    const std::string prefix = HaystackText().substr(0, size_t(state.range(0)));
+    ZRAutoRef<ZRStringRef> text;
+    if (wide) {
+        const std::u16string units = Widened(prefix) + u'\u2192';
+        ZRStringCreateWithChars(units.data(), uint32_t(units.size()), text.Out());
+    } else {
+        text = NativeString(prefix);
+    }
+    ZRAutoRef<ZRStringRef> pattern = NativeString("search"), replacement = NativeString("find");
+    uint32_t length = 0;
+    for (auto _ : state) {
+        ZRAutoRef<ZRStringRef> copy;
+        ZRStringMutableCopy(text.Get(), copy.Out());
+        ZRStringFindAndReplace(copy.Get(), pattern.Get(), replacement.Get(), kZRStringOptionFolded);
+        length = ZRStringGetLength(copy.Get());
+        benchmark::DoNotOptimize(length);
+    }
+    if (length == ZRStringGetLength(text.Get()))
+        state.SkipWithError("nothing was replaced");
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void BM_FindAndReplaceFolded_Native(benchmark::State& state)
+{
+    ReplaceFolded(state, false);
+}
+
+void BM_FindAndReplaceFolded_Unicode(benchmark::State& state)
+{
+    ReplaceFolded(state, true);
+}
+
 BENCHMARK(BM_SearchExact_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchExact_Memmem)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchExact_ICU)->Unit(benchmark::kMillisecond);
@@ -212,5 +250,7 @@ BENCHMARK(BM_FindAndReplace_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindAndReplace_StdString)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindAndReplaceCaseless_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindAndReplaceUnicode_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindAndReplaceFolded_Native)->Arg(100 << 10)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindAndReplaceFolded_Unicode)->Arg(100 << 10)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
