@@ -1,10 +1,14 @@
 // The filtered comparisons. Each builds chains over its texts on the stack and walks them code
 // point by code point; a search copies a chain where a candidate starts instead of reading the
 // text again. A common run only counts up to the last place where both chains stand on a
-// boundary, so that under normalisation matches never cut a segment in two.
+// boundary, so that under normalisation matches never cut a segment in two. Texts whose every unit
+// is a segment delivered as one unit are searched without chains, through a map of the units.
+#include <atomic>
+#include <mutex>
 #include <optional>
 
 #include "filtered_compare_private.h"
+#include "foundation/unicode.h"
 #include "text_filter_private.h"
 
 namespace {
@@ -100,6 +104,67 @@ bool MatchSet(ZRTextFilterChain& pattern, char32_t codepoint)
     }
     return matched != negated;
 }
+
+// Marks a unit that is not a position of its own under the options: no chain delivers a lone
+// surrogate.
+constexpr char16_t kNotSimple = 0xD800;
+
+// What a chain delivers for a unit standing alone, for one of the caseless and normalising
+// options, filled a block of 256 units at a time as texts need them.
+class SimpleUnitMap {
+public:
+    constexpr SimpleUnitMap(bool folds, bool normalizes) : m_folds(folds), m_normalizes(normalizes) {}
+
+    const char16_t* Units() const { return m_map; }
+    // Readies the unit's block; the map's entry for the unit then holds.
+    void Ready(char16_t unit)
+    {
+        uint32_t block = unit >> 8;
+        if (!m_ready[block].load(std::memory_order_acquire)) [[unlikely]]
+            Fill(block);
+    }
+
+private:
+    [[gnu::noinline]] void Fill(uint32_t block)
+    {
+        std::call_once(m_once[block], [this, block] {
+            for (uint32_t unit = block << 8; unit < (block + 1) << 8; ++unit)
+                m_map[unit] = Map(char16_t(unit));
+            m_ready[block].store(true, std::memory_order_release);
+        });
+    }
+
+    // Mirrors the chain: a code point below U+0300 is folded and never normalised; any other starts
+    // a segment of its own only where it has a boundary before it, and the segment is delivered
+    // folded, then normalised.
+    char16_t Map(char16_t unit) const
+    {
+        if (unit - 0xD800u < 0x800u)
+            return kNotSimple;
+        char32_t folded = m_folds ? ZRUnicodeSimpleFold(unit) : unit;
+        if (folded > 0xFFFF || folded - 0xD800u < 0x800u)
+            return kNotSimple;
+        if (!m_normalizes || unit < 0x300)
+            return char16_t(folded);
+        // Folding the iota subscript takes the decomposition first.
+        if (!ZRUnicodeHasNFCBoundaryBefore(unit) || (m_folds && (unit == 0x345 || (unit >= 0x1F80 && unit <= 0x1FFF))))
+            return kNotSimple;
+        char16_t source = char16_t(folded), normalized[4];
+        uint32_t count;
+        if (!ZRUnicodeNormaliseNFCIntoBuffer(&source, 1, normalized, 4, &count) || count != 1 ||
+            normalized[0] - 0xD800u < 0x800u)
+            return kNotSimple;
+        return normalized[0];
+    }
+
+    char16_t m_map[0x10000] = {};
+    std::atomic<bool> m_ready[256] = {};
+    std::once_flag m_once[256];
+    bool m_folds;
+    bool m_normalizes;
+};
+
+SimpleUnitMap gCaselessUnits(true, false), gNormalizedUnits(false, true), gFoldedUnits(true, true);
 
 }  // namespace
 
@@ -225,4 +290,56 @@ bool ZRUnicodeWildcardMatch(ZRStringText text, ZRStringText pattern, ZRStringOpt
         t = *starText;
         p = *starPattern;
     }
+}
+
+bool ZRSimpleUnitSearch::Prepare(const ZRStringText& text, const ZRStringText& pattern, ZRStringOptions options)
+{
+    bool folds = ZRStringOptionsCaseless(options), normalizes = ZRStringOptionsNormalize(options);
+    if (text.m_native || (!folds && !normalizes) || pattern.m_length == 0 || pattern.m_length > kPatternCapacity)
+        return false;
+    SimpleUnitMap& map = !normalizes ? gCaselessUnits : !folds ? gNormalizedUnits : gFoldedUnits;
+    const char16_t* units = map.Units();
+    // A native pattern is never normalised (its characters are in NFC), only folded.
+    for (uint32_t i = 0; i < pattern.m_length; ++i) {
+        if (pattern.m_native) {
+            char32_t codepoint = ZRNativeCharToUnicode(uint8_t(pattern.Native()[i]));
+            m_pattern[i] = char16_t(folds ? ZRUnicodeSimpleFold(codepoint) : codepoint);
+            continue;
+        }
+        char16_t unit = pattern.Units()[i];
+        map.Ready(unit);
+        if (units[unit] == kNotSimple)
+            return false;
+        m_pattern[i] = units[unit];
+    }
+    const char16_t* textUnits = text.Units();
+    for (uint32_t i = 0; i < text.m_length; ++i) {
+        map.Ready(textUnits[i]);
+        if (units[textUnits[i]] == kNotSimple)
+            return false;
+    }
+    m_units = textUnits;
+    m_length = text.m_length;
+    m_map = units;
+    m_patternLength = pattern.m_length;
+    return true;
+}
+
+bool ZRSimpleUnitSearch::Find(uint32_t from, ZRRange* out) const
+{
+    if (m_length < m_patternLength)
+        return false;
+    const char16_t first = m_pattern[0];
+    for (uint32_t i = from, last = m_length - m_patternLength; i <= last; ++i) {
+        if (m_map[m_units[i]] != first)
+            continue;
+        uint32_t j = 1;
+        while (j < m_patternLength && m_map[m_units[i + j]] == m_pattern[j])
+            ++j;
+        if (j == m_patternLength) {
+            *out = {i - from, m_patternLength};
+            return true;
+        }
+    }
+    return false;
 }

@@ -37,3 +37,26 @@ uint32_t ZRUnicodeHash(ZRStringText text, ZRStringOptions options);
 // Whether the text matches the wildcard pattern: '*' any run, '?' one code point, '[...]' a set
 // of code points with '!' negating it and '-' joining a range; a NUL in the pattern ends it there.
 bool ZRUnicodeWildcardMatch(ZRStringText text, ZRStringText pattern, ZRStringOptions options);
+
+// The first occurrences of a pattern in a text whose every unit a caseless or normalising chain
+// delivers as one unit of its own: no surrogates, nothing that joins the code point before it,
+// nothing that folds or normalises to more than one unit. There each unit is a position and a
+// search needs no chain, only a look-up per unit. Find answers exactly as ZRUnicodeFind over the
+// text from `from` on would, the offset counting from `from`.
+class ZRSimpleUnitSearch {
+public:
+    // Patterns longer than this are left to the chains.
+    static constexpr uint32_t kPatternCapacity = 64;
+
+    // Whether the search applies to this text, pattern and options (the text in UTF-16, the
+    // options caseless or normalising); only then may Find be called. Reads the whole text.
+    bool Prepare(const ZRStringText& text, const ZRStringText& pattern, ZRStringOptions options);
+    bool Find(uint32_t from, ZRRange* out) const;
+
+private:
+    const char16_t* m_units = nullptr;
+    uint32_t m_length = 0;
+    const char16_t* m_map = nullptr;  // what the chain delivers for each unit
+    char16_t m_pattern[kPatternCapacity];
+    uint32_t m_patternLength = 0;
+};

@@ -138,9 +138,17 @@ bool GeneralReplace(ZRStringRecord* string, const ZRStringText& text, const ZRSt
     bool replaced = false;
     // Most replacements leave the length about as it was: start there rather than grow to it.
     uint64_t estimate = uint64_t(text.m_length) + (with.m_length > pattern.m_length ? text.m_length / 8 : 0) + 1;
+    // Where every unit is a position of its own the search needs no filter chain, which would
+    // otherwise be built anew, and read ahead, at every occurrence.
+    ZRSimpleUnitSearch simple;
+    bool isSimple = simple.Prepare(text, pattern, options);
     for (ZRRange found; from < text.m_length; from += found.offset + found.length) {
-        if (!ZRUnicodeFind(ZRStringTextSlice(text, {from, text.m_length - from}), pattern, options, &found))
+        if (isSimple) {
+            if (!simple.Find(from, &found))
+                break;
+        } else if (!ZRUnicodeFind(ZRStringTextSlice(text, {from, text.m_length - from}), pattern, options, &found)) {
             break;
+        }
         assert(found.length > 0);  // a match covers at least one code point
         if (!replaced && !writer.Reserve(estimate))
             return false;

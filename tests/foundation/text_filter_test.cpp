@@ -299,6 +299,109 @@ TEST(TextFilter, FindReportsTheMatchInTheHaystacksUnits)
     }
 }
 
+// Every occurrence the unit search finds, from every start, against the chains' search; and
+// whether the unit search takes the text at all.
+void ExpectUnitSearchAgrees(const ZRStringText& text, const ZRStringText& pattern, ZRStringOptions options,
+                            bool applies)
+{
+    ZRSimpleUnitSearch search;
+    ASSERT_EQ(search.Prepare(text, pattern, options), applies);
+    if (!applies)
+        return;
+    for (uint32_t from = 0; from <= text.m_length; ++from) {
+        SCOPED_TRACE(testing::Message() << "from " << from);
+        ZRRange fast{99, 99}, general{99, 99};
+        bool found = ZRUnicodeFind(ZRStringTextSlice(text, {from, text.m_length - from}), pattern, options, &general);
+        ASSERT_EQ(search.Find(from, &fast), found);
+        if (found) {
+            EXPECT_EQ(fast.offset, general.offset);
+            EXPECT_EQ(fast.length, general.length);
+        }
+    }
+}
+
+TEST(TextFilter, UnitSearchFindsWhatTheChainsFind)
+{
+    constexpr ZRStringOptions C = kZRStringOptionCaseless, N = kZRStringOptionNormalized, F = kZRStringOptionFolded;
+    struct Case {
+        std::u16string text;
+        std::u16string pattern;
+        ZRStringOptions options;
+        bool applies;
+    };
+    const Case kCases[] = {
+        {u"Search the SEARCH, search\u2192", u"search", F, true},
+        {u"Search the SEARCH, search\u2192", u"SEARCH", N, true},
+        {u"Search the SEARCH, search\u2192", u"sEaRcH", C, true},
+        // Signs that fold or normalise to letters: Kelvin, Angstrom, Ohm, a compatibility ideograph.
+        {u"\u212A\u212B \u2126 k\u00E5 \u03C9 \uF900\u8C48", u"K\u00C5", F, true},
+        {u"\u212A\u212B \u2126 k\u00E5 \u03C9 \uF900\u8C48", u"\u00C5", N, true},
+        {u"\u212A\u212B \u2126 k\u00E5 \u03C9 \uF900\u8C48", u"\u03A9", F, true},
+        {u"\u212A\u212B \u2126 k\u00E5 \u03C9 \uF900\u8C48", u"\u8C48", N, true},
+        {u"\u212A\u212B \u2126 k\u00E5 \u03C9 \uF900\u8C48", u"\u212B", C, true},
+        // Special casing stays out of simple folding: sharp s, dotted and dotless i, final sigma.
+        {u"STRASSE stra\u00DFe STRA\u1E9EE\u2192", u"\u00DF", F, true},
+        {u"STRASSE stra\u00DFe STRA\u1E9EE\u2192", u"ss", F, true},
+        {u"\u0130stanbul \u0131stanbul Istanbul istanbul\u2192", u"i", F, true},
+        {u"\u0130stanbul \u0131stanbul Istanbul istanbul\u2192", u"\u0130", F, true},
+        {u"\u0130stanbul \u0131stanbul Istanbul istanbul\u2192", u"\u0131S", C, true},
+        {u"\u039F\u0394\u039F\u03A3 \u03BF\u03B4\u03BF\u03C2\u2192", u"\u03C3", F, true},
+        {u"\u00B5 \u03BC \u039C\u2192", u"\u00B5", F, true},
+        // Combining marks, composing jamo and a letter NFC takes apart: chains only when normalising.
+        {u"e\u0301t\u00E9", u"\u00E9", F, false},
+        {u"e\u0301t\u00E9", u"\u00E9", N, false},
+        {u"e\u0301t\u00E9", u"\u00C9", C, true},
+        {u"\u1100\u1161 \uAC00", u"\uAC00", N, false},
+        {u"\u0958\u0915", u"\u0915", N, false},
+        {u"\u0915\u2192", u"\u0958", F, false},
+        // The iota subscript folds apart from its decomposition.
+        {u"\u1FB3\u2192", u"\u1FB3", F, false},
+        {u"\u1FB3\u2192", u"\u1FB3", N, true},
+        // Surrogate pairs, whole or not.
+        {u"a\U00010400b", u"b", F, false},
+        {u"a\U00010400b", u"b", C, false},
+        {u"ab\xD800", u"b", F, false},
+        // Exact searches and empty or long patterns keep to the chains.
+        {u"abc\u2192", u"b", kZRStringOptionExact, false},
+        {u"abc\u2192", u"", F, false},
+        {std::u16string(200, u'a') + u'\u2192', std::u16string(ZRSimpleUnitSearch::kPatternCapacity + 1, u'a'), F,
+         false},
+        {std::u16string(200, u'a') + u'\u2192', std::u16string(ZRSimpleUnitSearch::kPatternCapacity, u'A'), F, true},
+        {u"ab", u"abc", F, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "options " << c.options << ", " << c.text.size() << "/" << c.pattern.size()
+                                        << ", first unit " << std::hex << int(c.text[0]));
+        ExpectUnitSearchAgrees(Units(c.text), Units(c.pattern), c.options, c.applies);
+    }
+    // A native pattern is folded but never normalised.
+    ExpectUnitSearchAgrees(Units(u"\u212B \u00C5 \u00E5 \u00B5\u03BC"), Native("\xC5"), F, true);
+    ExpectUnitSearchAgrees(Units(u"\u212B \u00C5 \u00E5 \u00B5\u03BC"), Native("\xB5"), F, true);
+    ExpectUnitSearchAgrees(Units(u"\u212B \u00C5 \u00E5 \u00B5\u03BC"), Native("\xE5"), N, true);
+    ExpectUnitSearchAgrees(Native("abc"), Native("b"), F, false);
+}
+
+TEST(TextFilter, UnitSearchAgreesOnRandomTexts)
+{
+    // Units that fold or normalise into one another (the table above has those the search refuses).
+    const char16_t kUnits[] = {u'a',      u'A',      u'k',      u'K',      u'\u212A', u'\u00E5', u'\u00C5',
+                               u'\u212B', u's',      u'S',      u'\u00DF', u'\u1E9E', u'i',      u'I',
+                               u'\u0130', u'\u0131', u'\u03C3', u'\u03C2', u'\u03A3', u'\u00B5', u'\u03BC',
+                               u'\u2126', u'\u03C9', u'\uF900', u'\u8C48', u'\u2192'};
+    const ZRStringOptions kOptions[] = {kZRStringOptionCaseless, kZRStringOptionNormalized, kZRStringOptionFolded};
+    std::mt19937 random(17);
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string text, pattern;
+        for (size_t n = random() % 16; n > 0; --n)
+            text += kUnits[random() % std::size(kUnits)];
+        for (size_t n = 1 + random() % 2; n > 0; --n)
+            pattern += kUnits[random() % std::size(kUnits)];
+        ZRStringOptions options = kOptions[random() % std::size(kOptions)];
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ExpectUnitSearchAgrees(Units(text), Units(pattern), options, true);
+    }
+}
+
 TEST(TextFilter, BeginsAndEndsWith)
 {
     uint32_t length = 0;
