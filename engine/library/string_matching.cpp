@@ -183,7 +183,17 @@ void ZRStringsEvalReplaceText(ZRExecContext& ctxt, ZRStringRef text, ZRStringRef
     }
     const bool anchored = ZRStringGetLength(pattern) > 0 && ZRStringGetCharAtIndex(pattern, 0) == u'^';
     const uint32_t length = ZRStringGetLength(text);
-    ZRAutoRef<ZRStringRef> result;
+    ZRAutoRef<ZRStringRef> result, wide;
+    // The pattern runs over UTF-16, which would widen native text in place and leave the caller's
+    // value to the slower searches: run it over a copy, and build the result from the native text.
+    ZRStringRef subject = text;
+    if (ZRStringIsNative(text)) {
+        if (!ZRStringUnicodeCopy(text, wide.Out())) {
+            FailSilently(ctxt);
+            return;
+        }
+        subject = wide.Get();
+    }
     if (!ZRStringCreateMutable(length, result.Out())) {
         FailSilently(ctxt);
         return;
@@ -191,7 +201,7 @@ void ZRStringsEvalReplaceText(ZRExecContext& ctxt, ZRStringRef text, ZRStringRef
     uint32_t position = 0;
     while (position < length) {
         // The whole text is the subject, so what was already replaced still counts as context.
-        if (!ZRRegexExecuteFrom(match.get(), text, ZRRange{0, length}, position)) {
+        if (!ZRRegexExecuteFrom(match.get(), subject, ZRRange{0, length}, position)) {
             if (match->failed) {
                 ctxt.ThrowError(kErrorReplacePattern);
                 return;

@@ -9,8 +9,10 @@
 #include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
+#include "foundation/error.h"
 #include "foundation/number.h"
 #include "foundation/string.h"
+#include "foundation/testing.h"
 #include "library/regex.h"
 #include "library/string_characters.h"
 #include "library/string_encodings.h"
@@ -208,6 +210,57 @@ TEST_F(TextBodies, ReplaceTextStopsAtAnEmptyMatchAndAfterAnAnchoredOne)
     ZRStringsEvalReplaceText(ctxt, Text("a").Get(), Text("[").Get(), Text("b").Get(), out.Out());
     EXPECT_TRUE(ctxt.HasError());
     EXPECT_EQ(FirstErrorCode(), 501);
+}
+
+// The subject keeps its storage, and a result whose every piece is native is stored native, so
+// that later searches of either take the native way.
+TEST_F(TextBodies, ReplaceTextKeepsNativeTextNative)
+{
+    struct Case {
+        bool wide;
+        const char16_t* text;
+        const char16_t* pattern;
+        const char16_t* with;
+        bool nativeResult;
+    };
+    static const Case kCases[] = {
+        {false, u"a caf\u00E9 b", u"a", u"x", true},
+        {false, u"a caf\u00E9 b", u"\u00E9", u"\u2192", false},
+        {false, u"a caf\u00E9 b", u"z", u"x", true},
+        {true, u"a\u2192b", u"\u2192", u"-", true},
+        {true, u"a\u2192b", u"b", u"-", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - kCases));
+        ZRExecContext ctxt;
+        ZRAutoRef<ZRStringRef> text = Utf16(c.text), with = Utf16(c.with), out;
+        if (!c.wide)
+            ASSERT_TRUE(ZRStringNativeCopy(Utf16(c.text).Get(), text.Out()));
+        ZRStringsEvalReplaceText(ctxt, text.Get(), Utf16(c.pattern).Get(), with.Get(), out.Out());
+        ASSERT_FALSE(ctxt.HasError());
+        EXPECT_EQ(ZRStringIsNative(text.Get()), !c.wide);
+        EXPECT_EQ(ZRStringIsNative(out.Get()), c.nativeResult);
+    }
+}
+
+TEST_F(TextBodies, ReplaceTextFailsCleanlyWhenMemoryRunsOut)
+{
+    ZRAutoRef<ZRStringRef> text = Text("a caf\xE9 a"), pattern = Text("a"), with = Text("xy");
+    for (uint64_t nth = 1; nth < 100; ++nth) {
+        SCOPED_TRACE(nth);
+        ZRExecContext ctxt;
+        ZRAutoRef<ZRStringRef> out;
+        ZRTestingFailAllocation(nth);
+        ZRStringsEvalReplaceText(ctxt, text.Get(), pattern.Get(), with.Get(), out.Out());
+        ZRTestingFailAllocation(0);
+        EXPECT_FALSE(ZRErrorIsPending());
+        EXPECT_TRUE(ZRStringIsNative(text.Get()));
+        if (ctxt.GetStatus() == kZRExecStatusNormal) {
+            EXPECT_STREQ(ZRStringGetCString(out.Get()), "xy cxyf\xE9 xy");
+            return;
+        }
+    }
+    ADD_FAILURE() << "never succeeded";
 }
 
 TEST_F(TextBodies, FilterKeepsPiecesByPattern)
