@@ -312,10 +312,15 @@ bool ZRSimpleUnitSearch::Prepare(const ZRStringText& text, const ZRStringText& p
             return false;
         m_pattern[i] = units[unit];
     }
+    // ASCII, the bulk of most texts, is always simple.
+    map.Ready(0);
     const char16_t* textUnits = text.Units();
     for (uint32_t i = 0; i < text.m_length; ++i) {
-        map.Ready(textUnits[i]);
-        if (units[textUnits[i]] == kNotSimple)
+        char16_t unit = textUnits[i];
+        if (unit < 0x80) [[likely]]
+            continue;
+        map.Ready(unit);
+        if (units[unit] == kNotSimple)
             return false;
     }
     m_units = textUnits;
