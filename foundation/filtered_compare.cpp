@@ -292,6 +292,35 @@ bool ZRUnicodeWildcardMatch(ZRStringText text, ZRStringText pattern, ZRStringOpt
     }
 }
 
+ZRUnicodeOccurrences::ZRUnicodeOccurrences(ZRStringText a, ZRStringText b, ZRStringOptions options)
+    : m_haystack(a, options),
+      m_needle(b, options),
+      m_needleLength(a.m_length == 0 ? 0 : b.m_length)
+{
+}
+
+// As FindOccurrence forwards; a match leaves the chain over a at its end, where a chain begun
+// there would stand: a match ends where both texts are at a boundary.
+bool ZRUnicodeOccurrences::Next(ZRRange* out)
+{
+    if (m_needleLength == 0)
+        return false;
+    char32_t first = m_needle.GetNextCodepoint();
+    for (; m_haystack.AdvanceTo(first); m_haystack.AdvanceCursor()) {
+        if (!m_haystack.IsAtBoundary())
+            continue;
+        ZRTextFilterChain candidate = m_haystack, rest = m_needle;
+        uint32_t start = m_haystack.MarkText(), end, covered;
+        CommonRun(candidate, rest, &end, &covered);
+        if (covered == m_needleLength) {
+            *out = {start, end - start};
+            m_haystack = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ZRSimpleUnitSearch::Prepare(const ZRStringText& text, const ZRStringText& pattern, ZRStringOptions options)
 {
     bool folds = ZRStringOptionsCaseless(options), normalizes = ZRStringOptionsNormalize(options);
@@ -342,7 +371,7 @@ bool ZRSimpleUnitSearch::Find(uint32_t from, ZRRange* out) const
         while (j < m_patternLength && m_map[m_units[i + j]] == m_pattern[j])
             ++j;
         if (j == m_patternLength) {
-            *out = {i - from, m_patternLength};
+            *out = {i, m_patternLength};
             return true;
         }
     }

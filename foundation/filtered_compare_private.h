@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "string_private.h"
+#include "text_filter_private.h"
 
 // The first differing filtered code points' difference (a's minus b's); else 1, -1 or 0 by which
 // text has code points left.
@@ -38,11 +39,26 @@ uint32_t ZRUnicodeHash(ZRStringText text, ZRStringOptions options);
 // of code points with '!' negating it and '-' joining a range; a NUL in the pattern ends it there.
 bool ZRUnicodeWildcardMatch(ZRStringText text, ZRStringText pattern, ZRStringOptions options);
 
+// Successive occurrences of b in a, each the first from the end of the one before, as
+// ZRUnicodeFind over the rest of a would find them, with one chain over a throughout instead of
+// one per occurrence. Offsets count from a's start.
+class ZRUnicodeOccurrences {
+public:
+    ZRUnicodeOccurrences(ZRStringText a, ZRStringText b, ZRStringOptions options);
+    // The next occurrence; false, *out untouched, when there is none (also for an empty a or b).
+    bool Next(ZRRange* out);
+
+private:
+    ZRTextFilterChain m_haystack;
+    ZRTextFilterChain m_needle;
+    uint32_t m_needleLength;
+};
+
 // The first occurrences of a pattern in a text whose every unit a caseless or normalising chain
 // delivers as one unit of its own: no surrogates, nothing that joins the code point before it,
 // nothing that folds or normalises to more than one unit. There each unit is a position and a
 // search needs no chain, only a look-up per unit. Find answers exactly as ZRUnicodeFind over the
-// text from `from` on would, the offset counting from `from`.
+// text from `from` on would, the offset counting from the text's start.
 class ZRSimpleUnitSearch {
 public:
     // Patterns longer than this are left to the chains.

@@ -7,6 +7,7 @@
 // pattern's) says where the search goes on.
 #include <algorithm>
 #include <cassert>
+#include <optional>
 
 #include "filtered_compare_private.h"
 #include "foundation/auto_ref.h"
@@ -138,21 +139,20 @@ bool GeneralReplace(ZRStringRecord* string, const ZRStringText& text, const ZRSt
     bool replaced = false;
     // Most replacements leave the length about as it was: start there rather than grow to it.
     uint64_t estimate = uint64_t(text.m_length) + (with.m_length > pattern.m_length ? text.m_length / 8 : 0) + 1;
-    // Where every unit is a position of its own the search needs no filter chain, which would
-    // otherwise be built anew, and read ahead, at every occurrence.
+    // Where every unit is a position of its own the search needs no filter chain; elsewhere one
+    // chain reads the whole text rather than one built, and read ahead, at every occurrence.
     ZRSimpleUnitSearch simple;
     bool isSimple = simple.Prepare(text, pattern, options);
-    for (ZRRange found; from < text.m_length; from += found.offset + found.length) {
-        if (isSimple) {
-            if (!simple.Find(from, &found))
-                break;
-        } else if (!ZRUnicodeFind(ZRStringTextSlice(text, {from, text.m_length - from}), pattern, options, &found)) {
+    std::optional<ZRUnicodeOccurrences> occurrences;
+    if (!isSimple)
+        occurrences.emplace(text, pattern, options);
+    for (ZRRange found; from < text.m_length; from = found.offset + found.length) {
+        if (isSimple ? !simple.Find(from, &found) : !occurrences->Next(&found))
             break;
-        }
         assert(found.length > 0);  // a match covers at least one code point
         if (!replaced && !writer.Reserve(estimate))
             return false;
-        if (!writer.Append(ZRStringTextSlice(text, {from, found.offset})) || !writer.Append(with))
+        if (!writer.Append(ZRStringTextSlice(text, {from, found.offset - from})) || !writer.Append(with))
             return false;
         replaced = true;
     }

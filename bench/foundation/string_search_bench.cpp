@@ -202,14 +202,15 @@ void BM_FindAndReplaceUnicode_Ours(benchmark::State& state)
     ReplaceOurs(state, true, kZRStringOptionExact);
 }
 
-// The first range(0) bytes of the text, native or, with an arrow at the end, in UTF-16; "search"
-// occurs about once in 90 bytes.
-void ReplaceFolded(benchmark::State& state, bool wide)
+// The first range(0) bytes of the text, native or, with a character beyond the native set at the
+// end (an arrow, or an emoji, which takes the filter chains), in UTF-16; "search" occurs about once
+// in 90 bytes.
+void ReplaceFolded(benchmark::State& state, const char16_t* wide)
 {
     const std::string prefix = HaystackText().substr(0, size_t(state.range(0)));
     ZRAutoRef<ZRStringRef> text;
     if (wide) {
-        const std::u16string units = Widened(prefix) + u'\u2192';
+        const std::u16string units = Widened(prefix) + wide;
         ZRStringCreateWithChars(units.data(), uint32_t(units.size()), text.Out());
     } else {
         text = NativeString(prefix);
@@ -230,12 +231,17 @@ void ReplaceFolded(benchmark::State& state, bool wide)
 
 void BM_FindAndReplaceFolded_Native(benchmark::State& state)
 {
-    ReplaceFolded(state, false);
+    ReplaceFolded(state, nullptr);
 }
 
 void BM_FindAndReplaceFolded_Unicode(benchmark::State& state)
 {
-    ReplaceFolded(state, true);
+    ReplaceFolded(state, u"\u2192");
+}
+
+void BM_FindAndReplaceFolded_UnicodeEmoji(benchmark::State& state)
+{
+    ReplaceFolded(state, u"\U0001F600");
 }
 
 BENCHMARK(BM_SearchExact_Ours)->Unit(benchmark::kMillisecond);
@@ -252,5 +258,6 @@ BENCHMARK(BM_FindAndReplaceCaseless_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindAndReplaceUnicode_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindAndReplaceFolded_Native)->Arg(100 << 10)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindAndReplaceFolded_Unicode)->Arg(100 << 10)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindAndReplaceFolded_UnicodeEmoji)->Arg(100 << 10)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

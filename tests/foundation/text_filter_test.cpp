@@ -299,6 +299,46 @@ TEST(TextFilter, FindReportsTheMatchInTheHaystacksUnits)
     }
 }
 
+// The occurrences one chain finds against a search begun afresh after each, on random texts of
+// pieces that compose, fold, pair or run past the chains' buffers.
+TEST(TextFilter, OccurrencesFollowASearchBegunAfreshAfterEach)
+{
+    // The last two, rarer, run past the chains' buffers.
+    const std::u16string plainRun(300, u'a'), markRun(300, u'\u0301');
+    const std::u16string kPieces[] = {u"a",      u"A",      u"e",      u"\u00E9", u"\u0301", u"\u0323", u"\u1100",
+                                      u"\u1161", u"\u11A8", u"\uAC00", u"\u212B", u"\u00C5", u"\u00DF", u"\U0001F600",
+                                      u"\u1FB3", u"\u0345", u"\u03B1", u" ",      plainRun,  markRun};
+    const ZRStringOptions kOptions[] = {kZRStringOptionExact, kZRStringOptionCaseless, kZRStringOptionNormalized,
+                                        kZRStringOptionFolded};
+    std::mt19937 random(23);
+    for (int round = 0; round < 2000; ++round) {
+        std::u16string text, needle;
+        for (size_t n = random() % 24; n > 0; --n) {
+            size_t choices = random() % 8 == 0 ? std::size(kPieces) : std::size(kPieces) - 2;
+            text += kPieces[random() % choices];
+        }
+        // Needles mostly of the commonest pieces, so that they occur, overlapping too.
+        for (size_t n = 1 + random() % 3; n > 0; --n) {
+            size_t choices = random() % 2 == 0 ? 6 : std::size(kPieces) - 2;
+            needle += kPieces[random() % choices];
+        }
+        ZRStringOptions options = kOptions[random() % std::size(kOptions)];
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ZRUnicodeOccurrences occurrences(Units(text), Units(needle), options);
+        uint32_t from = 0;
+        for (ZRRange found, next; from < text.size(); from = found.offset + found.length) {
+            bool more = ZRUnicodeFind(ZRStringTextSlice(Units(text), {from, uint32_t(text.size()) - from}),
+                                      Units(needle), options, &found);
+            ASSERT_EQ(occurrences.Next(&next), more);
+            if (!more)
+                break;
+            found.offset += from;
+            ASSERT_EQ(next.offset, found.offset);
+            ASSERT_EQ(next.length, found.length);
+        }
+    }
+}
+
 // Every occurrence the unit search finds, from every start, against the chains' search; and
 // whether the unit search takes the text at all.
 void ExpectUnitSearchAgrees(const ZRStringText& text, const ZRStringText& pattern, ZRStringOptions options,
@@ -314,7 +354,7 @@ void ExpectUnitSearchAgrees(const ZRStringText& text, const ZRStringText& patter
         bool found = ZRUnicodeFind(ZRStringTextSlice(text, {from, text.m_length - from}), pattern, options, &general);
         ASSERT_EQ(search.Find(from, &fast), found);
         if (found) {
-            EXPECT_EQ(fast.offset, general.offset);
+            EXPECT_EQ(fast.offset, from + general.offset);
             EXPECT_EQ(fast.length, general.length);
         }
     }
