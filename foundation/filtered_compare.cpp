@@ -105,9 +105,14 @@ bool MatchSet(ZRTextFilterChain& pattern, char32_t codepoint)
     return matched != negated;
 }
 
-// Marks a unit that is not a position of its own under the options: no chain delivers a lone
-// surrogate.
-constexpr char16_t kNotSimple = 0xD800;
+// Marks a unit that is not a position of its own under the options (U+FFFF, a noncharacter, is
+// left to the chains so that it can serve).
+constexpr char16_t kNotSimple = 0xFFFF;
+
+bool IsSurrogateUnit(char32_t unit)
+{
+    return unit - 0xD800u < 0x800u;
+}
 
 // What a chain delivers for a unit standing alone, for one of the caseless and normalising
 // options, filled a block of 256 units at a time as texts need them.
@@ -134,15 +139,31 @@ private:
         });
     }
 
+public:
+    // Whether a surrogate pair's code point is delivered as it stands, so that its units map to
+    // themselves.
+    bool PairIsSimple(char16_t high, char16_t low) const
+    {
+        char16_t units[] = {high, low}, normalized[4];
+        uint32_t length;
+        char32_t codepoint = ZRUnicodeCodepointAt(units, 2, 0, &length);
+        if (length != 2 || (m_folds && ZRUnicodeSimpleFold(codepoint) != codepoint))
+            return false;
+        return !m_normalizes || (ZRUnicodeHasNFCBoundaryBefore(codepoint) &&
+                                 ZRUnicodeNormaliseNFCIntoBuffer(units, 2, normalized, 4, &length) && length == 2 &&
+                                 normalized[0] == high && normalized[1] == low);
+    }
+
+private:
     // Mirrors the chain: a code point below U+0300 is folded and never normalised; any other starts
     // a segment of its own only where it has a boundary before it, and the segment is delivered
-    // folded, then normalised.
+    // folded, then normalised. Surrogates map to themselves, for pairs that PairIsSimple takes.
     char16_t Map(char16_t unit) const
     {
-        if (unit - 0xD800u < 0x800u)
-            return kNotSimple;
+        if (IsSurrogateUnit(unit))
+            return unit;
         char32_t folded = m_folds ? ZRUnicodeSimpleFold(unit) : unit;
-        if (folded > 0xFFFF || folded - 0xD800u < 0x800u)
+        if (folded >= kNotSimple || IsSurrogateUnit(folded))
             return kNotSimple;
         if (!m_normalizes || unit < 0x300)
             return char16_t(folded);
@@ -152,7 +173,7 @@ private:
         char16_t source = char16_t(folded), normalized[4];
         uint32_t count;
         if (!ZRUnicodeNormaliseNFCIntoBuffer(&source, 1, normalized, 4, &count) || count != 1 ||
-            normalized[0] - 0xD800u < 0x800u)
+            IsSurrogateUnit(normalized[0]))
             return kNotSimple;
         return normalized[0];
     }
@@ -165,6 +186,28 @@ private:
 };
 
 SimpleUnitMap gCaselessUnits(true, false), gNormalizedUnits(false, true), gFoldedUnits(true, true);
+
+// Whether every unit is simple and every surrogate in a simple pair; readies the units' blocks.
+bool AllSimple(SimpleUnitMap& map, const char16_t* units, uint32_t count)
+{
+    // ASCII, the bulk of most texts, is always simple.
+    map.Ready(0);
+    for (uint32_t i = 0; i < count; ++i) {
+        char16_t unit = units[i];
+        if (unit < 0x80) [[likely]]
+            continue;
+        map.Ready(unit);
+        if (IsSurrogateUnit(unit)) {
+            if (unit >= 0xDC00 || i + 1 == count || units[i + 1] - 0xDC00u >= 0x400u ||
+                !map.PairIsSimple(unit, units[i + 1]))
+                return false;
+            map.Ready(units[++i]);
+        } else if (map.Units()[unit] == kNotSimple) {
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -329,29 +372,20 @@ bool ZRSimpleUnitSearch::Prepare(const ZRStringText& text, const ZRStringText& p
     SimpleUnitMap& map = !normalizes ? gCaselessUnits : !folds ? gNormalizedUnits : gFoldedUnits;
     const char16_t* units = map.Units();
     // A native pattern is never normalised (its characters are in NFC), only folded.
-    for (uint32_t i = 0; i < pattern.m_length; ++i) {
-        if (pattern.m_native) {
+    if (pattern.m_native) {
+        for (uint32_t i = 0; i < pattern.m_length; ++i) {
             char32_t codepoint = ZRNativeCharToUnicode(uint8_t(pattern.Native()[i]));
             m_pattern[i] = char16_t(folds ? ZRUnicodeSimpleFold(codepoint) : codepoint);
-            continue;
         }
-        char16_t unit = pattern.Units()[i];
-        map.Ready(unit);
-        if (units[unit] == kNotSimple)
-            return false;
-        m_pattern[i] = units[unit];
+    } else if (!AllSimple(map, pattern.Units(), pattern.m_length)) {
+        return false;
+    } else {
+        for (uint32_t i = 0; i < pattern.m_length; ++i)
+            m_pattern[i] = units[pattern.Units()[i]];
     }
-    // ASCII, the bulk of most texts, is always simple.
-    map.Ready(0);
     const char16_t* textUnits = text.Units();
-    for (uint32_t i = 0; i < text.m_length; ++i) {
-        char16_t unit = textUnits[i];
-        if (unit < 0x80) [[likely]]
-            continue;
-        map.Ready(unit);
-        if (units[unit] == kNotSimple)
-            return false;
-    }
+    if (!AllSimple(map, textUnits, text.m_length))
+        return false;
     m_units = textUnits;
     m_length = text.m_length;
     m_map = units;

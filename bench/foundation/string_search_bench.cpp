@@ -203,8 +203,8 @@ void BM_FindAndReplaceUnicode_Ours(benchmark::State& state)
 }
 
 // The first range(0) bytes of the text, native or, with a character beyond the native set at the
-// end (an arrow, or an emoji, which takes the filter chains), in UTF-16; "search" occurs about once
-// in 90 bytes.
+// end, in UTF-16: an arrow, an emoji, or a combining mark, which leaves the search to the filter
+// chains. "search" occurs about once in 90 bytes.
 void ReplaceFolded(benchmark::State& state, const char16_t* wide)
 {
     const std::string prefix = HaystackText().substr(0, size_t(state.range(0)));
@@ -244,6 +244,11 @@ void BM_FindAndReplaceFolded_UnicodeEmoji(benchmark::State& state)
     ReplaceFolded(state, u"\U0001F600");
 }
 
+void BM_FindAndReplaceFolded_UnicodeMark(benchmark::State& state)
+{
+    ReplaceFolded(state, u"e\u0301");
+}
+
 BENCHMARK(BM_SearchExact_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchExact_Memmem)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchExact_ICU)->Unit(benchmark::kMillisecond);
@@ -259,5 +264,6 @@ BENCHMARK(BM_FindAndReplaceUnicode_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindAndReplaceFolded_Native)->Arg(100 << 10)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindAndReplaceFolded_Unicode)->Arg(100 << 10)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindAndReplaceFolded_UnicodeEmoji)->Arg(100 << 10)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindAndReplaceFolded_UnicodeMark)->Arg(100 << 10)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -397,10 +397,20 @@ TEST(TextFilter, UnitSearchFindsWhatTheChainsFind)
         // The iota subscript folds apart from its decomposition.
         {u"\u1FB3\u2192", u"\u1FB3", F, false},
         {u"\u1FB3\u2192", u"\u1FB3", N, true},
-        // Surrogate pairs, whole or not.
-        {u"a\U00010400b", u"b", F, false},
-        {u"a\U00010400b", u"b", C, false},
+        // Surrogate pairs: taken when left as they are, never halved.
+        {u"a\U0001F600b\U0001F600", u"\U0001F600", F, true},
+        {u"a\U0001F600b\U0001F600", u"B", N, true},
+        {u"a\U0001F600b\U0001F600", u"\xDE00", F, false},
+        {u"a\U0001F600b\U0001F600", u"\xD83D", C, false},
+        {u"a\U00010400b\U00010428", u"\U00010428", F, false},
+        {u"a\U00010400b\U00010428", u"\U00010428", N, true},
+        {u"\U0002F800\u4E3D", u"\u4E3D", N, false},
+        {u"\U0002F800\u4E3D", u"\u4E3D", C, true},
         {u"ab\xD800", u"b", F, false},
+        {u"a\xDC00"
+         u"b",
+         u"b", C, false},
+        {u"a\uFFFFb", u"b", F, false},
         // Exact searches and empty or long patterns keep to the chains.
         {u"abc\u2192", u"b", kZRStringOptionExact, false},
         {u"abc\u2192", u"", F, false},
@@ -423,11 +433,13 @@ TEST(TextFilter, UnitSearchFindsWhatTheChainsFind)
 
 TEST(TextFilter, UnitSearchAgreesOnRandomTexts)
 {
-    // Units that fold or normalise into one another (the table above has those the search refuses).
-    const char16_t kUnits[] = {u'a',      u'A',      u'k',      u'K',      u'\u212A', u'\u00E5', u'\u00C5',
-                               u'\u212B', u's',      u'S',      u'\u00DF', u'\u1E9E', u'i',      u'I',
-                               u'\u0130', u'\u0131', u'\u03C3', u'\u03C2', u'\u03A3', u'\u00B5', u'\u03BC',
-                               u'\u2126', u'\u03C9', u'\uF900', u'\u8C48', u'\u2192'};
+    // Units that fold or normalise into one another, and pairs (the table above has more that the
+    // search refuses).
+    const std::u16string kUnits[] = {u"a",      u"A",      u"k",          u"K",          u"\u212A",    u"\u00E5",
+                                     u"\u00C5", u"\u212B", u"s",          u"S",          u"\u00DF",    u"\u1E9E",
+                                     u"i",      u"I",      u"\u0130",     u"\u0131",     u"\u03C3",    u"\u03C2",
+                                     u"\u03A3", u"\u00B5", u"\u03BC",     u"\u2126",     u"\u03C9",    u"\uF900",
+                                     u"\u8C48", u"\u2192", u"\U0001F600", u"\U00010400", u"\U00010428"};
     const ZRStringOptions kOptions[] = {kZRStringOptionCaseless, kZRStringOptionNormalized, kZRStringOptionFolded};
     std::mt19937 random(17);
     for (int round = 0; round < 3000; ++round) {
@@ -438,7 +450,10 @@ TEST(TextFilter, UnitSearchAgreesOnRandomTexts)
             pattern += kUnits[random() % std::size(kUnits)];
         ZRStringOptions options = kOptions[random() % std::size(kOptions)];
         SCOPED_TRACE(testing::Message() << "round " << round);
-        ExpectUnitSearchAgrees(Units(text), Units(pattern), options, true);
+        // Only the capital Deseret letter, which folds, keeps a text from the caseless searches.
+        bool folds = options != kZRStringOptionNormalized;
+        bool applies = !folds || (text + pattern).find(u"\U00010400") == std::u16string::npos;
+        ExpectUnitSearchAgrees(Units(text), Units(pattern), options, applies);
     }
 }
 
