@@ -128,18 +128,6 @@ public:
         if (!m_ready[block].load(std::memory_order_acquire)) [[unlikely]]
             Fill(block);
     }
-
-private:
-    [[gnu::noinline]] void Fill(uint32_t block)
-    {
-        std::call_once(m_once[block], [this, block] {
-            for (uint32_t unit = block << 8; unit < (block + 1) << 8; ++unit)
-                m_map[unit] = Map(char16_t(unit));
-            m_ready[block].store(true, std::memory_order_release);
-        });
-    }
-
-public:
     // Whether a surrogate pair's code point is delivered as it stands, so that its units map to
     // themselves.
     bool PairIsSimple(char16_t high, char16_t low) const
@@ -155,6 +143,15 @@ public:
     }
 
 private:
+    [[gnu::noinline]] void Fill(uint32_t block)
+    {
+        std::call_once(m_once[block], [this, block] {
+            for (uint32_t unit = block << 8; unit < (block + 1) << 8; ++unit)
+                m_map[unit] = Map(char16_t(unit));
+            m_ready[block].store(true, std::memory_order_release);
+        });
+    }
+
     // Mirrors the chain: a code point below U+0300 is folded and never normalised; any other starts
     // a segment of its own only where it has a boundary before it, and the segment is delivered
     // folded, then normalised. Surrogates map to themselves, for pairs that PairIsSimple takes.
@@ -185,7 +182,7 @@ private:
     bool m_normalizes;
 };
 
-SimpleUnitMap gCaselessUnits(true, false), gNormalizedUnits(false, true), gFoldedUnits(true, true);
+constinit SimpleUnitMap gCaselessUnits(true, false), gNormalizedUnits(false, true), gFoldedUnits(true, true);
 
 // Whether every unit is simple and every surrogate in a simple pair; readies the units' blocks.
 bool AllSimple(SimpleUnitMap& map, const char16_t* units, uint32_t count)

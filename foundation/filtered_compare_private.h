@@ -56,9 +56,10 @@ private:
 
 // The first occurrences of a pattern in a text whose every unit a caseless or normalising chain
 // delivers as one unit of its own (or, for a surrogate pair, as the pair it is): nothing that
-// joins the code point before it, nothing that folds or normalises to more than one unit. There each unit is a position
-// and a search needs no chain, only a look-up per unit. Find answers exactly as ZRUnicodeFind over the text from `from`
-// on would, the offset counting from the text's start.
+// joins the code point before it, nothing that folds or normalises to more than one unit. There
+// each unit is a position and a search needs no chain, only a look-up per unit. Find answers
+// exactly as ZRUnicodeFind over the text from `from` on would, the offset counting from the
+// text's start.
 class ZRSimpleUnitSearch {
 public:
     // Patterns longer than this are left to the chains.
