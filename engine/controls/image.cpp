@@ -218,6 +218,7 @@ void ZRImage::RemakeRep()
 
 void ZRImage::ClearContents()
 {
+    m_fetchDeferred = false;
     SetRep(nullptr);
     DropData();
     m_kind = kZRImageContentNone;

@@ -13,6 +13,8 @@
 #include "foundation/memory.h"
 #include "images/image_bitmap.h"
 #include "images/image_compressed.h"
+#include "images/image_rep.h"
+#include "objects/object_handle.h"
 #include "storage/io_handle.h"
 #include "storage/io_primitives.h"
 #include "storage/object_stream.h"
@@ -251,7 +253,50 @@ ZRIOStatus ReadPlanes(ZRIOHandle* handle, uint32_t count, ZRImageCompressedBitma
     return status;
 }
 
+// Reads under way that hold back URL fetches, and the images waiting for theirs.
+uint32_t s_fetchDeferrals = 0;
+std::vector<ZRObjectHandle> s_deferredFetches;
+
 }  // namespace
+
+ZRImageFetchDeferral::ZRImageFetchDeferral()
+{
+    ++s_fetchDeferrals;
+}
+
+ZRImageFetchDeferral::~ZRImageFetchDeferral()
+{
+    if (--s_fetchDeferrals != 0)
+        return;
+    // A fetch may read stacks itself, which hold back their own.
+    std::vector<ZRObjectHandle> waiting;
+    waiting.swap(s_deferredFetches);
+    for (const ZRObjectHandle& image : waiting)
+        if (image.IsValid())
+            static_cast<ZRImage*>(image.Get())->FetchDeferred();
+}
+
+void ZRImage::LoadFileName(ZRStringRef name)
+{
+    if (s_fetchDeferrals == 0 || !ZRImageRepFileNameIsURL(name)) {
+        // A file that is gone leaves the image empty with its name, as setting the name does.
+        SetFileName(name);
+        return;
+    }
+    ClearContents();
+    m_fileName.Reset(ZRRetain(name));
+    SetFlag(true, kZRImageFlagFileReference);
+    m_fetchDeferred = true;
+    s_deferredFetches.emplace_back(this);
+}
+
+void ZRImage::FetchDeferred()
+{
+    if (!m_fetchDeferred)
+        return;
+    const ZRAutoRef<ZRStringRef> name = ZRAutoRetain(m_fileName.Get());
+    SetFileName(name.Get());
+}
 
 ZRIOStatus ZRImage::Load(ZRIOHandle* handle, uint32_t version)
 {
@@ -273,8 +318,7 @@ ZRIOStatus ZRImage::Load(ZRIOHandle* handle, uint32_t version)
         ZRStringRef name;
         if ((status = ZRIOReadString(&name, handle, version >= kVersionUnicode, 2)) != kZRIOStatusNormal)
             return status;
-        // A file that is gone leaves the image empty with its name, as setting the name does.
-        SetFileName(name);
+        LoadFileName(name);
         ZRValueRelease(name);
     } else if (GetFlag(kEncodedBits) || colorCount != 0) {
         ZRImageCompressedBitmap* record;

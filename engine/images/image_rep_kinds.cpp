@@ -550,19 +550,42 @@ bool ZRImageRepCreateWithFile(ZRStringRef path, ZRObject* object, ZRImageRep** o
     return ZRImageRepGetForPath(resolved.Get(), outRep);
 }
 
-bool ZRImageRepGetForFileName(ZRStringRef fileName, ZRObject* object, ZRImageRep** outRep)
+namespace {
+
+// The name an image's filename refers to: without a "file:" or "binfile:" prefix.
+bool ReferencedName(ZRStringRef fileName, ZRStringRef* out)
 {
-    *outRep = nullptr;
-    ZRAutoRef<ZRStringRef> name = ZRAutoRetain(fileName);
     const uint32_t length = ZRStringGetLength(fileName);
     uint32_t cut = 0;
     if (ZRStringBeginsWithCString(fileName, "file:", kZRStringOptionCaseless))
         cut = 5;
     else if (ZRStringBeginsWithCString(fileName, "binfile:", kZRStringOptionCaseless))
         cut = 8;
-    if (cut != 0 && !ZRStringCopySubstring(fileName, ZRRange{cut, length - cut}, name.Out()))
+    if (cut == 0) {
+        *out = ZRRetain(fileName);
+        return true;
+    }
+    return ZRStringCopySubstring(fileName, ZRRange{cut, length - cut}, out);
+}
+
+}  // namespace
+
+bool ZRImageRepGetForFileName(ZRStringRef fileName, ZRObject* object, ZRImageRep** outRep)
+{
+    *outRep = nullptr;
+    ZRAutoRef<ZRStringRef> name;
+    if (!ReferencedName(fileName, name.Out()))
         return false;
     if (ZRImageNameIsURL(name.Get()))
         return ZRImageRepGetReferenced(name.Get(), outRep);
     return ZRImageRepCreateWithFile(name.Get(), object, outRep);
+}
+
+bool ZRImageRepFileNameIsURL(ZRStringRef fileName)
+{
+    ZRAutoRef<ZRStringRef> name;
+    if (ReferencedName(fileName, name.Out()))
+        return ZRImageNameIsURL(name.Get());
+    ZRErrorReset();
+    return false;
 }

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "controls/image.h"
 #include "exec/error_list.h"
 #include "exec/parameter.h"
 #include "exec/variable.h"
@@ -215,6 +216,8 @@ uint32_t ZRDispatcher::ReadStack(ZRStringRef path, ZRIOHandle* stream, ZRObject*
         *outError = kZRStackFileErrorNewer;
         return 2;
     }
+    // No script may run in the middle of the read: images named by URL fetch once it is over.
+    const ZRImageFetchDeferral deferral;
     ZRloadingbehaviors = false;
     bool translate;
     if (ZRStackFileReadPrologue(stream, &translate) != kZRIOStatusNormal) {

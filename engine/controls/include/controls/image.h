@@ -56,6 +56,18 @@ enum ZRImageContentKind : uint8_t {
     kZRImageContentFile = 2,
 };
 
+// Held over the reading of a stack: an image read meanwhile whose filename is a URL keeps the name
+// and asks for its picture once the outermost read is over. Asking runs the URL library's script,
+// which may read or save stacks itself and so reset the font table the read still gives its
+// controls' fonts from.
+class ZRImageFetchDeferral {
+public:
+    ZRImageFetchDeferral();
+    ~ZRImageFetchDeferral();
+    ZRImageFetchDeferral(const ZRImageFetchDeferral&) = delete;
+    ZRImageFetchDeferral& operator=(const ZRImageFetchDeferral&) = delete;
+};
+
 class ZRImage : public ZRControl {
 public:
     ZRImage();
@@ -332,6 +344,12 @@ public:
     void SetAsToolCursor(uint32_t propertyCode);
 
 private:
+    friend class ZRImageFetchDeferral;
+
+    // The file name a record refers to (SetFileName, or held back while a read is deferring).
+    void LoadFileName(ZRStringRef name);
+    // The picture held back by LoadFileName, unless the contents changed since.
+    void FetchDeferred();
     void DropData();
     // The size the image shows at, adopted about the centre unless lockLoc; true when it changed.
     bool AdoptContentSize();
@@ -384,6 +402,8 @@ private:
     int16_t m_repeatsLeft = 0;
     uint8_t m_resizeQuality = 0;
     ZRAutoRef<ZRStringRef> m_fileName;
+    // The file name's picture waits for the end of a read (LoadFileName).
+    bool m_fetchDeferred = false;
     ZRImageRep* m_rep = nullptr;
     // The last point a paint tool's move gave (card coordinates).
     ZRPoint m_paintMouse = {0, 0};

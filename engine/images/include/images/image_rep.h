@@ -161,6 +161,9 @@ bool ZRImageRepCreateWithFile(ZRStringRef path, ZRObject* object, ZRImageRep** o
 // An image's filename: a "file:" or "binfile:" prefix is dropped; a URL is a referenced rep, else
 // a file as above.
 bool ZRImageRepGetForFileName(ZRStringRef fileName, ZRObject* object, ZRImageRep** outRep);
+// Whether an image's filename names a URL (after the prefix above), whose picture is fetched
+// through the URL library.
+bool ZRImageRepFileNameIsURL(ZRStringRef fileName);
 
 // --- Density variants (icon.png, icon@2x.png, ...)
 
