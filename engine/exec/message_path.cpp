@@ -705,8 +705,10 @@ ZRExecStatus ZRObject::RunBehaviors(ZRScriptHandlerType kind, ZRNameRef message,
         ZRObject* behavior = use != nullptr ? use->GetParentScript()->GetObject() : nullptr;
         if (behavior == nullptr)
             break;
-        // Finding a handler runs no script (a script that fails to compile has none to find), so
-        // the use is still the one at this level when a handler is found.
+        // Finding a handler may compile the behavior, and a script that fails to compile is
+        // reported with scriptParsingError, which runs a script; but then there is no handler, and
+        // the next level is looked up afresh. So the use is still the one at this level when a
+        // handler is found. This object counts a handler meanwhile and cannot go.
         if (ZRScriptHandler* handler = PublicHandler(behavior, kind, message)) {
             status = ExecuteHandler(handler, parameters, use);
             if (!IsPassOrNotHandled(status))
