@@ -110,7 +110,9 @@ bool ReadStartupScript(ZRInstallerStartupContext* context, uint32_t length, ZRIO
         ZRErrorReset();
         return Fail("failed to read startup script");
     }
-    // What the script does, or whether it fails, does not stop the start-up.
+    // What the script does, or whether it fails, does not stop the start-up. It need not count as
+    // a handler of the main stack: the first of the main stacks, and the home stack, cannot be
+    // deleted, made a substack or reverted, so it outlasts the script.
     context->mainStack->Do(script.Get(), nullptr, false);
     return true;
 }
