@@ -10,6 +10,7 @@
 #include "controls/button.h"
 #include "controls/control.h"
 #include "controls/field.h"
+#include "controls/image.h"
 #include "fields/styled_text.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
@@ -297,6 +298,8 @@ void ZRObjectPickleDeleteObjects(ZRObject* objects)
 
 ZRObject* ZRObjectUnpickle(ZRDataRef data, ZRObject* target)
 {
+    // No script may run in the middle of the read: images named by URL fetch once it is over.
+    const ZRImageFetchDeferral deferral;
     uint64_t length = data != nullptr ? ZRDataGetLength(data) : 0;
     const uint8_t* bytes = length != 0 ? ZRDataGetBytePtr(data) : nullptr;
     ZRObject* objects = nullptr;

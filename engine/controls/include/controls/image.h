@@ -56,8 +56,8 @@ enum ZRImageContentKind : uint8_t {
     kZRImageContentFile = 2,
 };
 
-// Held over the reading of a stack: an image read meanwhile whose filename is a URL keeps the name
-// and asks for its picture once the outermost read is over. Asking runs the URL library's script,
+// Held over the reading of a stack or of copied objects: an image read meanwhile whose filename is
+// a URL keeps the name and asks for its picture once the outermost read is over. Asking runs the URL library's script,
 // which may read or save stacks itself and so reset the font table the read still gives its
 // controls' fonts from.
 class ZRImageFetchDeferral {
