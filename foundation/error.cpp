@@ -147,6 +147,9 @@ bool MakeMessage(ZRStringRef messageTemplate, ZRArrayRef info, ZRStringRef* out)
 
 bool CreateError(ZRTypeInfoRef type, ZRStringRef messageTemplate, ZRArrayRef info, ZRErrorRef* out)
 {
+    // A null template is a literal that could not be made.
+    if (messageTemplate == nullptr) [[unlikely]]
+        return ZRErrorThrowOutOfMemory();
     ZRErrorRecord* error;
     if (!ZRValueAllocate(kZRValueTypeCodeError, &error))
         return false;

@@ -285,8 +285,10 @@ bool ThrowFieldError(uint32_t field)
     ZRAutoRef<ZRStringRef> reason;
     if (ZRErrorCatch(cause.Out()))
         reason.Reset(ZRRetain(ZRErrorGetMessage(cause.Get())));
+    else if (ZRStringRef mismatch = ZRSTR("type mismatch")) [[likely]]
+        reason.Reset(ZRRetain(mismatch));
     else
-        reason.Reset(ZRRetain(ZRSTR("type mismatch")));
+        return false;
     ZRAutoRef<ZRNumberRef> position;
     if (!ZRNumberCreateWithUnsignedInteger(field, position.Out()))
         return false;

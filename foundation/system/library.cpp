@@ -207,7 +207,8 @@ bool ZRSLibraryCopyPath(ZRSLibraryRef library, ZRStringRef* out)
 void* ZRSLibraryLookupSymbol(ZRSLibraryRef library, ZRStringRef symbol)
 {
     char* name;
-    if (!ZRStringConvertToUTF8String(symbol, &name)) {
+    // A null symbol is a literal that could not be made.
+    if (symbol == nullptr || !ZRStringConvertToUTF8String(symbol, &name)) {
         ZRErrorReset();  // a lookup raises nothing; running out of memory finds no symbol
         return nullptr;
     }

@@ -10,6 +10,7 @@
 #include "foundation/testing.h"
 #include "foundation/type_info.h"
 #include "foundation/value.h"
+#include "support/allocation_faults.h"
 
 namespace {
 
@@ -195,6 +196,47 @@ TEST(ErrorMessage, CreationFailsCleanlyWhenMemoryRunsOut)
         ASSERT_TRUE(ZRErrorCatch(pending.Out()));
         EXPECT_EQ(ZRValueGetTypeInfo(pending.Get()), kZROutOfMemoryErrorTypeInfo);
     }
+}
+
+// ZRSTR makes a literal's string on first use and gives null when memory runs out then: a template
+// handed over as that null fails with out-of-memory instead of being read through. The templates
+// are too long for a string's inline room, so making them allocates.
+TEST(ErrorMessage, LiteralTemplatesThatCannotBeMadeFailCleanly)
+{
+    ZRAutoRef<ZRStringRef> reason = Native("r");
+    // Each throws the new error and answers whether it is the one that was asked for.
+    auto thrown = [](const char* expected) {
+        ZRAutoRef<ZRErrorRef> error;
+        if (ZRErrorPeek() == nullptr || ZRValueGetTypeInfo(ZRErrorPeek()) != kZRGenericErrorTypeInfo)
+            return false;
+        EXPECT_TRUE(ZRErrorCatch(error.Out()));
+        EXPECT_EQ(TextOf(ZRErrorGetMessage(error.Get())), expected);
+        return true;
+    };
+    ExpectCleanAllocationFailures(
+        [&] {
+            ZRErrorThrowGenericWithMessage(ZRSTR("generic template of the literal test: %{reason}"), "reason",
+                                           reason.Get(), nullptr);
+            return thrown("generic template of the literal test: r");
+        },
+        [] {});
+    ExpectCleanAllocationFailures(
+        [&] {
+            ZRErrorCreateAndThrowWithMessage(kZRGenericErrorTypeInfo, ZRSTR("thrown template of the literal test"),
+                                             nullptr);
+            return thrown("thrown template of the literal test");
+        },
+        [] {});
+    ExpectCleanAllocationFailures(
+        [&] {
+            ZRAutoRef<ZRErrorRef> error;
+            if (!ZRErrorCreateWithMessageS(error.Out(), kZRGenericErrorTypeInfo,
+                                           ZRSTR("created template of the literal test"), nullptr))
+                return false;
+            EXPECT_EQ(TextOf(ZRErrorGetMessage(error.Get())), "created template of the literal test");
+            return true;
+        },
+        [] {});
 }
 
 TEST(ErrorBacktrace, LevelsInOrder)

@@ -20,7 +20,8 @@ extern ZRTypeInfoRef kZRUnimplementedErrorTypeInfo;
 bool ZRErrorCreate(ZRTypeInfoRef type, ZRArrayRef info, ZRErrorRef* out);
 bool ZRErrorCreateS(ZRErrorRef* out, ZRTypeInfoRef type, ...);
 bool ZRErrorCreateV(ZRErrorRef* out, ZRTypeInfoRef type, va_list pairs);
-// As above with the given template in place of the type's.
+// As above with the given template in place of the type's. A null template, what ZRSTR gives when
+// memory runs out, fails these and the WithMessage throwers below with out-of-memory pending.
 bool ZRErrorCreateWithMessage(ZRTypeInfoRef type, ZRStringRef message, ZRArrayRef info, ZRErrorRef* out);
 bool ZRErrorCreateWithMessageS(ZRErrorRef* out, ZRTypeInfoRef type, ZRStringRef message, ...);
 bool ZRErrorCreateWithMessageV(ZRErrorRef* out, ZRTypeInfoRef type, ZRStringRef message, va_list pairs);

@@ -25,7 +25,7 @@ bool ZRSLibraryCreateWithAddress(const void* address, ZRSLibraryRef* out);
 bool ZRSLibraryCopyNativePath(ZRSLibraryRef library, ZRStringRef* out);
 bool ZRSLibraryCopyPath(ZRSLibraryRef library, ZRStringRef* out);
 // The address of the module's exported symbol, or null when it has none of that name; raises
-// nothing.
+// nothing. Running out of memory, also as a null symbol (what ZRSTR gives then), finds none.
 void* ZRSLibraryLookupSymbol(ZRSLibraryRef library, ZRStringRef symbol);
 
 }  // extern "C"

@@ -100,6 +100,27 @@ TEST(SystemLibrary, MissingLibraryFailsWithoutError)
     EXPECT_FALSE(ZRErrorIsPending());
 }
 
+// ZRSTR gives null when memory runs out as it first makes a literal's string: a lookup of that null
+// finds nothing and raises nothing, as one that runs out of memory itself does. The name is too long
+// for a string's inline room, so making it allocates.
+TEST(SystemLibrary, LiteralSymbolsThatCannotBeMadeFindNothing)
+{
+    ZRAutoRef<ZRSLibraryRef> program;
+    ASSERT_TRUE(ZRSLibraryCreateWithAddress(reinterpret_cast<const void*>(&ZRSRandomReal), program.Out()));
+    for (uint64_t nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        ZRTestingFailAllocation(nth);
+        void* found = ZRSLibraryLookupSymbol(program.Get(), ZRSTR("ZRSLibraryLookupSymbol"));
+        ZRTestingFailAllocation(0);
+        EXPECT_FALSE(ZRErrorIsPending());
+        if (found != nullptr) {
+            EXPECT_EQ(found, reinterpret_cast<void*>(&ZRSLibraryLookupSymbol));
+            break;
+        }
+        ASSERT_LT(nth, 100u) << "the lookup never found the symbol";
+    }
+}
+
 TEST(SystemLibrary, AllocationFailures)
 {
     ZRAutoRef<ZRStringRef> name = Text("libm.so.6"), symbol = Text("cos");
