@@ -24,12 +24,13 @@ int32_t ZRField::GetSpaceWidth() const
     // A closed field has no font to measure with.
     if (GetOpenCount() == 0)
         return kDefaultSpaceWidth;
+    ZRStringRef space = ZRSTR(" ");
     ZRFont* font = nullptr;
-    if (!CopyFont(&font)) {
+    if (space == nullptr || !CopyFont(&font)) {
         ZRErrorReset();
         return kDefaultSpaceWidth;
     }
-    const int32_t width = ZRFontMeasureText(font, ZRSTR(" "));
+    const int32_t width = ZRFontMeasureText(font, space);
     ZRFontRelease(font);
     return width > 0 ? width : kDefaultSpaceWidth;
 }

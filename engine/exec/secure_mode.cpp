@@ -134,7 +134,8 @@ void ZRSecurityApplyStartupRule(bool noFilesOption)
     bool forbid = noFilesOption;
     if (!forbid) {
         ZRAutoRef<ZRStringRef> value;
-        if (!ZRSystemGetEnvironmentVariable(ZRSTR("ZRNOFILES"), value.Out())) {
+        ZRStringRef name = ZRSTR("ZRNOFILES");
+        if (name == nullptr || !ZRSystemGetEnvironmentVariable(name, value.Out())) {
             // Without the value the safe reading is the forbidding one.
             ZRErrorReset();
             forbid = true;

@@ -340,7 +340,8 @@ bool Encoder::Encoded(const Item& item, ZRValueRef value)
         return FailSilently();
     if (item.letter == u'U') {
         ZRAutoRef<ZRDataRef> space;
-        if (!ZRStringsEncodeText(ZRSTR(" "), encoding, space.Out()))
+        ZRStringRef blank = ZRSTR(" ");
+        if (blank == nullptr || !ZRStringsEncodeText(blank, encoding, space.Out()))
             return FailSilently();
         const uint32_t size = ZRDataGetLength(space.Get());
         const uint64_t spaces = size > 0 ? (field - written) / size : 0;

@@ -844,10 +844,12 @@ ReadStatus ReadUntil(Reader& reader, ZRStringRef terminator, ZRValueRef* out)
         }
         return kReadEnd;
     }
-    if (terminator == nullptr)
-        terminator = ZRSTR("end");
+    if (terminator == nullptr && (terminator = ZRSTR("end")) == nullptr) {
+        ZRErrorReset();
+        return kReadError;
+    }
     if (binary && ZRStringGetLength(terminator) == 1 && ZRStringGetCharAtIndex(terminator, 0) == kEndOfTransmission)
-        terminator = ZRSTR("");
+        terminator = kZREmptyString;
     return binary ? ReadBytesUntil(reader, terminator, 1, false, reinterpret_cast<ZRDataRef*>(out))
                   : ReadTextUntil(reader, terminator, 1, false, reinterpret_cast<ZRStringRef*>(out));
 }
@@ -1071,7 +1073,7 @@ void ReadFromProcess(ZRExecContext& ctxt, ZRNameRef name, bool until, uint32_t c
     ReadStatus status;
     if (until && reader.encoding == kZRTextEncodingBinary && terminator != nullptr &&
         ZRStringGetLength(terminator) == 1 && ZRStringGetCharAtIndex(terminator, 0) == kEndOfTransmission)
-        status = ReadBytesUntil(reader, ZRSTR(""), 1, false, reinterpret_cast<ZRDataRef*>(value.Out()));
+        status = ReadBytesUntil(reader, kZREmptyString, 1, false, reinterpret_cast<ZRDataRef*>(value.Out()));
     else
         status = until ? ReadUntil(reader, terminator, value.Out()) : ReadForCount(reader, count, unit, value.Out());
     if (index < ZRnopenprocesses && ZRopenprocesses[index].readHandle == reader.handle && status != kReadTimedOut)
@@ -1092,11 +1094,14 @@ void ReadFromStdin(ZRExecContext& ctxt, bool until, uint32_t count, uint32_t uni
     Reader reader{ctxt, ZRstdin, kZRTextEncodingNative, seconds, -1, false, &s_carry};
     ZRAutoRef<ZRValueRef> value;
     ReadStatus status;
-    if (until)
-        status = ReadTextUntil(reader, terminator != nullptr ? terminator : ZRSTR("end"), 1, false,
-                               reinterpret_cast<ZRStringRef*>(value.Out()));
-    else
+    if (!until) {
         status = ReadForCount(reader, count, unit, value.Out());
+    } else if (terminator == nullptr && (terminator = ZRSTR("end")) == nullptr) {
+        ZRErrorReset();
+        status = kReadError;
+    } else {
+        status = ReadTextUntil(reader, terminator, 1, false, reinterpret_cast<ZRStringRef*>(value.Out()));
+    }
     FinishRead(ctxt, value.Get(), status, true);
 }
 

@@ -472,7 +472,7 @@ void FullPath(ZRExecContext& ctxt, bool (*form)(ZRStringRef, ZRStringRef*), ZRSt
         return;
     }
     ZRErrorReset();
-    *out = ZRRetain(ZRSTR(""));
+    *out = ZRRetain(kZREmptyString);
     ZRExecContextSetResultToCString(&ctxt, "can't get");
 }
 
@@ -497,7 +497,7 @@ void ZRFilesEvalAliasReference(ZRExecContext& ctxt, ZRStringRef path, ZRStringRe
         return;
     }
     ZRErrorReset();
-    *out = ZRRetain(ZRSTR(""));
+    *out = ZRRetain(kZREmptyString);
 }
 
 void ZRFilesEvalSpecialFolderPath(ZRExecContext& ctxt, ZRStringRef name, ZRStringRef* out)
@@ -618,7 +618,7 @@ void ZRFilesSetDefaultFolder(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZR
 
 void ZRFilesGetShellCommand(ZRExecContext&, const ZRKeyedObjectTarget&, ZRStringRef& value)
 {
-    value = ZRRetain(ZRshellcommand != nullptr ? ZRshellcommand : ZRSTR(""));
+    value = ZRRetain(ZRshellcommand != nullptr ? ZRshellcommand : kZREmptyString);
 }
 
 void ZRFilesSetShellCommand(ZRExecContext&, const ZRKeyedObjectTarget&, ZRStringRef value)
@@ -629,7 +629,7 @@ void ZRFilesSetShellCommand(ZRExecContext&, const ZRKeyedObjectTarget&, ZRString
 
 void ZRFilesGetSerialControlString(ZRExecContext&, const ZRKeyedObjectTarget&, ZRStringRef& value)
 {
-    value = ZRRetain(ZRserialcontrolsettings != nullptr ? ZRserialcontrolsettings : ZRSTR(""));
+    value = ZRRetain(ZRserialcontrolsettings != nullptr ? ZRserialcontrolsettings : kZREmptyString);
 }
 
 void ZRFilesSetSerialControlString(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRStringRef value)

@@ -34,12 +34,12 @@ void ZRMultimediaEvalMciSendString(ZRExecContext& ctxt, ZRStringRef command, ZRS
     bool error = false;
     if (!ZRSystemSendMCIString(command, reply.Out(), &error)) {
         ZRErrorReset();
-        *out = ZRRetain(ZRSTR(""));
+        *out = ZRRetain(kZREmptyString);
         return;
     }
     if (error) {
         ZRExecContextSetResult(&ctxt, reply.Get());
-        *out = ZRRetain(ZRSTR(""));
+        *out = ZRRetain(kZREmptyString);
         return;
     }
     ZRExecContextClearResult(&ctxt);
@@ -51,6 +51,17 @@ void ZRMultimediaEvalMciSendString(ZRExecContext& ctxt, ZRStringRef command, ZRS
 namespace {
 
 constexpr ZRScriptErrorCode kErrorPlayerId = 391;
+
+// A literal's string, retained into out; the status is error when memory ran out making it.
+void Literal(ZRExecContext& ctxt, const char* text, ZRStringRef& out)
+{
+    if (ZRStringRef string = ZRSTR(text)) [[likely]] {
+        out = ZRRetain(string);
+        return;
+    }
+    ZRErrorReset();
+    ctxt.SetStatus(kZRExecStatusError);
+}
 
 ZRStack* StackOrDefault(ZRStack* stack)
 {
@@ -254,17 +265,17 @@ void ZRMultimediaExecPlayerOperation(ZRExecContext& ctxt, bool byId, ZRStringRef
     PlayerCommand(ctxt, player, command);
 }
 
-void ZRMultimediaEvalSound(ZRExecContext&, ZRStringRef& out)
+void ZRMultimediaEvalSound(ZRExecContext& ctxt, ZRStringRef& out)
 {
     ZRAudioClipPollPlaying();
     ZRObject* clip = ZRplayingclip.Get();
     if (clip == nullptr || !clip->GetNameProperty(kZRPropertyName, 0, &out)) {
         ZRErrorReset();
-        out = ZRRetain(ZRSTR("done"));
+        Literal(ctxt, "done", out);
     }
 }
 
-void ZRMultimediaEvalMovie(ZRExecContext&, ZRStringRef& out)
+void ZRMultimediaEvalMovie(ZRExecContext& ctxt, ZRStringRef& out)
 {
     // A due message first, so that a movie that has ended is gone.
     if (ZRscreen != nullptr) {
@@ -286,7 +297,10 @@ void ZRMultimediaEvalMovie(ZRExecContext&, ZRStringRef& out)
         }
         lines.Reset(joined);
     }
-    out = lines.Get() != nullptr ? lines.Take() : ZRRetain(ZRSTR("done"));
+    if (lines.Get() != nullptr)
+        out = lines.Take();
+    else
+        Literal(ctxt, "done", out);
 }
 
 void ZRMultimediaExecRecordSound(ZRExecContext& ctxt, ZRStringRef path)
@@ -324,9 +338,9 @@ void ZRMultimediaExecResumeRecording(ZRExecContext&) {}
 
 void ZRMultimediaExecStopRecording(ZRExecContext&) {}
 
-void ZRMultimediaEvalQTVersion(ZRExecContext&, ZRStringRef& out)
+void ZRMultimediaEvalQTVersion(ZRExecContext& ctxt, ZRStringRef& out)
 {
-    out = ZRRetain(ZRSTR("0.0"));
+    Literal(ctxt, "0.0", out);
 }
 
 void ZRMultimediaEvalQTEffects(ZRExecContext&, ZRStringRef& out)

@@ -110,8 +110,10 @@ bool ZRTextStyleParse(ZRStringRef text, ZRTextStyle* style)
 
 bool ZRTextStyleFormat(ZRTextStyle style, ZRStringRef* out)
 {
-    if (style == kZRTextStylePlain)
-        return ZRStringCopy(ZRSTR("plain"), out);
+    if (style == kZRTextStylePlain) {
+        ZRStringRef plain = ZRSTR("plain");
+        return plain != nullptr && ZRStringCopy(plain, out);
+    }
     ZRAutoRef<ZRStringRef> text;
     if (!ZRStringCreateMutable(0, text.Out()))
         return false;

@@ -944,8 +944,13 @@ public:
 
     bool Initialize() override
     {
-        auto initialize = reinterpret_cast<ZRExternalV1Initialize>(
-            ZRSLibraryLookupSymbol(GetLibrary(), ZRSTR("ZRExternalInitialize")));
+        // Without the name it is not known whether the library has an initialiser to run first.
+        ZRStringRef symbol = ZRSTR("ZRExternalInitialize");
+        if (symbol == nullptr) {
+            ZRErrorReset();
+            return false;
+        }
+        auto initialize = reinterpret_cast<ZRExternalV1Initialize>(ZRSLibraryLookupSymbol(GetLibrary(), symbol));
         if (initialize == nullptr)
             return true;
         if (!initialize(&kInterface))

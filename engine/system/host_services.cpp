@@ -58,7 +58,7 @@ bool ZRSystemSendMCIString(ZRStringRef, ZRStringRef* outReply, bool* outError)
 
 bool ZRSystemListAlternateLanguages(ZRStringRef* out)
 {
-    *out = ZRRetain(ZRSTR(""));
+    *out = ZRRetain(kZREmptyString);
     return true;
 }
 
@@ -70,7 +70,7 @@ void ZRSystemDoAlternateLanguage(ZRStringRef, ZRStringRef)
 bool ZRSystemTextConvertToUnicode(uint32_t codePage, ZRDataRef bytes, ZRStringRef* out)
 {
     if (codePage < 1024 || ZRDataGetLength(bytes) == 0) {
-        *out = ZRRetain(ZRSTR(""));
+        *out = ZRRetain(kZREmptyString);
         return true;
     }
     const uint32_t systemPage = codePage >= 0x10000 ? codePage - 0x10000 : codePage + 8976;

@@ -54,9 +54,12 @@ public:
     }
 
     // False with out-of-memory pending, or with nothing pending when the argument holds a zero
-    // byte: it would end the argument there, and the program would be asked something else.
+    // byte: it would end the argument there, and the program would be asked something else. A null
+    // argument is a literal that could not be made, with out-of-memory already pending.
     bool Add(ZRStringRef argument)
     {
+        if (argument == nullptr)
+            return false;
         void* grown;
         if (!ZRMemoryReallocate(m_items, (m_count + 2) * sizeof(char*), &grown))
             return false;
@@ -404,7 +407,7 @@ bool ZRSystemShell(ZRStringRef command, ZRDataRef* outOutput, int32_t* outExitCo
     // commands go as they are, since the shell command may name a program that does not take "--".
     const char16_t lead = ZRStringGetLength(command) > 0 ? ZRStringGetCharAtIndex(command, 0) : 0;
     const bool dashed = lead == u'-' || lead == u'+';
-    if (!argv.Add(ZRshellcommand ? ZRshellcommand : ZRSTR("")) || !argv.Add(ZRSTR("-c")) ||
+    if (!argv.Add(ZRshellcommand ? ZRshellcommand : kZREmptyString) || !argv.Add(ZRSTR("-c")) ||
         (dashed && !argv.Add(ZRSTR("--"))) || !argv.Add(command)) {
         ZRErrorReset();
         ZRexecerrors.Add(kErrorShellNotStarted, 0, 0, command);
@@ -477,7 +480,7 @@ void ZRSystemLaunchDocument(ZRStringRef target)
     ArgumentVector argv;
     ZRPlatformChild child{};
     int error = 0;
-    if ((dashed && !ZRStringCreateWithStrings(path.Out(), ZRSTR("./"), target)) || !argv.Add(ZRSTR("xdg-open")) ||
+    if ((dashed && !ZRStringFormat(path.Out(), "./%@", target)) || !argv.Add(ZRSTR("xdg-open")) ||
         !argv.Add(dashed ? path.Get() : target)) {
         ZRErrorReset();
         ZRExecContextSetResultToCString(nullptr, "request failed");

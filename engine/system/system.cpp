@@ -109,9 +109,12 @@ bool Environment(const char* name, ZRStringRef* out)
 }
 
 // The folder and the tail ("" or beginning with "/"), without the folder's trailing slashes so
-// that none doubles ("$HOME/" is common); the root alone stays "/".
+// that none doubles ("$HOME/" is common); the root alone stays "/". A null tail is a literal that
+// could not be made, with out-of-memory pending.
 bool JoinUnder(ZRStringRef folder, ZRStringRef tail, ZRStringRef* out)
 {
+    if (tail == nullptr)
+        return false;
     uint32_t length = ZRStringGetLength(folder);
     while (length > 0 && ZRStringGetCharAtIndex(folder, length - 1) == u'/')
         length--;
@@ -641,8 +644,10 @@ bool ZRSystemGetStandardFolder(ZRStringRef name, ZRStringRef* out)
             } kFolderIds[] = {{0, "desktop"},  {5, "documents"}, {40, "home"},
                               {26, "support"}, {20, "fonts"},    {11, "start"}};
             for (const auto& row : kFolderIds)
-                if (row.id == id)
-                    return ZRSystemGetStandardFolder(ZRSTR(row.name), out);
+                if (row.id == id) {
+                    ZRStringRef named = ZRSTR(row.name);
+                    return named != nullptr && ZRSystemGetStandardFolder(named, out);
+                }
             return ZRStringCreateWithCString("", out);
         }
     }
@@ -653,7 +658,7 @@ bool ZRSystemGetStandardFolder(ZRStringRef name, ZRStringRef* out)
             return false;
         if (!folder)
             return ZRStringCreateWithCString("/tmp", out);
-        return JoinUnder(folder.Get(), ZRSTR(""), out);
+        return JoinUnder(folder.Get(), kZREmptyString, out);
     }
     if (is("engine") || is("resources")) {
         uint32_t slash = ZRenginepath ? ZRStringGetLength(ZRenginepath) : 0;
@@ -687,7 +692,8 @@ bool ZRSystemGetStandardFolder(ZRStringRef name, ZRStringRef* out)
 bool ZRSystemGetTemporaryFileName(ZRStringRef* out)
 {
     ZRAutoRef<ZRStringRef> folder;
-    if (!ZRSystemGetStandardFolder(ZRSTR("temporary"), folder.Out()))
+    ZRStringRef temporary = ZRSTR("temporary");
+    if (temporary == nullptr || !ZRSystemGetStandardFolder(temporary, folder.Out()))
         return false;
     NativePath native;
     char buffer[4096];
@@ -727,7 +733,7 @@ bool ZRSystemListFolderEntries(ZRStringRef folder, bool files, bool detailed, bo
 {
     ZRAutoRef<ZRStringRef> resolved, list;
     ZRAutoRef<ZRProperListRef> names;
-    if (!ZRSystemResolvePath(folder ? folder : ZRSTR(""), resolved.Out()) || !ZRStringCreateMutable(0, list.Out()))
+    if (!ZRSystemResolvePath(folder ? folder : kZREmptyString, resolved.Out()) || !ZRStringCreateMutable(0, list.Out()))
         return false;
     if (!ZRSFileGetDirectoryEntries(resolved.Get(), names.Out())) {
         // A folder that cannot be listed is an answer, not an error of the engine.
@@ -748,7 +754,8 @@ bool ZRSystemListFolderEntries(ZRStringRef folder, bool files, bool detailed, bo
                 return false;
             if (native.Set(parent.Get()))
                 ZRPlatformFileGetInfo(native.Get(), &info);
-            if (!AppendDetailedLine(list.Get(), ZRSTR(".."), info, utf8Names))
+            ZRStringRef dots = ZRSTR("..");
+            if (dots == nullptr || !AppendDetailedLine(list.Get(), dots, info, utf8Names))
                 return false;
         } else if (!ZRStringAppendNativeChars(list.Get(), "..", 2)) {
             return false;
@@ -809,7 +816,7 @@ bool ZRSystemGetAddress(ZRStringRef* out)
     char host[65];
     if (!ZRPlatformGetHostName(host, sizeof host))
         return ZRStringCreateWithCString("unknown", out);
-    return ZRStringFormat(out, "%s:%@", host, ZRenginepath ? ZRenginepath : ZRSTR(""));
+    return ZRStringFormat(out, "%s:%@", host, ZRenginepath ? ZRenginepath : kZREmptyString);
 }
 
 bool ZRSystemGetDNSServers(ZRStringRef* out)

@@ -787,7 +787,7 @@ ZRRectangle ZRWidgetRectToEngineRect(const ZRGRectangle& rect)
 bool ZRWidgetMakeElementHandlerName(bool getter, ZRNameRef property, ZRNameRef* out)
 {
     ZRStringRef text;
-    if (!ZRStringFormat(&text, "%s%@Of%@", getter ? "Get" : "Set", ZRNameGetString(property), ZRSTR("Element")))
+    if (!ZRStringFormat(&text, "%s%@OfElement", getter ? "Get" : "Set", ZRNameGetString(property)))
         return false;
     return ZRNameCreateAndRelease(text, out) || (ZRValueRelease(text), false);
 }

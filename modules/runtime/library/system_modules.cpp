@@ -79,7 +79,8 @@ void ZRSystemExecGetOperatingSystem(ZRStringRef* outPlatform)
 {
     // The name modules test to recognise the system stays the one the engine was first written for,
     // as the script language's answers do.
-    *outPlatform = ZRRetain(ZRSTR("windows"));
+    if (ZRStringRef name = ZRSTR("windows")) [[likely]]
+        *outPlatform = ZRRetain(name);
 }
 
 void ZRSystemExecGetArchitecture(ZRStringRef* outPlatform)

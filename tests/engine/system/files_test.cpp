@@ -11,6 +11,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/string.h"
+#include "support/allocation_faults.h"
 #include "system/system.h"
 #include "system/whole_files.h"
 
@@ -279,6 +280,56 @@ TEST_F(SystemTest, StandardFolders)
     EXPECT_TRUE(std::filesystem::is_regular_file(Text(first.Get()))) << "the name is taken by a new file";
     unsetenv("TMPDIR");
     unsetenv("XDG_CONFIG_HOME");
+}
+
+// Each allocation failing in turn, a standard folder is its answer or out-of-memory, never a path
+// made with a piece missing. The string pool is drained before each run so that strings, the
+// literal tails among them when they are first made, come from the allocator and can fail.
+TEST_F(SystemTest, StandardFoldersWhenMemoryRunsOut)
+{
+    setenv("HOME", "/home/someone", 1);
+    setenv("XDG_CONFIG_HOME", Folder().c_str(), 1);
+    setenv("XDG_DATA_HOME", "/data", 1);
+    setenv("TMPDIR", "/var/tmp/", 1);
+    struct Case {
+        const char* name;
+        const char* expected;
+    };
+    const Case kCases[] = {
+        {"documents", "/home/someone/Documents"},
+        {"desktop", "/home/someone/Desktop"},
+        {"start", "/data/applications"},
+        {"11", "/data/applications"},
+        {"temporary", "/var/tmp"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZRStringRef name = Str(c.name);
+        for (uint64_t nth = 1;; ++nth) {
+            SCOPED_TRACE(testing::Message() << "allocation " << nth << " fails");
+            auto held = DrainPool(kZRValueTypeCodeString, [] {
+                ZRStringRef string = nullptr;
+                EXPECT_TRUE(ZRStringCreateMutable(0, &string));
+                return string;
+            });
+            ZRAutoRef<ZRStringRef> out;
+            ZRTestingFailAllocation(nth);
+            const bool found = ZRSystemGetStandardFolder(name, out.Out());
+            ZRTestingFailAllocation(0);
+            if (found) {
+                EXPECT_EQ(Text(out.Get()), c.expected);
+                EXPECT_FALSE(ZRErrorIsPending());
+                break;
+            }
+            ZRAutoRef<ZRErrorRef> error;
+            ASSERT_TRUE(ZRErrorCatch(error.Out()));
+            EXPECT_EQ(ZRValueGetTypeInfo(error.Get()), kZROutOfMemoryErrorTypeInfo);
+            ASSERT_LT(nth, 1000u);
+        }
+    }
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("TMPDIR");
 }
 
 TEST_F(SystemTest, StandardFoldersWithNamesThatAreNotUTF8)
