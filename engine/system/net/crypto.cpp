@@ -14,8 +14,10 @@
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
+#include "foundation/memory.h"
 #include "foundation/string.h"
 #include "foundation/system.h"
+#include "foundation/system_file.h"
 #include "foundation/system_library.h"
 #include "foundation/value.h"
 #include "openssl_library.h"
@@ -277,6 +279,20 @@ void CollectCipherName(const wexnet::ObjectName* name, void* context)
         *list += ',';
         *list += std::to_string(ssl.EVP_CIPHER_key_length(cipher) * 8);
     }
+}
+
+// The system's bytes of a path, as the file commands hand paths to the system; false with
+// nothing pending when they cannot be made.
+bool NativeBytesOf(ZRStringRef path, std::string* out)
+{
+    char* bytes = nullptr;
+    if (!ZRSFilePathCopyNativeBytes(path, &bytes)) {
+        ZRErrorReset();
+        return false;
+    }
+    out->assign(bytes);
+    ZRMemoryDeallocate(bytes);
+    return true;
 }
 
 // Whether a file name ends in ".pem", in any case.
@@ -616,23 +632,30 @@ bool ZRCryptoLoadCAs(void* context, std::string* error)
             *error = "Error loading CA file and/or directory " + line;
             return false;
         }
-        std::string resolved = ZRStringGetCString(absolute.Get());
+        std::string resolved;
+        const bool named = NativeBytesOf(absolute.Get(), &resolved);
         bool loaded = false;
-        if (ZRSystemFileExists(absolute.Get(), true)) {
+        if (named && ZRSystemFileExists(absolute.Get(), true)) {
             loaded = ssl.SSL_CTX_load_verify_locations(context, resolved.c_str(), nullptr) == 1;
-        } else if (ZRSystemFileExists(absolute.Get(), false)) {
+        } else if (named && ZRSystemFileExists(absolute.Get(), false)) {
             ZRAutoRef<ZRStringRef> listing;
             loaded = ZRSystemListFolderEntries(absolute.Get(), true, false, true, listing.Out());
             if (!loaded)
                 ZRErrorReset();
-            std::string names = loaded ? ZRStringGetCString(listing.Get()) : std::string();
-            size_t at = 0;
-            while (loaded && at <= names.size()) {
-                size_t next = names.find('\n', at);
-                std::string name = names.substr(at, next == std::string::npos ? std::string::npos : next - at);
-                at = next == std::string::npos ? names.size() + 1 : next + 1;
-                if (EndsWithPem(name))
+            const uint32_t length = loaded ? ZRStringGetLength(listing.Get()) : 0;
+            for (uint32_t at = 0; loaded && at < length;) {
+                uint32_t next = at;
+                while (next < length && ZRStringGetCharAtIndex(listing.Get(), next) != u'\n')
+                    next++;
+                ZRAutoRef<ZRStringRef> entry;
+                std::string name;
+                loaded = ZRStringCopySubstring(listing.Get(), ZRRange{at, next - at}, entry.Out()) &&
+                         NativeBytesOf(entry.Get(), &name);
+                if (!loaded)
+                    ZRErrorReset();
+                else if (EndsWithPem(name))
                     loaded = ssl.SSL_CTX_load_verify_locations(context, (resolved + "/" + name).c_str(), nullptr) == 1;
+                at = next + 1;
             }
         }
         if (!loaded) {

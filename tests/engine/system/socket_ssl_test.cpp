@@ -295,6 +295,18 @@ TEST_F(SocketSSL, AuthoritiesComeFromFilesAndPemFilesOfFolders)
     EXPECT_NE(out.find("err 20:"), std::string::npos) << out;
 }
 
+// The property holds the paths as native text; the files and folders are found by the names the
+// system gives them (UTF-8 here), as the file commands find them.
+TEST_F(SocketSSL, AuthoritiesUnderNamesBeyondASCII)
+{
+    Shell("mkdir -p 'caf\xc3\xa9' 'd\xc3\xa9p\xc3\xb4t' && cp ca.pem 'caf\xc3\xa9/autorit\xc3\xa9.pem' && "
+          "cp ca.pem 'd\xc3\xa9p\xc3\xb4t/autorit\xc3\xa9.pem'");
+    ZRsslcertificates = PathOf("caf\xe9/autorit\xe9.pem");
+    EXPECT_EQ(Exchange("server.pem", "with verification for host \"localhost\""), "olleh\n|");
+    ZRsslcertificates = PathOf("d\xe9p\xf4t");
+    EXPECT_EQ(Exchange("server.pem", "with verification for host \"localhost\""), "olleh\n|");
+}
+
 TEST_F(SocketSSL, AFailedCryptoCallLeavesConnectionsAlone)
 {
     // The reply comes as one record in two pieces, so the read first finds half a record and must
