@@ -22,7 +22,6 @@
 #include "objects/property_custom_types.h"
 #include "objects/property_table.h"
 #include "objects/text_style.h"
-#include "storage/logical_font_table.h"
 
 namespace {
 
@@ -428,8 +427,7 @@ void SetTextFont(Context context, Target target, ZRStringRef font)
 void SetTextSize(Context context, Target target, const uint32_t* size)
 {
     ApplyToRuns(context, target, true, [&](ZRBlock& block) {
-        const uint32_t kept = size != nullptr ? std::min<uint32_t>(*size, kZRLogicalFontTableMaxSize) : 0;
-        return Stored(context, block.SetTextSize(uint16_t(kept), size != nullptr));
+        return Stored(context, block.SetTextSize(size != nullptr ? uint16_t(*size) : 0, size != nullptr));
     });
 }
 

@@ -3,6 +3,7 @@
 // attribute is inherited from the field; index and size count UTF-16 bytes when the text is UTF-16.
 #include "fields/block.h"
 
+#include <algorithm>
 #include <new>
 
 #include "fields/paragraph.h"
@@ -269,7 +270,8 @@ bool ZRBlock::SetTextSize(uint16_t size, bool set)
     Attributes* attributes = EnsureAttributes();
     if (attributes == nullptr)
         return false;
-    attributes->textSize = size;
+    // A stack file keeps no larger size: what a script reads is what a save keeps.
+    attributes->textSize = std::min(size, kZRLogicalFontTableMaxSize);
     m_flags |= kZRBlockFlagTextSize;
     return true;
 }

@@ -148,7 +148,7 @@ TEST_F(HTMLTextTest, ReaderTakesTextEntitiesAndTags)
         {"<font size=-4>a</font><font size=7>b</font><font size=0>c</font><font size=\"+9\">d</font>",
          "a{size=14}b{size=7}cd{size=13}"},
         {"<font size=+99999999999>a</font><font size=-99999999999>b</font><font size=99999999999>c</font>",
-         "a{size=65535}bc{size=65535}"},
+         "a{size=32767}bc{size=32767}"},
         {"<a href=\"http://x\">link</a><a name='n'>anchor</a><a>bare</a>",
          "link{style=4055 link=http://x}anchor{link=n}bare{style=4055}"},
         {"<span metadata=\"m &amp; n\">meta</span>", "meta{meta=m & n}"},

@@ -184,8 +184,8 @@ TEST_F(Fonts, FacesAndMetrics)
     }
 }
 
-// A size whose cell would need more than 16 bits (styled text can still carry one) shares the
-// tallest cell instead of wrapping round to a small one.
+// A size whose cell would need more than 16 bits (a font can be asked for any 16-bit size) shares
+// the tallest cell instead of wrapping round to a small one.
 TEST_F(Fonts, HugeSizesKeepTheTallestCell)
 {
     Held smaller, huge;

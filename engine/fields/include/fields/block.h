@@ -70,6 +70,7 @@ public:
     ZRStringRef GetImageSource() const;
     ZRStringRef GetMetadata() const;
     // Setters; null (0 for the shift) clears. False when memory runs out (out-of-memory pending).
+    // A text size is kept up to kZRLogicalFontTableMaxSize, the largest a stack file holds.
     bool SetFontName(ZRNameRef name);
     bool SetTextSize(uint16_t size, bool set = true);
     bool SetTextStyle(uint16_t style, bool set = true);
