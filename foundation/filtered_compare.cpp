@@ -4,6 +4,7 @@
 // boundary, so that under normalisation matches never cut a segment in two. Texts whose every unit
 // is a segment delivered as one unit are searched without chains, through a map of the units.
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <optional>
 
@@ -184,12 +185,31 @@ private:
 
 constinit SimpleUnitMap gCaselessUnits(true, false), gNormalizedUnits(false, true), gFoldedUnits(true, true);
 
+// Four units read as one word, so that a scan can pass over several at once.
+uint64_t FourUnits(const char16_t* units)
+{
+    uint64_t word;
+    std::memcpy(&word, units, sizeof word);
+    return word;
+}
+
+constexpr uint64_t kEveryUnit = 0x0001000100010001u;
+
+bool HasNonASCIIUnit(uint64_t word)
+{
+    return (word & (kEveryUnit * 0xFF80u)) != 0;
+}
+
 // Whether every unit is simple and every surrogate in a simple pair; readies the units' blocks.
 bool AllSimple(SimpleUnitMap& map, const char16_t* units, uint32_t count)
 {
     // ASCII, the bulk of most texts, is always simple.
     map.Ready(0);
     for (uint32_t i = 0; i < count; ++i) {
+        while (count - i >= 8 && !HasNonASCIIUnit(FourUnits(units + i) | FourUnits(units + i + 4)))
+            i += 8;
+        if (i == count)
+            break;
         char16_t unit = units[i];
         if (unit < 0x80) [[likely]]
             continue;
