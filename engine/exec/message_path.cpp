@@ -110,6 +110,7 @@ void ZRWriteHeadlessScriptError(ZRObject* object, const char* kind, uint16_t lin
         ZRStreamWrite(stream.Get(), bytes, count);
     ZRMemoryDeallocate(bytes);
     ZRErrorReset();  // nowhere to report a failure to report
+    ZRunhandlederror = true;
 }
 
 namespace {

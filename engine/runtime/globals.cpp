@@ -16,6 +16,7 @@ bool ZRnoui;
 int32_t ZRwaitdepth;
 uint32_t ZRdeferredwork;
 int32_t ZRexitcode;
+bool ZRunhandlederror;
 uint32_t ZRstacklimit;
 uint32_t ZReffectivestacklimit;
 uintptr_t ZRstackbase;
@@ -124,6 +125,7 @@ void SetDefaults()
     ZRwaitdepth = 0;
     ZRdeferredwork = 0;
     ZRexitcode = 0;
+    ZRunhandlederror = false;
     ZRstacklimit = kZRDefaultStackLimit;
     ZReffectivestacklimit = kZRDefaultStackLimit;
     ZRstackbase = 0;

@@ -23,6 +23,9 @@ bool ZRsendingshutdown = false;
 
 namespace {
 
+// The exit status of a run that ended by itself after an error nobody handled.
+constexpr int32_t kUnhandledErrorExitCode = 1;
+
 void Send(ZRObject* target, ZRNameRef message)
 {
     if (target != nullptr)
@@ -49,6 +52,10 @@ bool ZREngineRunLoopIteration()
         ZRsendingshutdown = true;
         Send(stack != nullptr ? stack->GetCard(0) : nullptr, ZREngineName<"shutDown">());
         ZRsendingshutdown = false;
+        // The run ended by itself: an error nobody handled must not read as success to whoever
+        // ran the program. A quit from shutDown chose its own code.
+        if (!ZRquit && ZRunhandlederror)
+            ZRexitcode = kUnhandledErrorExitCode;
         ZRquit = true;
         return false;
     }

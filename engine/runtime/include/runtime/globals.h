@@ -16,6 +16,8 @@ extern bool ZRnoui;                   // the engine runs without a user interfac
 extern int32_t ZRwaitdepth;           // the number of waits running
 extern uint32_t ZRdeferredwork;       // work deferred to the main loop: 1 redraw, 4 delete objects
 extern int32_t ZRexitcode;
+// An error nobody handled was written to standard error: a run that ends without a quit fails.
+extern bool ZRunhandlederror;
 // The machine stack that scripts request for the engine ("stacklimit"), and the size of the stack
 // the engine runs on now; both start at kZRDefaultStackLimit bytes.
 constexpr uint32_t kZRDefaultStackLimit = 8388608;
