@@ -183,6 +183,53 @@ def check(tool, folder):
         expect(result.returncode == 1, "%s exits %d" % (arguments, result.returncode))
         expect(result.stderr.count("\n") == 1, "%s writes %r" % (arguments, result.stderr))
 
+    # Two stacks of one name (caselessly, binary or script-only): the program would keep only the
+    # first, so the run is refused, naming the stack and both files, and writes nothing.
+    def binary_stack(name):
+        record = struct.pack(">BI", 3, 1002) + struct.pack(">H", len(name)) + name
+        return b"WEXM7000" + b"\0\2" + b"\0\0" + record + bytes(40)
+    for first, second in (('script "Twin"\n', 'script "twin"\non startUp\nend startUp\n'),
+                          (binary_stack(b"Twin"), 'script "TWIN"\n'),
+                          (binary_stack(b"Twin"), binary_stack(b"twin"))):
+        for name, data in (("twin-a", first), ("twin-b", second)):
+            with open(path(name), "wb") as f:
+                f.write(data.encode() if isinstance(data, str) else data)
+        result = subprocess.run([tool, "--engine", tool, "--output", path("x"), "--stack", path("twin-a"),
+                                 "--stack", path("helper.wexmscript"), "--stack", path("twin-b")],
+                                capture_output=True, text=True)
+        expect(result.returncode == 1, "stacks of one name exit %d" % result.returncode)
+        expect(result.stderr.count("\n") == 1 and "twin" in result.stderr.lower() and path("twin-a") in result.stderr
+               and path("twin-b") in result.stderr, "stacks of one name write %r" % result.stderr)
+        expect(not os.path.exists(path("x")), "stacks of one name wrote an output")
+    # Names that differ are packed.
+    with open(path("twin-b"), "wb") as f:
+        f.write(binary_stack(b"Twins"))
+    result = subprocess.run([tool, "--engine", tool, "--output", path("x"), "--stack", path("twin-a"),
+                             "--stack", path("twin-b")], capture_output=True, text=True)
+    expect(result.returncode == 0, "stacks of two names: exit %d, %s" % (result.returncode, result.stderr))
+    for name in ("x", "twin-a", "twin-b"):
+        os.unlink(path(name))
+
+    # A payload that is no ZIP archive, or one cut short, is refused; an empty archive is one.
+    empty = io.BytesIO()
+    zipfile.ZipFile(empty, "w").close()
+    for data, accepted in ((b"not an archive\n", False), (archive.getvalue()[:-10], False),
+                           (empty.getvalue(), True)):
+        with open(path("payload-x.zip"), "wb") as f:
+            f.write(data)
+        result = subprocess.run([tool, "--engine", tool, "--output", path("x"), "--stack", path("main.wexm"),
+                                 "--payload", path("payload-x.zip")], capture_output=True, text=True)
+        if accepted:
+            expect(result.returncode == 0, "an empty payload archive: exit %d, %s" % (result.returncode,
+                                                                                     result.stderr))
+            os.unlink(path("x"))
+        else:
+            expect(result.returncode == 1, "payload %r exits %d" % (data[:16], result.returncode))
+            expect(result.stderr.count("\n") == 1 and path("payload-x.zip") in result.stderr,
+                   "payload %r writes %r" % (data[:16], result.stderr))
+            expect(not os.path.exists(path("x")), "payload %r wrote an output" % data[:16])
+    os.unlink(path("payload-x.zip"))
+
     # A folder where a file belongs is a file that cannot be read, whichever option names it.
     base = ["--engine", tool, "--output", path("x")]
     for arguments in (["--stack", folder],

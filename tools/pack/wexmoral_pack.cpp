@@ -3,7 +3,8 @@
 // epilogue), stored in the copy's ".project" section, or in the side file "<output>.dat" with
 // only the size word (top bit set) in the section. A ZIP archive, when given, goes into the
 // ".payload" section after its 32-bit length. Sections are added with objcopy as sections that
-// are not loaded. Exit 0, or 1 with one line on standard error.
+// are not loaded. Exit 0, or 1 with one line on standard error. Two stacks of one name, or a
+// payload that is no ZIP archive, are refused: the program would lose the one or fail on the other.
 //
 //   wexmoral-pack --engine PROGRAM --output FILE --stack MAIN [--stack AUX]...
 //                 [--startup-script FILE] [--payload ZIP] [--data-file]
@@ -30,9 +31,19 @@
 #include <string>
 #include <vector>
 
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
 #include "foundation/foundation.h"
 #include "foundation/memory.h"
+#include "foundation/name.h"
+#include "foundation/string_encoding.h"
+#include "objects/script_only_stack.h"
+#include "runtime/engine.h"
 #include "storage/capsule_writer.h"
+#include "storage/io_handle.h"
+#include "storage/io_primitives.h"
+#include "storage/stack_file.h"
+#include "storage/zip_archive.h"
 
 extern char** environ;
 
@@ -116,6 +127,94 @@ std::string LittleEndianWord(uint32_t value)
 bool IsBinaryStack(const std::string& bytes)
 {
     return bytes.compare(0, 4, "WEXM") == 0 || bytes.substr(0, 64).find("# Fenwarra") != std::string::npos;
+}
+
+// The name of the stack in a binary stack file: its header, prologue and the stack record's id
+// before the name. None when the file shows no plain stack record (a protected stack hides it).
+ZRAutoRef<ZRNameRef> BinaryStackName(const std::string& bytes)
+{
+    ZRAutoRef<ZRNameRef> name;
+    ZRIOHandle* handle = ZRIOHandleCreateMemoryReader(bytes.data(), bytes.size());
+    if (handle == nullptr)
+        return name;
+    // Stack files are big-endian, which the readers honour only while this is set, as the
+    // program sets it when it starts.
+    ZRswapbytes = true;
+    ZRStackFileVersion version;
+    bool translate;
+    uint8_t tag;
+    uint32_t id;
+    if (ZRStackFileReadHeader(handle, &version) == kZRStackFileHeaderBinary &&
+        ZRStackFileReadPrologue(handle, &translate) == kZRIOStatusNormal &&
+        ZRIOReadUInt8(&tag, handle) == kZRIOStatusNormal && tag == kZRObjectRecordStack &&
+        ZRIOReadUInt32(&id, handle) == kZRIOStatusNormal &&
+        ZRIOReadName(name.Out(), handle, version >= 7000, 2) != kZRIOStatusNormal)
+        name = ZRAutoRef<ZRNameRef>();
+    ZRIOHandleRelease(&handle);
+    return name;
+}
+
+// The name of the stack a stack file holds, binary or script-only; none when it cannot be told,
+// and then the program's own start-up is left to judge the file.
+ZRAutoRef<ZRNameRef> StackName(const std::string& bytes)
+{
+    ZRAutoRef<ZRNameRef> name;
+    if (IsBinaryStack(bytes)) {
+        name = BinaryStackName(bytes);
+    } else {
+        ZRScriptOnlyStackText text;
+        bool isStack = false;
+        if (ZRScriptOnlyStackParseBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &text,
+                                        &isStack) &&
+            isStack && text.name != nullptr && !ZRNameCreate(text.name, name.Out()))
+            name = ZRAutoRef<ZRNameRef>();
+    }
+    ZRErrorReset();
+    return name;
+}
+
+std::string Utf8(ZRNameRef name)
+{
+    void* bytes = nullptr;
+    size_t count = 0;
+    std::string text;
+    if (ZRStringConvertToBytes(ZRNameGetString(name), kZRStringEncodingUTF8, false, &bytes, &count))
+        text.assign(static_cast<const char*>(bytes), count);
+    ZRMemoryDeallocate(bytes);
+    ZRErrorReset();
+    return text;
+}
+
+// The program keeps only the first of two stacks whose names match caselessly, and the other
+// would be lost without a word.
+std::optional<std::string> DuplicateStackName(const Options& options)
+{
+    std::vector<std::pair<ZRAutoRef<ZRNameRef>, std::string>> seen;
+    for (const Item& item : options.items) {
+        std::string bytes;
+        if (item.type != Item::kStack || !ReadFile(item.path, &bytes))
+            continue;
+        ZRAutoRef<ZRNameRef> name = StackName(bytes);
+        if (name.Get() == nullptr)
+            continue;
+        for (const auto& [other, path] : seen)
+            if (ZRNameIsEqualToCaseless(other.Get(), name.Get()))
+                return "two stacks are named \"" + Utf8(name.Get()) + "\": " + path + " and " + item.path;
+        seen.emplace_back(std::move(name), item.path);
+    }
+    return std::nullopt;
+}
+
+// True when the bytes are a ZIP archive whose directory the program's own reader takes.
+bool IsZipArchive(const std::string& bytes)
+{
+    if (bytes.size() > UINT32_MAX)
+        return false;
+    ZRZipArchive* archive = nullptr;
+    bool opened = ZRZipOpen(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()), &archive);
+    ZRZipClose(archive);
+    ZRErrorReset();
+    return opened;
 }
 
 // A decimal or 0x-prefixed 32-bit number.
@@ -322,6 +421,8 @@ int Pack(const Options& options)
             return Fail("cannot read stored capsule " + *options.stored);
         if (stored.size() > 0x7FFFFFFB)
             return Fail("the capsule is too large");
+    } else if (std::optional<std::string> error = DuplicateStackName(options)) {
+        return Fail(*error);
     } else if (std::optional<std::string> error = BuildCapsule(options, &stored)) {
         return Fail(*error);
     }
@@ -333,6 +434,8 @@ int Pack(const Options& options)
             return Fail("cannot read payload " + *options.payload);
         if (archive.size() > UINT32_MAX - 4)
             return Fail("the payload is too large");
+        if (!IsZipArchive(archive))
+            return Fail("the payload " + *options.payload + " is not a ZIP archive");
         payload = LittleEndianWord(uint32_t(archive.size())) + archive;
     }
     std::string project = options.dataFile ? LittleEndianWord(options.sizeWord.value_or(total | kSideFileFlag))
