@@ -17,6 +17,7 @@
 #include "exec/message_path.h"
 #include "exec/parameter.h"
 #include "exec/result.h"
+#include "exec/secure_mode.h"
 #include "exec/var_ref.h"
 #include "exec/variable.h"
 #include "foundation/auto_ref.h"
@@ -307,6 +308,9 @@ public:
         if (!ctxt.EvalExprAsString(m_operands[0], kErrorEntry, entry.Out()) ||
             (m_operands[1] != nullptr && !ctxt.EvalExprAsString(m_operands[1], kErrorOutput, file.Out())))
             return;
+        // Into "it" nothing reaches the disk; into a file it is a file write like any other.
+        if (file.Get() != nullptr && ZRStringGetLength(file.Get()) != 0 && !ZRSecurityEnsureCanAccessDisk(&ctxt))
+            return;
         if (ZRpayloadarchive.archive == nullptr)
             return Report(ctxt, "payload not open");
         ZRPayloadExtractContext extract{&ctxt, ZRtarget, entry.Get(), nullptr, nullptr};
@@ -366,7 +370,8 @@ public:
         ZRAutoRef<ZRStringRef> patchEntry, sourceEntry, output;
         if (!ctxt.EvalExprAsString(m_operands[0], kErrorPatchEntry, patchEntry.Out()) ||
             !ctxt.EvalExprAsString(m_operands[1], kErrorSourceEntry, sourceEntry.Out()) ||
-            !ctxt.EvalExprAsString(m_operands[2], kErrorPatchOutput, output.Out()))
+            !ctxt.EvalExprAsString(m_operands[2], kErrorPatchOutput, output.Out()) ||
+            !ZRSecurityEnsureCanAccessDisk(&ctxt))
             return;
         if (ZRpayloadarchive.archive == nullptr)
             return Report(ctxt, "payload not open");
