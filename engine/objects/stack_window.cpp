@@ -431,7 +431,9 @@ bool ZRStack::OpenWithMode(const ZRRectangle& rect, uint32_t mode, ZRStack* pare
                 ZRProcessDeferredWork(kZRDeferredWorkAll);
             if (ZRstacks != nullptr)
                 ZRstacks->ApplyPendingUpdates();
-            if (ZRscreen == nullptr)
+            // Without a user interface nobody can close the dialog: when nothing else could act
+            // either, the program ends as the main loop would end it.
+            if (ZRscreen == nullptr || ZREngineEndIfNothingLeftToDo())
                 break;
             ZRscreen->Wait(kModalWaitSeconds, true, true);
             if (ZRscreen->GetModalClosed())

@@ -42,23 +42,29 @@ bool NothingLeftToDo()
 
 }  // namespace
 
+bool ZREngineEndIfNothingLeftToDo()
+{
+    if (!NothingLeftToDo())
+        return false;
+    ZRObject* stack = ZRdefaultstack.Get();
+    ZRsendingshutdown = true;
+    Send(stack != nullptr ? stack->GetCard(0) : nullptr, ZREngineName<"shutDown">());
+    ZRsendingshutdown = false;
+    // The run ended by itself: an error nobody handled must not read as success to whoever ran
+    // the program. A quit from shutDown chose its own code.
+    if (!ZRquit && ZRunhandlederror)
+        ZRexitcode = kUnhandledErrorExitCode;
+    ZRquit = true;
+    return true;
+}
+
 bool ZREngineRunLoopIteration()
 {
     ZRstackbase = uintptr_t(__builtin_frame_address(0));
     ZRRecursionGuardUpdate();
 
-    if (NothingLeftToDo()) {
-        ZRObject* stack = ZRdefaultstack.Get();
-        ZRsendingshutdown = true;
-        Send(stack != nullptr ? stack->GetCard(0) : nullptr, ZREngineName<"shutDown">());
-        ZRsendingshutdown = false;
-        // The run ended by itself: an error nobody handled must not read as success to whoever
-        // ran the program. A quit from shutDown chose its own code.
-        if (!ZRquit && ZRunhandlederror)
-            ZRexitcode = kUnhandledErrorExitCode;
-        ZRquit = true;
+    if (ZREngineEndIfNothingLeftToDo())
         return false;
-    }
 
     ZRscreen->Wait(ZRmaxwait, true, true);
 

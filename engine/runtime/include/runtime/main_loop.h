@@ -20,9 +20,13 @@ extern bool ZRsendingshutdown;
 
 // Ends the program when nothing could ever produce work again (no iconified stack, no pending
 // timed message, no open stack while there is a user interface, no open socket): sends
-// "shutDown" to the default stack's current card, sets ZRquit and answers false. Otherwise waits
-// up to ZRmaxwait seconds for the first event, does the book-keeping between two runs and
-// answers true.
+// "shutDown" to the default stack's current card, makes the exit code 1 when an error nobody
+// handled was reported and no quit chose one, sets ZRquit and answers true. Otherwise answers
+// false. A modal stack's loop asks too: without a user interface nothing else would end it.
+bool ZREngineEndIfNothingLeftToDo();
+
+// Ends the program as ZREngineEndIfNothingLeftToDo does and answers false. Otherwise waits up to
+// ZRmaxwait seconds for the first event, does the book-keeping between two runs and answers true.
 bool ZREngineRunLoopIteration();
 
 // Serves the deferred work of the bits in mask that are set in ZRdeferredwork on entry: 4 deletes
