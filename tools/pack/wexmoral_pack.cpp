@@ -139,6 +139,7 @@ ZRAutoRef<ZRNameRef> BinaryStackName(const std::string& bytes)
         return name;
     // Stack files are big-endian, which the readers honour only while this is set, as the
     // program sets it when it starts.
+    const bool swapped = ZRswapbytes;
     ZRswapbytes = true;
     ZRStackFileVersion version;
     bool translate;
@@ -150,6 +151,7 @@ ZRAutoRef<ZRNameRef> BinaryStackName(const std::string& bytes)
         ZRIOReadUInt32(&id, handle) == kZRIOStatusNormal &&
         ZRIOReadName(name.Out(), handle, version >= 7000, 2) != kZRIOStatusNormal)
         name = ZRAutoRef<ZRNameRef>();
+    ZRswapbytes = swapped;
     ZRIOHandleRelease(&handle);
     return name;
 }
