@@ -124,6 +124,44 @@ protected:
         return m_harness->Global("gOut");
     }
 
+    static bool IsSelectionNotify(const XEvent& event) { return event.type == SelectionNotify; }
+
+    // The next event of the reader's that matches, with the engine's events handled meanwhile;
+    // false after ten seconds without one.
+    template <typename Matches>
+    bool NextEvent(Display* reader, Matches matches, XEvent* event)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            Pump();
+            while (XPending(reader) > 0) {
+                XNextEvent(reader, event);
+                if (matches(*event))
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    // Takes the property's value away, which asks the owner for the next piece; 32-bit items
+    // come as longs, as Xlib gives them.
+    static std::string TakeProperty(Display* reader, Window window, Atom property, Atom* type)
+    {
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::string bytes;
+        if (XGetWindowProperty(reader, window, property, 0, 1 << 24, True, AnyPropertyType, type, &format, &items,
+                               &after, &data) == Success &&
+            data != nullptr) {
+            bytes.assign(reinterpret_cast<char*>(data), items * (format == 32 ? sizeof(long) : format / 8));
+            XFree(data);
+        }
+        XFlush(reader);
+        return bytes;
+    }
+
     // Reads the clipboard's UTF8_STRING as another program would, on a connection of its own, in
     // pieces when it comes in pieces; after pieces pieces it quits without reading the rest (a
     // negative count reads it all). What it read.
@@ -139,44 +177,18 @@ protected:
         XConvertSelection(reader, XInternAtom(reader, "CLIPBOARD", False), XInternAtom(reader, "UTF8_STRING", False),
                           property, window, CurrentTime);
         XFlush(reader);
-        // The next event of the type (a new value of the property, or the reply).
-        auto next = [&](int type, XEvent* event) {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (std::chrono::steady_clock::now() < deadline) {
-                Pump();
-                while (XPending(reader) > 0) {
-                    XNextEvent(reader, event);
-                    if (event->type == type && (type != PropertyNotify || event->xproperty.state == PropertyNewValue))
-                        return true;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            return false;
-        };
-        // Takes the property's value away, which asks the owner for the next piece.
-        auto take = [&](Atom* type) {
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* data = nullptr;
-            std::string bytes;
-            if (XGetWindowProperty(reader, window, property, 0, 1 << 24, True, AnyPropertyType, type, &format, &count,
-                                   &after, &data) == Success &&
-                data != nullptr) {
-                bytes.assign(reinterpret_cast<char*>(data), count * (format / 8));
-                XFree(data);
-            }
-            XFlush(reader);
-            return bytes;
-        };
         std::string read;
         XEvent event;
         Atom type = None;
-        if (next(SelectionNotify, &event) && event.xselection.property != None) {
-            read = take(&type);
+        auto newValue = [&](const XEvent& e) {
+            return e.type == PropertyNotify && e.xproperty.atom == property && e.xproperty.state == PropertyNewValue;
+        };
+        if (NextEvent(reader, IsSelectionNotify, &event) && event.xselection.property != None) {
+            read = TakeProperty(reader, window, property, &type);
             if (type == incr) {
                 read.clear();
-                for (int piece = 0; piece != pieces && next(PropertyNotify, &event);) {
-                    const std::string bytes = take(&type);
+                for (int piece = 0; piece != pieces && NextEvent(reader, newValue, &event);) {
+                    const std::string bytes = TakeProperty(reader, window, property, &type);
                     if (bytes.empty())
                         break;
                     read += bytes;
@@ -212,39 +224,11 @@ protected:
         XConvertSelection(reader, XInternAtom(reader, "CLIPBOARD", False), XInternAtom(reader, "MULTIPLE", False),
                           pairsProperty, window, CurrentTime);
         XFlush(reader);
-        auto next = [&](auto matches, XEvent* event) {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (std::chrono::steady_clock::now() < deadline) {
-                Pump();
-                while (XPending(reader) > 0) {
-                    XNextEvent(reader, event);
-                    if (matches(*event))
-                        return true;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            return false;
-        };
-        auto take = [&](Atom property, Atom* type) {
-            int format = 0;
-            unsigned long items = 0, after = 0;
-            unsigned char* data = nullptr;
-            std::string bytes;
-            if (XGetWindowProperty(reader, window, property, 0, 1 << 24, True, AnyPropertyType, type, &format, &items,
-                                   &after, &data) == Success &&
-                data != nullptr) {
-                bytes.assign(reinterpret_cast<char*>(data), items * (format == 32 ? sizeof(long) : format / 8));
-                XFree(data);
-            }
-            XFlush(reader);
-            return bytes;
-        };
         std::string read;
         XEvent event;
-        if (next([](const XEvent& e) { return e.type == SelectionNotify; }, &event) &&
-            event.xselection.property != None) {
+        if (NextEvent(reader, IsSelectionNotify, &event) && event.xselection.property != None) {
             Atom type = None;
-            const std::string answer = take(pairsProperty, &type);
+            const std::string answer = TakeProperty(reader, window, pairsProperty, &type);
             std::vector<long> answered(answer.size() / sizeof(long));
             std::memcpy(answered.data(), answer.data(), answered.size() * sizeof(long));
             *granted = 0;
@@ -255,13 +239,13 @@ protected:
                     if (first == None)
                         first = Atom(answered[index + 1]);
                 }
-            if (first != None && take(first, &type).size() == sizeof(long) && type == incr) {
+            if (first != None && TakeProperty(reader, window, first, &type).size() == sizeof(long) && type == incr) {
                 auto piece = [&](const XEvent& e) {
                     return e.type == PropertyNotify && e.xproperty.atom == first &&
                            e.xproperty.state == PropertyNewValue;
                 };
-                while (next(piece, &event)) {
-                    const std::string bytes = take(first, &type);
+                while (NextEvent(reader, piece, &event)) {
+                    const std::string bytes = TakeProperty(reader, window, first, &type);
                     if (bytes.empty())
                         break;
                     read += bytes;
