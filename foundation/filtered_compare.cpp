@@ -136,7 +136,8 @@ public:
         char16_t units[] = {high, low}, normalized[4];
         uint32_t length;
         char32_t codepoint = ZRUnicodeCodepointAt(units, 2, 0, &length);
-        if (length != 2 || (m_folds && ZRUnicodeSimpleFold(codepoint) != codepoint))
+        if (length != 2 || (m_folds && ZRUnicodeSimpleFold(codepoint) != codepoint) ||
+            !ZRUnicodeHasNFCBoundaryBefore(codepoint))
             return false;
         return !m_normalizes || (ZRUnicodeHasNFCBoundaryBefore(codepoint) &&
                                  ZRUnicodeNormaliseNFCIntoBuffer(units, 2, normalized, 4, &length) && length == 2 &&
@@ -154,8 +155,9 @@ private:
     }
 
     // Mirrors the chain: a code point below U+0300 is folded and never normalised; any other starts
-    // a segment of its own only where it has a boundary before it, and the segment is delivered
-    // folded, then normalised. Surrogates map to themselves, for pairs that PairIsSimple takes.
+    // a character (and a segment) of its own only where it has a boundary before it, and the
+    // segment is delivered folded, then normalised. Surrogates map to themselves, for pairs that
+    // PairIsSimple takes.
     char16_t Map(char16_t unit) const
     {
         if (IsSurrogateUnit(unit))
@@ -163,10 +165,14 @@ private:
         char32_t folded = m_folds ? ZRUnicodeSimpleFold(unit) : unit;
         if (folded >= kNotSimple || IsSurrogateUnit(folded))
             return kNotSimple;
-        if (!m_normalizes || unit < 0x300)
+        if (unit < 0x300)
+            return char16_t(folded);
+        if (!ZRUnicodeHasNFCBoundaryBefore(unit))
+            return kNotSimple;
+        if (!m_normalizes)
             return char16_t(folded);
         // Folding the iota subscript takes the decomposition first.
-        if (!ZRUnicodeHasNFCBoundaryBefore(unit) || (m_folds && (unit == 0x345 || (unit >= 0x1F80 && unit <= 0x1FFF))))
+        if (m_folds && (unit == 0x345 || (unit >= 0x1F80 && unit <= 0x1FFF)))
             return kNotSimple;
         char16_t source = char16_t(folded), normalized[4];
         uint32_t count;

@@ -1,8 +1,9 @@
 // Comparisons of texts read through text filter chains, for every pair of storages and every
 // comparison option: order, shared prefixes and suffixes, occurrences, hashing and wildcard
 // matching. Texts come as views in their own storage; nothing is copied and nothing fails.
-// Offsets and lengths count the units of the text they refer to, and under normalisation a match
-// covers whole normalisation segments of the text searched.
+// Offsets and lengths count the units of the text they refer to. Under normalisation a match
+// covers whole normalisation segments of the text searched, and under folding alone whole
+// characters: never part of a base-plus-marks run.
 #pragma once
 #include <cstdint>
 

@@ -97,6 +97,12 @@ bool ZRUTF16TextFilter::AdvanceTo(char32_t target, bool fold)
     return false;
 }
 
+bool ZRUTF16TextFilter::StartsCharacter(uint32_t index) const
+{
+    uint32_t length;
+    return ZRUnicodeHasNFCBoundaryBefore(ZRUnicodeCodepointAt(m_units, m_count, index, &length));
+}
+
 bool ZRNativeTextFilter::AdvanceTo(char32_t target, bool fold)
 {
     uint8_t byte;
@@ -259,7 +265,8 @@ ZRTextFilterChain::ZRTextFilterChain(const ZRStringText& text, ZRStringOptions o
     : m_normalized(backward),
       m_isNative(text.m_native),
       m_folds(ZRStringOptionsCaseless(options)),
-      m_normalizes(!text.m_native && ZRStringOptionsNormalize(options))
+      m_normalizes(!text.m_native && ZRStringOptionsNormalize(options)),
+      m_wholeCharacters(!text.m_native && m_folds && !m_normalizes)
 {
     if (text.m_native)
         m_native = ZRNativeTextFilter(text.Native(), text.m_length, backward);
@@ -275,7 +282,8 @@ ZRTextFilterChain::ZRTextFilterChain(const ZRTextFilterChain& other)
       m_normalized(other.m_normalized),
       m_isNative(other.m_isNative),
       m_folds(other.m_folds),
-      m_normalizes(other.m_normalizes)
+      m_normalizes(other.m_normalizes),
+      m_wholeCharacters(other.m_wholeCharacters)
 {
     Link();
 }
@@ -290,6 +298,7 @@ ZRTextFilterChain& ZRTextFilterChain::operator=(const ZRTextFilterChain& other)
         m_isNative = other.m_isNative;
         m_folds = other.m_folds;
         m_normalizes = other.m_normalizes;
+        m_wholeCharacters = other.m_wholeCharacters;
         Link();
     }
     return *this;

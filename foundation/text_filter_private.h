@@ -87,8 +87,16 @@ public:
     // Moves the cursor to the next code point (simple-folded first when fold is set) equal to
     // target; at the end, false.
     bool AdvanceTo(char32_t target, bool fold);
+    // Whether the cursor lies between two characters: the code point after it, in text order,
+    // does not join the one before it as a combining mark does.
+    bool IsBetweenCharacters() const
+    {
+        uint32_t next = m_backward ? m_count - m_cursor : m_cursor;
+        return next == 0 || next >= m_count || m_units[next] < 0x300 || StartsCharacter(next);
+    }
 
 private:
+    bool StartsCharacter(uint32_t index) const;
     char32_t Read(uint32_t* length) const
     {
         return m_backward ? ZRUnicodeCodepointBefore(m_units, m_count - m_cursor, length)
@@ -231,7 +239,14 @@ public:
             return m_normalized.MarkText();
         return m_isNative ? m_native.MarkText() : m_utf16.MarkText();
     }
-    bool IsAtBoundary() { return !m_normalizes || m_normalized.IsAtBoundary(); }
+    // Without normalisation the caseless option still takes whole characters, so a match neither
+    // begins nor ends inside a base-plus-marks run; the exact option may.
+    bool IsAtBoundary()
+    {
+        if (m_normalizes)
+            return m_normalized.IsAtBoundary();
+        return !m_wholeCharacters || m_utf16.IsBetweenCharacters();
+    }
     // Moves the cursor to the next code point equal to target (the current one included); at the
     // end, false. Without normalisation this is a scan of the source in place.
     bool AdvanceTo(char32_t target)
@@ -254,4 +269,5 @@ private:
     bool m_isNative;
     bool m_folds;
     bool m_normalizes;
+    bool m_wholeCharacters;  // UTF-16 text under the caseless option alone
 };

@@ -3,9 +3,12 @@
 // storage and under the four options.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/array.h"
+#include "foundation/chunk_iterator.h"
 #include "foundation/proper_list.h"
 #include "foundation/string_mutation.h"
 #include "foundation/string_search.h"
@@ -474,6 +477,87 @@ TEST(StringSearch, SharedPrefixAndSuffix)
         EXPECT_EQ(length, c.prefix);
         EXPECT_EQ(ZRStringSharedSuffix(text.Get(), c.range, other.Get(), c.options, &length), c.suffixCovers);
         EXPECT_EQ(length, c.suffix);
+    }
+}
+
+// Under every option but the exact one a match covers whole characters: no search, count,
+// replacement, split or item walk takes part of a base-plus-marks run, caseless alone included.
+// The expected replacement puts '|' for each match; the splits and items follow from it.
+TEST(StringSearch, MatchesCoverWholeCharactersUnlessExact)
+{
+    constexpr ZRStringOptions E = kZRStringOptionExact, N = kZRStringOptionNormalized, C = kZRStringOptionCaseless,
+                              F = kZRStringOptionFolded;
+    struct Case {
+        std::u16string text;
+        std::u16string needle;
+        ZRStringOptions options;
+        int first;  // -1: not found
+        int last;
+        std::u16string replaced;
+    };
+    const Case kCases[] = {
+        {u"e\u0301te", u"e", E, 0, 3, u"|\u0301t|"},
+        {u"e\u0301te", u"e", N, 3, 3, u"e\u0301t|"},
+        {u"e\u0301te", u"e", C, 3, 3, u"e\u0301t|"},
+        {u"e\u0301te", u"E", F, 3, 3, u"e\u0301t|"},
+        {u"Ae\u0301 ae", u"AE", C, 4, 4, u"Ae\u0301 |"},
+        {u"e\u0301\u0301x", u"E\u0301", C, -1, -1, u"e\u0301\u0301x"},
+        {u"e\u0301\u0301x", u"e\u0301", E, 0, 0, u"|\u0301x"},
+        {u"xe\u0301", u"\u0301", C, -1, -1, u"xe\u0301"},
+        {u"xe\u0301", u"\u0301", E, 2, 2, u"xe|"},
+        {u"\u0301ab", u"\u0301A", C, 0, 0, u"|b"},  // a text may begin with a mark
+        {u"e\U0001D165e", u"E", C, 3, 3, u"e\U0001D165|"},
+        {u"\u1100\u1161x\u1100", u"\u1100", C, 3, 3, u"\u1100\u1161x|"},
+        {u"\u00C9t\u00E9", u"\u00E9", C, 0, 2, u"|t|"},  // no runs: each unit stands alone
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - kCases << ", options " << c.options);
+        ZRAutoRef<ZRStringRef> text = UnicodeString(c.text), needle = CharsString(c.needle);
+        ZRRange match{1234, 1234};
+        EXPECT_EQ(ZRStringFind(text.Get(), kAll, needle.Get(), c.options, &match), c.first >= 0);
+        if (c.first >= 0)
+            EXPECT_EQ(match.offset, uint32_t(c.first));
+        uint32_t last = 1234;
+        EXPECT_EQ(ZRStringLastIndexOf(text.Get(), needle.Get(), uint32_t(c.text.size()), c.options, &last),
+                  c.last >= 0);
+        if (c.last >= 0)
+            EXPECT_EQ(last, uint32_t(c.last));
+        EXPECT_EQ(ZRStringContains(text.Get(), needle.Get(), c.options), c.first >= 0);
+        std::vector<std::u16string> parts{u""};
+        for (char16_t unit : c.replaced) {
+            if (unit == u'|')
+                parts.emplace_back();
+            else
+                parts.back().push_back(unit);
+        }
+        EXPECT_EQ(ZRStringCount(text.Get(), kAll, needle.Get(), c.options), parts.size() - 1);
+
+        ZRAutoRef<ZRStringRef> replaced, bar = NativeString("|");
+        ASSERT_TRUE(ZRStringCreateMutable(0, replaced.Out()));
+        ASSERT_TRUE(ZRStringAppendChars(replaced.Get(), c.text.data(), uint32_t(c.text.size())));
+        ASSERT_TRUE(ZRStringFindAndReplace(replaced.Get(), needle.Get(), bar.Get(), c.options));
+        EXPECT_EQ(UnitsOf(replaced.Get()), c.replaced);
+
+        ZRAutoRef<ZRProperListRef> list;
+        ASSERT_TRUE(ZRStringSplitByDelimiter(text.Get(), needle.Get(), c.options, list.Out()));
+        EXPECT_EQ(ZRProperListGetLength(list.Get()), parts.size() - (parts.back().empty() ? 1 : 0));
+
+        // The needle as the item delimiter: a trailing delimiter ends the last item.
+        ZRAutoRef<ZRStringRef> lines = NativeString("\n");
+        ZRTextChunkIterator* raw = nullptr;
+        ASSERT_TRUE(ZRChunkCreateTextChunkIterator(text.Get(), nullptr, kZRChunkTypeItem, lines.Get(), needle.Get(),
+                                                   c.options, &raw));
+        std::unique_ptr<ZRTextChunkIterator> items(raw);
+        std::vector<std::u16string> walked;
+        while (items->Next() && walked.size() <= parts.size()) {
+            ZRRange chunk = items->GetChunk();
+            std::u16string units(chunk.length, u'\0');
+            units.resize(ZRStringGetChars(items->GetText(), chunk, units.data()));
+            walked.push_back(units);
+        }
+        if (parts.size() > 1 && parts.back().empty())
+            parts.pop_back();
+        EXPECT_EQ(walked, parts);
     }
 }
 

@@ -387,10 +387,12 @@ TEST(TextFilter, UnitSearchFindsWhatTheChainsFind)
         {u"\u0130stanbul \u0131stanbul Istanbul istanbul\u2192", u"\u0131S", C, true},
         {u"\u039F\u0394\u039F\u03A3 \u03BF\u03B4\u03BF\u03C2\u2192", u"\u03C3", F, true},
         {u"\u00B5 \u03BC \u039C\u2192", u"\u00B5", F, true},
-        // Combining marks, composing jamo and a letter NFC takes apart: chains only when normalising.
+        // Combining marks, composing jamo and a letter NFC takes apart: chains, which keep matches to
+        // whole characters (caseless alone too); a pair that NFC leaves alone stands alone caselessly.
         {u"e\u0301t\u00E9", u"\u00E9", F, false},
         {u"e\u0301t\u00E9", u"\u00E9", N, false},
-        {u"e\u0301t\u00E9", u"\u00C9", C, true},
+        {u"e\u0301t\u00E9", u"\u00C9", C, false},
+        {u"a\U0001D165b", u"B", C, false},
         {u"\u1100\u1161 \uAC00", u"\uAC00", N, false},
         {u"\u0958\u0915", u"\u0915", N, false},
         {u"\u0915\u2192", u"\u0958", F, false},
