@@ -13,6 +13,7 @@
 
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "foundation/memory.h"
 #include "foundation/string.h"
 
 struct ZRRegexEntry {
@@ -124,6 +125,27 @@ ZRRegexEntry* Compile(ZRStringRef pattern, uint32_t options)
     return entry;
 }
 
+// The units of the range: UTF-16 text's own, native text's widened into the match's buffer, since
+// widening the text itself would leave its holders to the slower UTF-16 searches from then on.
+// Null, with out-of-memory pending, when the buffer cannot grow.
+const char16_t* WidenedRange(ZRRegexMatch* match, ZRStringRef subject, uint32_t start, uint32_t count)
+{
+    if (!ZRStringIsNative(subject)) {
+        const char16_t* units = ZRStringGetCharPtr(subject);
+        return units != nullptr ? units + start : nullptr;
+    }
+    if (count >= match->wideCapacity) {
+        void* grown;
+        if (!ZRMemoryAllocate((size_t(count) + 1) * sizeof(char16_t), &grown))
+            return nullptr;
+        ZRMemoryDeallocate(match->wide);
+        match->wide = static_cast<char16_t*>(grown);
+        match->wideCapacity = count + 1;
+    }
+    ZRStringGetChars(subject, ZRRange{start, count}, match->wide);
+    return match->wide;
+}
+
 }  // namespace
 
 const char* ZRRegexErrorText(uint32_t number)
@@ -171,6 +193,8 @@ ZRRegexMatch* ZRRegexCompile(ZRStringRef pattern, bool caseSensitive)
     }
     match->entry = entry;
     match->failed = false;
+    match->wide = nullptr;
+    match->wideCapacity = 0;
     for (ZRRegexMatch::Range& range : match->ranges)
         range = {-1, -1};
     return match;
@@ -178,6 +202,8 @@ ZRRegexMatch* ZRRegexCompile(ZRStringRef pattern, bool caseSensitive)
 
 void ZRRegexMatchDestroy(ZRRegexMatch* match)
 {
+    if (match != nullptr)
+        ZRMemoryDeallocate(match->wide);
     delete match;
 }
 
@@ -194,21 +220,21 @@ bool ZRRegexExecute(ZRRegexMatch* match, ZRStringRef subject, ZRRange range)
 bool ZRRegexExecuteFrom(ZRRegexMatch* match, ZRStringRef subject, ZRRange range, uint32_t from)
 {
     match->failed = false;
-    const char16_t* units = ZRStringGetCharPtr(subject);
+    const uint32_t length = ZRStringGetLength(subject);
+    const uint32_t start = range.offset < length ? range.offset : length;
+    const uint32_t count = range.length < length - start ? range.length : length - start;
+    if (from > count)
+        return false;
+    const char16_t* units = WidenedRange(match, subject, start, count);
     if (units == nullptr) {
         ZRErrorReset();
         SetLastError(kErrorNoMemory);
         match->failed = true;
         return false;
     }
-    const uint32_t length = ZRStringGetLength(subject);
-    const uint32_t start = range.offset < length ? range.offset : length;
-    const uint32_t count = range.length < length - start ? range.length : length - start;
-    if (from > count)
-        return false;
     ZRRegexEntry* entry = match->entry;
-    const int rc = pcre2_match(entry->code, reinterpret_cast<PCRE2_SPTR16>(units + start), count, from, 0,
-                               entry->matchData, nullptr);
+    const int rc =
+        pcre2_match(entry->code, reinterpret_cast<PCRE2_SPTR16>(units), count, from, 0, entry->matchData, nullptr);
     if (rc < 0) {
         if (rc == PCRE2_ERROR_NOMATCH)
             return false;

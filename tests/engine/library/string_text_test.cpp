@@ -263,6 +263,82 @@ TEST_F(TextBodies, ReplaceTextFailsCleanlyWhenMemoryRunsOut)
     ADD_FAILURE() << "never succeeded";
 }
 
+// A native subject keeps its storage through the pattern functions and the regex filter, so that
+// later searches of the variable take the native way; the answers are those of UTF-16 text.
+TEST_F(TextBodies, MatchAndFilterKeepNativeTextNative)
+{
+    enum class Op { kMatchText, kMatchChunk, kFilter };
+    struct Case {
+        Op op;
+        ZRStringOptions options;
+        const char* text;
+        const char* pattern;
+        const char* result;  // the first group, its first position, or the kept lines
+    };
+    static constexpr Case kCases[] = {
+        {Op::kMatchText, kZRStringOptionExact, "le caf\xE9 noir", "(caf.) ", "caf\xE9"},
+        {Op::kMatchText, kZRStringOptionExact, "le caf\xE9 noir", "(CAF\xC9)", ""},
+        {Op::kMatchChunk, kZRStringOptionExact, "\xE9t\xE9 \x80 fin", "(\\x{20AC})", "5"},
+        {Op::kFilter, kZRStringOptionExact, "caf\xE9\nth\xE9\nlait", "^th", "th\xE9"},
+        {Op::kFilter, kZRStringOptionCaseless, "caf\xE9\nTH\xC9\nlait", "^th", "TH\xC9"},
+        {Op::kFilter, kZRStringOptionNormalized, "caf\xE9", "f\xE9", "caf\xE9"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - kCases));
+        ZRExecContext ctxt;
+        ctxt.SetStringOptions(c.options);
+        ZRAutoRef<ZRStringRef> text = Text(c.text);
+        ZRValueRef results[2] = {};
+        bool r = false;
+        std::string answer;
+        switch (c.op) {
+        case Op::kMatchText:
+            ZRStringsEvalMatchText(ctxt, text.Get(), Text(c.pattern).Get(), results, 1, r);
+            answer = Str(results[0]);
+            break;
+        case Op::kMatchChunk:
+            ZRStringsEvalMatchChunk(ctxt, text.Get(), Text(c.pattern).Get(), results, 2, r);
+            answer = Str(results[0]);
+            break;
+        case Op::kFilter: {
+            ZRAutoRef<ZRStringRef> out;
+            ZRStringsExecFilterRegex(ctxt, text.Get(), false, false, Text(c.pattern).Get(), out.Out());
+            answer = ZRStringGetCString(out.Get());
+            break;
+        }
+        }
+        for (ZRValueRef value : results)
+            ZRValueRelease(value);
+        ASSERT_FALSE(ctxt.HasError());
+        EXPECT_EQ(answer, c.result);
+        EXPECT_TRUE(ZRStringIsNative(text.Get()));
+    }
+}
+
+TEST_F(TextBodies, MatchTextOfNativeTextFailsCleanlyWhenMemoryRunsOut)
+{
+    ZRAutoRef<ZRStringRef> text = Text("un caf\xE9 noir"), pattern = Text("(caf.)");
+    for (uint64_t nth = 1; nth < 100; ++nth) {
+        SCOPED_TRACE(nth);
+        ZRExecContext ctxt;
+        ZRValueRef results[1] = {};
+        bool r = false;
+        ZRTestingFailAllocation(nth);
+        ZRStringsEvalMatchText(ctxt, text.Get(), pattern.Get(), results, 1, r);
+        ZRTestingFailAllocation(0);
+        EXPECT_FALSE(ZRErrorIsPending());
+        EXPECT_TRUE(ZRStringIsNative(text.Get()));
+        if (ctxt.GetStatus() == kZRExecStatusNormal && r) {
+            EXPECT_EQ(Str(results[0]), "caf\xE9");
+            ZRValueRelease(results[0]);
+            return;
+        }
+        ZRValueRelease(results[0]);
+        ZRErrorListClear(&ZRexecerrors);
+    }
+    ADD_FAILURE() << "never succeeded";
+}
+
 TEST_F(TextBodies, FilterKeepsPiecesByPattern)
 {
     struct Case { const char* source; bool regex; bool without; bool items; const char* pattern; const char* result; };

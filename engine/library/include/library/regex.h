@@ -26,6 +26,9 @@ struct ZRRegexMatch {
     // Whether the last run failed otherwise than by missing: a limit of the regular-expression
     // library (a pattern that backtracks without end) or memory; the last error says which.
     bool failed;
+    // The searched range of a native subject in UTF-16, kept between runs (owned).
+    char16_t* wide;
+    uint32_t wideCapacity;
 };
 
 // A new match record bound to the cached or newly compiled pattern; null when the pattern does
@@ -33,7 +36,9 @@ struct ZRRegexMatch {
 ZRRegexMatch* ZRRegexCompile(ZRStringRef pattern, bool caseSensitive);
 void ZRRegexMatchDestroy(ZRRegexMatch* match);
 // Whether the pattern matches within range of subject; fills the ranges. A missed match leaves the
-// last error alone; every other failure replaces it and sets match->failed.
+// last error alone; every other failure replaces it and sets match->failed. A native subject keeps
+// its storage: its range is widened into the match's buffer on each run, so a caller that runs
+// many times over one native text passes a UTF-16 copy instead.
 bool ZRRegexExecute(ZRRegexMatch* match, ZRStringRef subject, ZRRange range);
 // The same, with the search starting from code unit `from` of the range: anchors, word
 // boundaries and lookbehinds still see the range before it. Ranges stay relative to the range.
