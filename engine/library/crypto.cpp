@@ -106,12 +106,20 @@ void ZRCryptoExecRSA(ZRExecContext& ctxt, bool decrypt, ZRStringRef data, bool p
     Finish(ctxt, done, output, failure);
 }
 
-void ZRCryptoGetSSLCertificates(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRStringRef& value)
+void ZRCryptoGetSSLCertificates(ZRExecContext&, const ZRKeyedObjectTarget&, ZRStringRef& value)
 {
-    StringOut(ctxt, ZRsslcertificates, &value);
+    value = ZRRetain(ZRsslcertificates != nullptr ? ZRsslcertificates : kZREmptyString);
 }
 
-void ZRCryptoSetSSLCertificates(ZRExecContext&, const ZRKeyedObjectTarget&, ZRStringRef value)
+// Kept as given: paths are names of files, which need not be native text.
+void ZRCryptoSetSSLCertificates(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRStringRef value)
 {
-    ZRsslcertificates = ZRNativeText(value);
+    ZRStringRef copy;
+    if (!ZRStringCopy(value, &copy)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    ZRValueRelease(ZRsslcertificates);
+    ZRsslcertificates = copy;
 }

@@ -56,6 +56,7 @@
 #include "runtime/x11_screen.h"
 #include "storage/open_files.h"
 #include "syntax/script_point.h"
+#include "system/crypto.h"
 #include "system/externals.h"
 #include "system/system.h"
 #include "widget/widget_event_manager.h"
@@ -330,6 +331,7 @@ int32_t ZREngineClose()
     ZREngineReleaseGlobal(ZRfiletype);
     ZREngineReleaseGlobal(ZRstackfiletype);
     ZREngineReleaseGlobal(ZRserialcontrolsettings);
+    ZREngineReleaseGlobal(ZRsslcertificates);
     ZREngineReleaseGlobal(ZRenvironment);
     ZREngineReleaseGlobal(ZRcommandname);
     ZREngineReleaseGlobal(ZRcommandarguments);

@@ -22,11 +22,12 @@
 #include "foundation/value.h"
 #include "openssl_library.h"
 #include "objects/random.h"
+#include "system/native_text.h"
 #include "system/system.h"
 
 std::string ZRcryptolibraryname = "libcrypto.so.3";
 std::string ZRssllibraryname = "libssl.so.3";
-std::string ZRsslcertificates;
+ZRStringRef ZRsslcertificates = nullptr;
 
 namespace wexnet {
 OpenSSLFunctions ssl;
@@ -598,7 +599,7 @@ bool ZRCryptoEncryptWithRSA(bool encrypt, bool publicKey, const std::string& dat
 
 bool ZRCryptoLoadCAs(void* context, std::string* error)
 {
-    if (ZRsslcertificates.empty()) {
+    if (ZRStringIsEmpty(ZRsslcertificates)) {
         if (!s_defaultAuthoritiesRead) {
             const char* file = getenv("SSL_CERT_FILE");
             std::string bytes;
@@ -619,17 +620,20 @@ bool ZRCryptoLoadCAs(void* context, std::string* error)
         }
         return true;
     }
-    size_t start = 0;
-    while (start <= ZRsslcertificates.size()) {
-        size_t end = ZRsslcertificates.find('\n', start);
-        std::string line = ZRsslcertificates.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        start = end == std::string::npos ? ZRsslcertificates.size() + 1 : end + 1;
-        if (line.empty())
+    const uint32_t total = ZRStringGetLength(ZRsslcertificates);
+    for (uint32_t start = 0; start < total;) {
+        uint32_t end = start;
+        while (end < total && ZRStringGetCharAtIndex(ZRsslcertificates, end) != u'\n')
+            end++;
+        const ZRRange range{start, end - start};
+        start = end + 1;
+        if (range.length == 0)
             continue;
         ZRAutoRef<ZRStringRef> path, absolute;
-        if (!ZRStringCreateWithCString(line.c_str(), path.Out()) || !ZRSystemResolvePath(path.Get(), absolute.Out())) {
+        if (!ZRStringCopySubstring(ZRsslcertificates, range, path.Out()) ||
+            !ZRSystemResolvePath(path.Get(), absolute.Out())) {
             ZRErrorReset();
-            *error = "Error loading CA file and/or directory " + line;
+            *error = "Error loading CA file and/or directory " + ZRNativeText(path.Get());
             return false;
         }
         std::string resolved;
@@ -659,7 +663,7 @@ bool ZRCryptoLoadCAs(void* context, std::string* error)
             }
         }
         if (!loaded) {
-            *error = "Error loading CA file and/or directory " + line;
+            *error = "Error loading CA file and/or directory " + ZRNativeText(path.Get());
             return false;
         }
     }

@@ -12,9 +12,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/system/system_fixture.h"
+#include "foundation/string_encoding.h"
+#include "foundation/value.h"
 #include "platform/clock.h"
 #include "system/crypto.h"
 #include "system/host_lookup.h"
@@ -140,12 +143,19 @@ protected:
               "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out expired.pem -days -1 "
               "-extfile san.cnf && "
               "openssl req -x509 -newkey rsa:2048 -nodes -keyout self.key -out self.pem -days 2 -subj '/CN=localhost'");
-        ZRsslcertificates = PathOf("ca.pem");
+        SetAuthorities(PathOf("ca.pem"));
     }
     void TearDown() override
     {
-        ZRsslcertificates.clear();
+        ZRValueRelease(std::exchange(ZRsslcertificates, nullptr));
         SystemTest::TearDown();
+    }
+    // Sets the property to UTF-8 text, as a script would.
+    static void SetAuthorities(const std::string& paths)
+    {
+        ZRStringRef text;
+        ASSERT_TRUE(ZRStringCreateWithBytes(paths.data(), paths.size(), kZRStringEncodingUTF8, false, &text));
+        ZRValueRelease(std::exchange(ZRsslcertificates, text));
     }
     static void Shell(const std::string& command) { ASSERT_EQ(system((command + " >/dev/null 2>&1").c_str()), 0); }
 
@@ -283,28 +293,31 @@ TEST_F(SocketSSL, RejectedChainsGiveTheFourLineReport)
 TEST_F(SocketSSL, AuthoritiesComeFromFilesAndPemFilesOfFolders)
 {
     Shell("mkdir -p cas && cp ca.pem cas/Test.PEM && echo 'not a certificate' > cas/broken.crt");
-    ZRsslcertificates = PathOf("cas");
+    SetAuthorities(PathOf("cas"));
     EXPECT_EQ(Exchange("server.pem", "with verification for host \"localhost\""), "olleh\n|");
-    ZRsslcertificates = PathOf("nowhere");
+    SetAuthorities(PathOf("nowhere"));
     EXPECT_EQ(Exchange("server.pem", "with verification for host \"localhost\""),
               "|Error loading CA file and/or directory " + PathOf("nowhere"));
     // A folder without the authority verifies nothing.
     Shell("mkdir -p empty");
-    ZRsslcertificates = PathOf("empty");
+    SetAuthorities(PathOf("empty"));
     std::string out = Exchange("server.pem", "with verification for host \"localhost\"");
     EXPECT_NE(out.find("err 20:"), std::string::npos) << out;
 }
 
-// The property holds the paths as native text; the files and folders are found by the names the
-// system gives them (UTF-8 here), as the file commands find them.
+// The property holds the paths as they were given; the files and folders are found by the names
+// the system gives them (UTF-8 here), as the file commands find them, native or not.
 TEST_F(SocketSSL, AuthoritiesUnderNamesBeyondASCII)
 {
-    Shell("mkdir -p 'caf\xc3\xa9' 'd\xc3\xa9p\xc3\xb4t' && cp ca.pem 'caf\xc3\xa9/autorit\xc3\xa9.pem' && "
-          "cp ca.pem 'd\xc3\xa9p\xc3\xb4t/autorit\xc3\xa9.pem'");
-    ZRsslcertificates = PathOf("caf\xe9/autorit\xe9.pem");
-    EXPECT_EQ(Exchange("server.pem", "with verification for host \"localhost\""), "olleh\n|");
-    ZRsslcertificates = PathOf("d\xe9p\xf4t");
-    EXPECT_EQ(Exchange("server.pem", "with verification for host \"localhost\""), "olleh\n|");
+    Shell("mkdir -p 'caf\xc3\xa9' 'd\xc3\xa9p\xc3\xb4t' 'fl\xc3\xa8" "che\xe2\x86\x92' && "
+          "cp ca.pem 'caf\xc3\xa9/autorit\xc3\xa9.pem' && cp ca.pem 'd\xc3\xa9p\xc3\xb4t/autorit\xc3\xa9.pem' && "
+          "cp ca.pem 'fl\xc3\xa8" "che\xe2\x86\x92/a\xe2\x86\x92" "b.pem'");
+    for (const char* path : {"caf\xc3\xa9/autorit\xc3\xa9.pem", "d\xc3\xa9p\xc3\xb4t",
+                             "fl\xc3\xa8" "che\xe2\x86\x92/a\xe2\x86\x92" "b.pem", "fl\xc3\xa8" "che\xe2\x86\x92"}) {
+        SCOPED_TRACE(path);
+        SetAuthorities(PathOf(path));
+        EXPECT_EQ(Exchange("server.pem", "with verification for host \"localhost\""), "olleh\n|");
+    }
 }
 
 TEST_F(SocketSSL, AFailedCryptoCallLeavesConnectionsAlone)

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/types.h"
+
 // The file names the libraries are opened by ("libcrypto.so.3", "libssl.so.3"); tests point them
 // elsewhere to try a machine without them.
 extern std::string ZRcryptolibraryname;
@@ -19,8 +21,8 @@ bool ZRCryptoInitialize();
 void ZRCryptoFinalize();
 
 // "sslcertificates": line-feed separated PEM files or folders of ".pem" files for the SSL
-// contexts; empty: the system's bundle.
-extern std::string ZRsslcertificates;
+// contexts, kept as the text it was set to (owned); null or empty: the system's bundle.
+extern ZRStringRef ZRsslcertificates;
 
 // The cipher names the library knows, sorted, one per line as "name,bits" (the bare name when it
 // does not make a cipher); false with *error "ssl library not found" without the library.
