@@ -309,11 +309,11 @@ TEST_F(SocketSSL, AuthoritiesComeFromFilesAndPemFilesOfFolders)
 // the system gives them (UTF-8 here), as the file commands find them, native or not.
 TEST_F(SocketSSL, AuthoritiesUnderNamesBeyondASCII)
 {
-    Shell("mkdir -p 'caf\xc3\xa9' 'd\xc3\xa9p\xc3\xb4t' 'fl\xc3\xa8" "che\xe2\x86\x92' && "
+    Shell("mkdir -p 'caf\xc3\xa9' 'd\xc3\xa9p\xc3\xb4t' 'pr\xc3\xa8s\xe2\x86\x92ici' && "
           "cp ca.pem 'caf\xc3\xa9/autorit\xc3\xa9.pem' && cp ca.pem 'd\xc3\xa9p\xc3\xb4t/autorit\xc3\xa9.pem' && "
-          "cp ca.pem 'fl\xc3\xa8" "che\xe2\x86\x92/a\xe2\x86\x92" "b.pem'");
+          "cp ca.pem 'pr\xc3\xa8s\xe2\x86\x92ici/x\xe2\x86\x92y.pem'");
     for (const char* path : {"caf\xc3\xa9/autorit\xc3\xa9.pem", "d\xc3\xa9p\xc3\xb4t",
-                             "fl\xc3\xa8" "che\xe2\x86\x92/a\xe2\x86\x92" "b.pem", "fl\xc3\xa8" "che\xe2\x86\x92"}) {
+                             "pr\xc3\xa8s\xe2\x86\x92ici/x\xe2\x86\x92y.pem", "pr\xc3\xa8s\xe2\x86\x92ici"}) {
         SCOPED_TRACE(path);
         SetAuthorities(PathOf(path));
         EXPECT_EQ(Exchange("server.pem", "with verification for host \"localhost\""), "olleh\n|");
