@@ -181,6 +181,9 @@ public:
         ZRAutoRef<ZRStringRef> file;
         if (m_operands[0] != nullptr && !ctxt.EvalExprAsString(m_operands[0], kErrorFileOperand, file.Out()))
             return;
+        // A payload from a file is a file read like any other; the program's own is not.
+        if (m_operands[0] != nullptr && !ZRSecurityEnsureCanAccessDisk(&ctxt))
+            return;
         if (ZRpayloadarchive.archive != nullptr)
             return;
         bool opened;
