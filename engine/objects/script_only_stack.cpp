@@ -126,10 +126,8 @@ bool ZRScriptOnlyStackParseText(ZRStringRef text, ZRScriptOnlyStackText* out, bo
     return true;
 }
 
-bool ZRScriptOnlyStackParseBytes(const uint8_t* bytes, uint64_t length, ZRScriptOnlyStackText* out,
-                                 bool* outIsStack)
+bool ZRScriptOnlyStackDecodeBytes(const uint8_t* bytes, uint64_t length, ZRStringRef* out)
 {
-    *outIsStack = false;
     uint32_t markLength;
     ZRTextEncoding detected = ZRTextDetectEncoding(bytes, length, &markLength);
     ZRStringEncoding encoding = kZRStringEncodingNative;
@@ -141,8 +139,14 @@ bool ZRScriptOnlyStackParseBytes(const uint8_t* bytes, uint64_t length, ZRScript
         encoding = kZRStringEncodingUTF16LE;
     else if (detected == kZRTextEncodingUTF16BE)
         encoding = kZRStringEncodingUTF16BE;
+    return ZRStringCreateWithBytes(bytes + markLength, size_t(length - markLength), encoding, false, out);
+}
+
+bool ZRScriptOnlyStackParseBytes(const uint8_t* bytes, uint64_t length, ZRScriptOnlyStackText* out, bool* outIsStack)
+{
+    *outIsStack = false;
     ZRAutoRef<ZRStringRef> text;
-    if (!ZRStringCreateWithBytes(bytes + markLength, size_t(length - markLength), encoding, false, text.Out()))
+    if (!ZRScriptOnlyStackDecodeBytes(bytes, length, text.Out()))
         return false;
     return ZRScriptOnlyStackParseText(text.Get(), out, outIsStack);
 }

@@ -230,6 +230,32 @@ def check(tool, folder):
             expect(not os.path.exists(path("x")), "payload %r wrote an output" % data[:16])
     os.unlink(path("payload-x.zip"))
 
+    # The start-up script is stored in native characters: a file in UTF-8, with or without a mark,
+    # gives the same section as one in Windows-1252; a character without a native form is refused,
+    # naming the file, the line and the character, and nothing is written.
+    native = b'put "caf\xe9 \x80" into x\n'
+    for data in ('put "caf\u00e9 \u20ac" into x\n'.encode(), b"\xef\xbb\xbf" + 'put "caf\u00e9 \u20ac" into x\n'.encode(),
+                 native):
+        with open(path("startup-x.txt"), "wb") as f:
+            f.write(data)
+        result = subprocess.run([tool, "--engine", tool, "--output", path("x"), "--stack", path("main.wexm"),
+                                 "--startup-script", path("startup-x.txt")], capture_output=True, text=True)
+        expect(result.returncode == 0, "start-up script %r: exit %d, %s" % (data, result.returncode, result.stderr))
+        scripts = [d for k, d, _ in read_capsule(dump(path("x"), ".project", folder)[4:]) if k == 10]
+        expect(scripts == [native + b"\0"], "start-up script %r is stored as %r" % (data, scripts))
+        os.unlink(path("x"))
+    for data, character in (('put 1 into x\nput "\u2192" into y\n'.encode(), "U+2192"),
+                            (b"\xef\xbb\xbfput 1 into x\r\nput \"" + "\U0001F600".encode() + b'" into y\r\n', "U+1F600")):
+        with open(path("startup-x.txt"), "wb") as f:
+            f.write(data)
+        result = subprocess.run([tool, "--engine", tool, "--output", path("x"), "--stack", path("main.wexm"),
+                                 "--startup-script", path("startup-x.txt")], capture_output=True, text=True)
+        expect(result.returncode == 1, "start-up script %r exits %d" % (data, result.returncode))
+        expect(result.stderr.count("\n") == 1 and path("startup-x.txt") in result.stderr and "line 2" in result.stderr
+               and character in result.stderr, "start-up script %r writes %r" % (data, result.stderr))
+        expect(not os.path.exists(path("x")), "start-up script %r wrote an output" % data)
+    os.unlink(path("startup-x.txt"))
+
     # A folder where a file belongs is a file that cannot be read, whichever option names it.
     base = ["--engine", tool, "--output", path("x")]
     for arguments in (["--stack", folder],

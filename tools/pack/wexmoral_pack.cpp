@@ -5,6 +5,8 @@
 // ".payload" section after its 32-bit length. Sections are added with objcopy as sections that
 // are not loaded. Exit 0, or 1 with one line on standard error. Two stacks of one name, or a
 // payload that is no ZIP archive, are refused: the program would lose the one or fail on the other.
+// The start-up script file is read as script-only stack files are (UTF-8 with or without a mark,
+// else native) and stored in native characters; one it cannot hold is refused, not turned to '?'.
 //
 //   wexmoral-pack --engine PROGRAM --output FILE --stack MAIN [--stack AUX]...
 //                 [--startup-script FILE] [--payload ZIP] [--data-file]
@@ -36,6 +38,8 @@
 #include "foundation/foundation.h"
 #include "foundation/memory.h"
 #include "foundation/name.h"
+#include "foundation/native_charset.h"
+#include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "objects/script_only_stack.h"
 #include "runtime/engine.h"
@@ -187,6 +191,39 @@ std::string Utf8(ZRNameRef name)
     return text;
 }
 
+// The start-up script's section holds native characters, so the file, read as script-only stack
+// files are read, is narrowed to them; a character without a native form is refused rather than
+// left to become '?'. False with *error set.
+bool NativeScript(const std::string& path, const std::string& bytes, std::string* out,
+                  std::optional<std::string>* error)
+{
+    ZRAutoRef<ZRStringRef> text;
+    if (!ZRScriptOnlyStackDecodeBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), text.Out())) {
+        ZRErrorReset();
+        *error = "out of memory";
+        return false;
+    }
+    const uint32_t length = ZRStringGetLength(text.Get());
+    out->clear();
+    out->reserve(length);
+    uint32_t line = 1;
+    for (uint32_t i = 0; i < length; ++i) {
+        const char16_t unit = ZRStringGetCharAtIndex(text.Get(), i);
+        uint8_t native;
+        if (!ZRUnicodeCharMapToNative(unit, &native)) {
+            char codepoint[16];
+            std::snprintf(codepoint, sizeof codepoint, "U+%04X", ZRStringGetCodepointAtIndex(text.Get(), i));
+            *error = "startup script " + path + ", line " + std::to_string(line) + ": " + codepoint +
+                     " has no Windows-1252 form, which the packed startup script is stored in";
+            return false;
+        }
+        if (unit == u'\n')
+            line++;
+        out->push_back(char(native));
+    }
+    return true;
+}
+
 // The program keeps only the first of two stacks whose names match caselessly, and the other
 // would be lost without a word.
 std::optional<std::string> DuplicateStackName(const Options& options)
@@ -319,10 +356,10 @@ std::optional<std::string> BuildCapsule(const Options& options, std::string* sto
         first = false;
     }
     if (!error && options.startupScript) {
-        std::string script;
-        if (!ReadFile(*options.startupScript, &script))
+        std::string bytes, script;
+        if (!ReadFile(*options.startupScript, &bytes))
             error = "cannot read startup script " + *options.startupScript;
-        else
+        else if (NativeScript(*options.startupScript, bytes, &script, &error))
             add(kStartupScript, script + '\0');
     }
     if (!options.bare) {

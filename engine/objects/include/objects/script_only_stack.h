@@ -22,9 +22,12 @@ struct ZRScriptOnlyStackText {
     ~ZRScriptOnlyStackText();
 };
 
-// Reads the bytes of a file as a script-only stack: a UTF-8 or UTF-16 byte-order mark selects the
-// encoding, anything else is native text (the bytes of another mark skipped). *outIsStack is
-// false when the first line is not a script-only header. False with out-of-memory pending.
+// Decodes the bytes of a script file: a UTF-8 or UTF-16 byte-order mark selects the encoding,
+// well-formed UTF-8 without a mark is UTF-8, anything else is native text (the bytes of another
+// mark skipped). False with out-of-memory pending.
+bool ZRScriptOnlyStackDecodeBytes(const uint8_t* bytes, uint64_t length, ZRStringRef* out);
+// Reads the bytes of a file as a script-only stack, decoded as above. *outIsStack is false when
+// the first line is not a script-only header. False with out-of-memory pending.
 bool ZRScriptOnlyStackParseBytes(const uint8_t* bytes, uint64_t length, ZRScriptOnlyStackText* out,
                                  bool* outIsStack);
 // As above over decoded text (line endings of any style).
