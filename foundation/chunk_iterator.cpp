@@ -107,7 +107,7 @@ bool FindPattern(const ZRStringText& text, ZRStringRef string, uint32_t from, ui
         if (unit < u'A' || options == kZRStringOptionExact) {
             const char16_t* units = text.Units();
             for (uint32_t i = from; i < to; ++i) {
-                if (units[i] == unit) {
+                if (units[i] == unit && ZRStringUnitIsWhole(units, i, to, options)) {
                     *outFound = {i, 1};
                     return true;
                 }

@@ -132,6 +132,11 @@ inline bool ZRUnicodeIsLowSurrogate(uint32_t unit)
     return unit - 0xDC00u < 0x400u;
 }
 
+// Exact comparison that still keeps matches to whole characters, never ending before a combining
+// mark: what the other options make of a pattern that neither folds nor normalises. Only the
+// searches inside the library use it; to everything else it is the exact option.
+constexpr ZRStringOptions kZRStringOptionWholeUnits = ZRStringOptions(4);
+
 // Whether comparisons under the options fold case, and whether they normalise.
 inline bool ZRStringOptionsCaseless(ZRStringOptions options)
 {

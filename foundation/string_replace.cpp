@@ -16,6 +16,7 @@
 #include "foundation/string_mutation.h"
 #include "native_search_private.h"
 #include "string_edit_private.h"
+#include "string_search_private.h"
 #include "text_filter_private.h"
 
 namespace {
@@ -129,10 +130,8 @@ bool GeneralReplace(ZRStringRecord* string, const ZRStringText& text, const ZRSt
     ZRStringRecord* holder = ZRStringResolved(string);
     ZRStringWriteClaims claims{ZRStringCanBeNative(replacement),
                                text.m_native || ZRStringHasFlag(holder, kZRStringFlagCanBeNative)};
-    // A one-unit pattern below 'A' has no case and never composes.
-    char16_t first = ZRStringTextUnitAt(pattern, 0);
-    if (pattern.m_length == 1 && first < u'A')
-        options = kZRStringOptionExact;
+    // A one-unit pattern below 'A' has no case: it is found unit by unit, as the searches find it.
+    options = ZRStringFindOptions(pattern, options);
     ZRStringText with = ZRStringGetText(replacement);
     UnitWriter writer;
     uint32_t from = 0;

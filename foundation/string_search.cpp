@@ -3,6 +3,7 @@
 // Offsets count the haystack's own code units even when normalisation changes a match's length.
 // A native haystack and a UTF-16 pattern that the flags prove cannot be native skip the search.
 #include "foundation/string_search.h"
+#include "foundation/unicode.h"
 
 #include "filtered_compare_private.h"
 #include "native_charset_private.h"
@@ -99,6 +100,12 @@ bool ZRStringFindCharMatch(ZRStringRef string, uint32_t codepoint, ZRRange range
     if (CharCannotOccur(text, character, options))
         return false;
     return FindBetween(text, clamped.offset, clamped.offset + clamped.length, character, options, last, outMatch);
+}
+
+bool ZRStringUnitJoinsNext(const char16_t* units, uint32_t index, uint32_t end)
+{
+    uint32_t length;
+    return index + 1 < end && !ZRUnicodeHasNFCBoundaryBefore(ZRUnicodeCodepointAt(units, end, index + 1, &length));
 }
 
 bool ZRStringTextFind(const ZRStringText& text, uint32_t from, uint32_t to, const ZRStringText& pattern,

@@ -14,9 +14,12 @@ bool ZRStringFindCharMatch(ZRStringRef string, uint32_t codepoint, ZRRange range
 bool ZRStringTextFind(const ZRStringText& text, uint32_t from, uint32_t to, const ZRStringText& pattern,
                       ZRStringOptions options, ZRRange* outMatch);
 // The options ZRStringFind searches for the pattern under: a single unit below 'A' has no case
-// and is found exactly, as the chunk walks find their delimiters, so counts, delimited searches
-// and whole-chunk tests split where the walks do, even where a combining mark follows that unit.
+// and is found unit by unit, as the chunk walks find their delimiters, so counts, delimited
+// searches and whole-chunk tests split where the walks do; under any option but the exact one
+// only where no combining mark follows it.
 inline ZRStringOptions ZRStringFindOptions(const ZRStringText& pattern, ZRStringOptions options)
 {
-    return pattern.m_length == 1 && ZRStringTextUnitAt(pattern, 0) < u'A' ? kZRStringOptionExact : options;
+    if (pattern.m_length != 1 || ZRStringTextUnitAt(pattern, 0) >= u'A' || options == kZRStringOptionExact)
+        return options;
+    return kZRStringOptionWholeUnits;
 }

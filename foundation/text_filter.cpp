@@ -266,7 +266,7 @@ ZRTextFilterChain::ZRTextFilterChain(const ZRStringText& text, ZRStringOptions o
       m_isNative(text.m_native),
       m_folds(ZRStringOptionsCaseless(options)),
       m_normalizes(!text.m_native && ZRStringOptionsNormalize(options)),
-      m_wholeCharacters(!text.m_native && m_folds && !m_normalizes)
+      m_wholeCharacters(!text.m_native && ((m_folds && !m_normalizes) || options == kZRStringOptionWholeUnits))
 {
     if (text.m_native)
         m_native = ZRNativeTextFilter(text.Native(), text.m_length, backward);

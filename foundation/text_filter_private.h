@@ -269,5 +269,5 @@ private:
     bool m_isNative;
     bool m_folds;
     bool m_normalizes;
-    bool m_wholeCharacters;  // UTF-16 text under the caseless option alone
+    bool m_wholeCharacters;  // UTF-16 text under the caseless option alone, or whole units
 };

@@ -109,12 +109,13 @@ ZRStringRef DelimiterOf(ZRExecContext& ctxt, uint32_t kind)
 // A delimiter of one unit that is looked for directly, as the chunk iterators look for it: with
 // memchr in native text when the options cannot fold it (native text holds whole characters only,
 // so only case folding could widen a match), and unit by unit in UTF-16 text when it has no case
-// or the search is exact.
+// or the search is exact, passing over, unless it is exact, a unit that a combining mark follows.
 struct ByteSearch {
     const char* text = nullptr;       // native text, or null
     const char16_t* units = nullptr;  // UTF-16 text, or null; both null: use the general search
     int byte = 0;
     char16_t unit = 0;
+    ZRStringOptions options = kZRStringOptionExact;  // of a search in UTF-16 text
 };
 
 // Whether a delimiter of one unit is looked for directly in native text (nativeText; byte is the
@@ -140,6 +141,7 @@ ByteSearch ByteSearchFor(ZRStringRef string, ZRStringRef delimiter, ZRStringOpti
         if (IsDirectUnit(false, unit, -1, options)) {
             search.units = ZRStringGetCharPtr(string);  // already UTF-16: nothing is widened
             search.unit = unit;
+            search.options = options;
         }
         return search;
     }
@@ -171,11 +173,16 @@ bool FindDelimiter(const ByteSearch& search, ZRStringRef string, uint32_t p, uin
         return true;
     }
     if (search.units != nullptr) {
-        const char16_t* at = std::find(search.units + p, search.units + limit, search.unit);
-        if (at == search.units + limit)
-            return false;
-        *found = ZRRange{uint32_t(at - search.units), 1};
-        return true;
+        for (const char16_t* at = search.units + p;; ++at) {
+            at = std::find(at, search.units + limit, search.unit);
+            if (at == search.units + limit)
+                return false;
+            const uint32_t offset = uint32_t(at - search.units);
+            if (ZRStringUnitIsWhole(search.units, offset, limit, search.options)) {
+                *found = ZRRange{offset, 1};
+                return true;
+            }
+        }
     }
     return ZRStringFind(string, ZRRange{p, limit - p}, delimiter, options, found);
 }
@@ -283,7 +290,9 @@ uint32_t PassDelimiters(uint32_t kind, const ByteSearch& search, ZRStringRef str
 bool FindDelimiterBefore(const ByteSearch& search, uint32_t from, uint32_t p, uint32_t* found)
 {
     for (uint32_t i = p; i > from; --i) {
-        if (search.text != nullptr ? uint8_t(search.text[i - 1]) == search.byte : search.units[i - 1] == search.unit) {
+        if (search.text != nullptr
+                ? uint8_t(search.text[i - 1]) == search.byte
+                : search.units[i - 1] == search.unit && ZRStringUnitIsWhole(search.units, i - 1, p, search.options)) {
             *found = i - 1;
             return true;
         }
@@ -699,9 +708,11 @@ void ZRChunkMarksFollowReplace(ZRStringRef before, ZRStringRef now, ZRRange rang
         }
         if (mark.fromEnd) {
             // It counts the delimiters after the change's start, so it follows their number; the
-            // changed text must still be searched for them directly.
-            if (!KeepsMarkFromEnd(mark, range) ||
-                !IsDirectUnit(ZRStringGetNativeCharPtr(now) != nullptr, mark.unit, mark.byte, mark.options)) {
+            // changed text must still be searched for them directly, and in UTF-16 text only
+            // exactly, since a change may put a mark after a delimiter outside the range.
+            const bool native = ZRStringGetNativeCharPtr(now) != nullptr;
+            if (!KeepsMarkFromEnd(mark, range) || !IsDirectUnit(native, mark.unit, mark.byte, mark.options) ||
+                (!native && mark.options != kZRStringOptionExact)) {
                 mark = DelimiterMark{};
                 continue;
             }

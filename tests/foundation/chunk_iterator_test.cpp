@@ -316,7 +316,8 @@ TEST(ChunkIterator, IsAmong)
         {u"a,b,c", kItem, u"B", kExact, false},
         {u"a,b,c", kItem, u"a,b", kFolded, true},  // an occurrence between delimiters spans items
         {u"ab,c", kItem, u"a", kFolded, false},
-        {u"a,\u0301b", kItem, u"a", kFolded, true},  // the steps split before the mark
+        {u"a,\u0301b", kItem, u"a", kFolded, false},  // no comma: it is part of a character
+        {u"a,\u0301b", kItem, u"a", kExact, true},
         {u"one two", kZRChunkTypeWord, u"two", kFolded, true},
         {u"one two", kZRChunkTypeWord, u"tw", kFolded, false},
         {u"one two", kZRChunkTypeWord, u"", kFolded, false},
@@ -364,8 +365,8 @@ TEST(ChunkIterator, ChunkOffset)
         {u"x,a,,b", kItem, u"", 0, true, 3},
         {u"x,a,b", kItem, u"", 0, true, 0},
         {u"a,b,c", kItem, u"z", 0, false, 0},
-        {u"a,\u0301b,c", kItem, u"b", 0, false, 2},  // the steps split before the mark
-        {u"a,\u0301b,c", kItem, u"c", 0, true, 3},
+        {u"a,\u0301b,c", kItem, u"b", 0, false, 1},  // the first comma is part of a character
+        {u"a,\u0301b,c", kItem, u"c", 0, true, 2},
         {u"one two three", kWord, u"two", 0, true, 2},
         {u"one two three", kWord, u"w", 0, false, 2},
         {u"one two three", kWord, u"w", 1, false, 1},

@@ -604,23 +604,32 @@ TEST(StringSplit, KeyedElements)
     }
 }
 
-// A comma before a combining mark ends an element, as it ends an item, under every option.
+// A comma before a combining mark ends an element, as it ends an item, under the exact option
+// only: under the others it is part of a character.
 TEST(StringSplit, DelimitersBeforeMarksSplitAsItemsDo)
 {
-    ZRAutoRef<ZRStringRef> text = UnicodeString(u"k=\u0301v,\u0301w,x"), equals = NativeString("=");
-    for (ZRStringOptions options : {kZRStringOptionExact, kZRStringOptionNormalized, kZRStringOptionFolded}) {
+    ZRAutoRef<ZRStringRef> text = UnicodeString(u"k=\u0301v,\u0301w,x=y"), equals = NativeString("=");
+    for (ZRStringOptions options :
+         {kZRStringOptionExact, kZRStringOptionNormalized, kZRStringOptionCaseless, kZRStringOptionFolded}) {
         SCOPED_TRACE(testing::Message() << "options " << options);
+        const bool exact = options == kZRStringOptionExact;
+        const std::vector<std::u16string> elements = exact
+                                                         ? std::vector<std::u16string>{u"k=\u0301v", u"\u0301w", u"x=y"}
+                                                         : std::vector<std::u16string>{u"k=\u0301v,\u0301w", u"x=y"};
         ZRAutoRef<ZRArrayRef> array;
         ASSERT_TRUE(ZRStringSplit(text.Get(), kZRCommaString, nullptr, options, array.Out()));
-        EXPECT_EQ(IndexedElements(array.Get()), (std::vector<std::u16string>{u"k=\u0301v", u"\u0301w", u"x"}));
+        EXPECT_EQ(IndexedElements(array.Get()), elements);
         ZRAutoRef<ZRProperListRef> list;
         ASSERT_TRUE(ZRStringSplitByDelimiter(text.Get(), kZRCommaString, options, list.Out()));
-        EXPECT_EQ(ZRProperListGetLength(list.Get()), 3u);
+        EXPECT_EQ(ZRProperListGetLength(list.Get()), elements.size());
         ZRAutoRef<ZRArrayRef> keyed;
         ASSERT_TRUE(ZRStringSplit(text.Get(), kZRCommaString, equals.Get(), options, keyed.Out()));
         ZRValueRef value = nullptr;
-        ASSERT_TRUE(ZRArrayFetchValue(keyed.Get(), true, ZRNAME("k"), &value));
-        EXPECT_EQ(UnitsOf(static_cast<ZRStringRef>(value)), u"\u0301v");
+        EXPECT_EQ(ZRArrayFetchValue(keyed.Get(), true, ZRNAME("k"), &value), exact);
+        if (exact)
+            EXPECT_EQ(UnitsOf(static_cast<ZRStringRef>(value)), u"\u0301v");
+        ASSERT_TRUE(ZRArrayFetchValue(keyed.Get(), true, ZRNAME("x"), &value));
+        EXPECT_EQ(UnitsOf(static_cast<ZRStringRef>(value)), u"y");
     }
 }
 

@@ -148,7 +148,8 @@ TEST(StringSearch, FindReportsTheMatchedLength)
     };
     const Case kCases[] = {
         {u"a,b", u",", kZRStringOptionFolded, kAll, true, {1, 1}},
-        {u"a,\u0301b", u",", kZRStringOptionFolded, kAll, true, {1, 1}},  // searched exactly
+        {u"a,\u0301b", u",", kZRStringOptionFolded, kAll, false, {}},  // part of a character
+        {u"a,\u0301b", u",", kZRStringOptionFolded, {0, 2}, true, {1, 1}},
         {u"a,\u0301b", u",", kZRStringOptionExact, kAll, true, {1, 1}},
         {u"xxE\u0301", u"\u00E9", kZRStringOptionFolded, kAll, true, {2, 2}},
         {u"xxE\u0301", u"\u00E9", kZRStringOptionFolded, {0, 3}, false, {}},
@@ -377,8 +378,8 @@ TEST(StringSearch, DelimitedOffset)
     }
 }
 
-// A pattern of one unit below 'A' has no case and is found exactly, even where a combining mark
-// follows it; the delimited searches and counts split where ZRStringFind does.
+// A pattern of one unit below 'A' has no case; where a combining mark follows it, it is found
+// only by the exact option, and the delimited searches and counts split where ZRStringFind does.
 TEST(StringSearch, DelimitersWithoutCaseSplitAsFindDoes)
 {
     struct Case {
@@ -392,26 +393,28 @@ TEST(StringSearch, DelimitersWithoutCaseSplitAsFindDoes)
     };
     ZRAutoRef<ZRStringRef> needle = NativeString("c");
     for (const Case& c : kCases) {
-        for (ZRStringOptions options : {kZRStringOptionNormalized, kZRStringOptionFolded}) {
+        for (ZRStringOptions options :
+             {kZRStringOptionExact, kZRStringOptionNormalized, kZRStringOptionCaseless, kZRStringOptionFolded}) {
             SCOPED_TRACE(testing::Message() << "delimiter " << uint32_t(c.delimiter[0]) << ", options " << options);
+            const bool exact = options == kZRStringOptionExact;
             ZRAutoRef<ZRStringRef> text = UnicodeString(c.text), delimiter = UnicodeString(c.delimiter);
             ZRRange found{1234, 0};
             ASSERT_TRUE(ZRStringFind(text.Get(), kAll, delimiter.Get(), options, &found));
-            EXPECT_EQ(found.offset, 1u);
-            EXPECT_EQ(ZRStringCount(text.Get(), kAll, delimiter.Get(), options), 2u);
+            EXPECT_EQ(found.offset, exact ? 1u : 4u);
+            EXPECT_EQ(ZRStringCount(text.Get(), kAll, delimiter.Get(), options), exact ? 2u : 1u);
             uint32_t chunk = 1234;
             ZRRange match, before, after;
             ASSERT_TRUE(ZRStringDelimitedOffset(text.Get(), kAll, needle.Get(), delimiter.Get(), 0, options, &chunk,
                                                 &match, &before, &after));
-            EXPECT_EQ(chunk, 2u);
+            EXPECT_EQ(chunk, exact ? 2u : 1u);
             EXPECT_EQ(before.offset, 4u);
             ASSERT_TRUE(ZRStringDelimitedOffset(text.Get(), kAll, needle.Get(), delimiter.Get(), 1, options, &chunk,
                                                 &match, &before, &after));
-            EXPECT_EQ(chunk, 2u);
+            EXPECT_EQ(chunk, exact ? 2u : 1u);
             ZRRange region{1234, 1234};
             ZRStringForwardDelimitedRegion(text.Get(), kAll, delimiter.Get(), {1, 1}, options, &region);
-            EXPECT_EQ(region.offset, 2u);
-            EXPECT_EQ(region.length, 2u);
+            EXPECT_EQ(region.offset, exact ? 2u : 5u);
+            EXPECT_EQ(region.length, exact ? 2u : 1u);
         }
     }
 }
@@ -509,6 +512,15 @@ TEST(StringSearch, MatchesCoverWholeCharactersUnlessExact)
         {u"e\U0001D165e", u"E", C, 3, 3, u"e\U0001D165|"},
         {u"\u1100\u1161x\u1100", u"\u1100", C, 3, 3, u"\u1100\u1161x|"},
         {u"\u00C9t\u00E9", u"\u00E9", C, 0, 2, u"|t|"},  // no runs: each unit stands alone
+        // Delimiters of one unit without case, looked for directly, keep to the same rule.
+        {u"a,\u0301b,c", u",", E, 1, 4, u"a|\u0301b|c"},
+        {u"a,\u0301b,c", u",", N, 4, 4, u"a,\u0301b|c"},
+        {u"a,\u0301b,c", u",", C, 4, 4, u"a,\u0301b|c"},
+        {u"a,\u0301b,c", u",", F, 4, 4, u"a,\u0301b|c"},
+        {u"a \u0301b c", u" ", F, 4, 4, u"a \u0301b|c"},
+        {u"1,\U0001D165,2", u",", C, 4, 4, u"1,\U0001D165|2"},
+        {u"1<\u0338<2", u"<", N, 3, 3, u"1<\u0338|2"},
+        {u"a,b,\u0301", u",", F, 1, 1, u"a|b,\u0301"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << "case " << &c - kCases << ", options " << c.options);

@@ -49,9 +49,18 @@ bool ZRStringLastIndexOfChar(ZRStringRef string, uint32_t codepoint, uint32_t of
                              uint32_t* outOffset);
 
 // The first occurrence within the clamped range as {offset, matched length in the string}. A
-// one-unit pattern below 'A' is searched exactly whatever the options (it has no case and never
-// composes).
+// one-unit pattern below 'A' is searched unit by unit whatever the options (it has no case), but
+// under any option but the exact one not where a combining mark follows it.
 bool ZRStringFind(ZRStringRef string, ZRRange range, ZRStringRef pattern, ZRStringOptions options, ZRRange* outRange);
+// Whether a unit found at index in UTF-16 units is a whole character under the options, the text
+// ending at end: under the exact option always; under the others unless the code point after it
+// joins it, as a combining mark does. For one-unit delimiters below 'A' looked for directly.
+bool ZRStringUnitJoinsNext(const char16_t* units, uint32_t index, uint32_t end);
+inline bool ZRStringUnitIsWhole(const char16_t* units, uint32_t index, uint32_t end, ZRStringOptions options)
+{
+    return options == kZRStringOptionExact || index + 1 >= end || units[index + 1] < 0x300 ||
+           !ZRStringUnitJoinsNext(units, index, end);
+}
 // The number of occurrences within the clamped range, each search going on after the last match.
 uint32_t ZRStringCount(ZRStringRef string, ZRRange range, ZRStringRef pattern, ZRStringOptions options);
 // The number of occurrences of the character within the clamped range.

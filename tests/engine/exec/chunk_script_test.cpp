@@ -130,29 +130,41 @@ TEST(ChunkScripts, RepeatForEachChunk)
 
 TEST(ChunkScripts, DelimitersBeforeCombiningMarksSplitAsTheIteratorsDo)
 {
-    // A delimiter followed by a combining mark still ends its chunk: the number of chunks, the
-    // chunks read by index and a put all see the same chunks.
+    // A delimiter followed by a combining mark ends its chunk under exact comparison only; under
+    // the other options it is part of a character. Either way the number of chunks, the chunks
+    // read by index, from the end, and a put all see the same chunks.
     struct Case {
+        bool exact;
         const char* expression;
         const char* result;
     };
     static constexpr Case kCases[] = {
-        {"the number of items of v", "3"},
-        {"the number of codeunits of item 1 of v", "1"},
-        {"the number of codeunits of item 2 of v", "2"},
-        {"item 3 of v", "c"},
-        {"item -1 of v", "c"},
-        {"the number of codeunits of line 1 of w", "1"},
-        {"line 3 of w", "c"},
-        {"the number of codeunits of item 2 of line 2 of w", "0"},
+        {true, "the number of items of v", "3"},
+        {true, "the number of codeunits of item 1 of v", "1"},
+        {true, "the number of codeunits of item 2 of v", "2"},
+        {true, "item 3 of v", "c"},
+        {true, "item -1 of v", "c"},
+        {true, "the number of codeunits of line 1 of w", "1"},
+        {true, "line 3 of w", "c"},
+        {true, "the number of codeunits of item 2 of line 2 of w", "0"},
+        {false, "the number of items of v", "2"},
+        {false, "the number of codeunits of item 1 of v", "4"},
+        {false, "item 2 of v", "c"},
+        {false, "item -1 of v", "c"},
+        {false, "the number of codeunits of item -2 of v", "4"},
+        {false, "the number of lines of w", "2"},
+        {false, "line -1 of w", "c"},
+        {false, "the number of codeunits of line 1 of w", "4"},
     };
     for (const Case& c : kCases) {
-        SCOPED_TRACE(c.expression);
+        SCOPED_TRACE(testing::Message() << c.expression << (c.exact ? ", exact" : ""));
         ScriptHarness harness;
-        ASSERT_TRUE(harness.SetScript(std::string("on t\nput numToCodepoint(0x301) into m\n"
-                                                  "put \"a,\" & m & \"b,c\" into v\n"
-                                                  "put \"a\" & return & m & \"b\" & return & \"c\" into w\n"
-                                                  "probe ") +
+        const std::string options = c.exact ? "set the caseSensitive to true\nset the formSensitive to true\n" : "";
+        ASSERT_TRUE(harness.SetScript("on t\n" + options +
+                                      "put numToCodepoint(0x301) into m\n"
+                                      "put \"a,\" & m & \"b,c\" into v\n"
+                                      "put \"a\" & return & m & \"b\" & return & \"c\" into w\n"
+                                      "probe " +
                                       c.expression + "\nend t"));
         EXPECT_EQ(harness.Send("t"), kZRExecStatusNormal);
         ASSERT_FALSE(harness.Probes().empty());
@@ -160,10 +172,12 @@ TEST(ChunkScripts, DelimitersBeforeCombiningMarksSplitAsTheIteratorsDo)
     }
     ScriptHarness harness;
     ASSERT_TRUE(harness.SetScript("on t\nput \"a,\" & numToCodepoint(0x301) & \"b,c\" into v\n"
-                                  "put \"x\" into item 2 of v\nprobe v\nend t"));
+                                  "put v into e\nput \"x\" into item 2 of v\n"
+                                  "set the caseSensitive to true\nset the formSensitive to true\n"
+                                  "put \"x\" into item 2 of e\nprobe the number of codeunits of v, e\nend t"));
     EXPECT_EQ(harness.Send("t"), kZRExecStatusNormal);
     ASSERT_FALSE(harness.Probes().empty());
-    EXPECT_EQ(harness.Probe().parameters, std::vector<std::string>{"a,x,c"});
+    EXPECT_EQ(harness.Probe().parameters, (std::vector<std::string>{"6", "a,x,c"}));
 }
 
 TEST(ChunkScripts, ByteTargetsOfTextWithSurrogatePairsKeepThePairs)
@@ -288,8 +302,9 @@ TEST(ChunkScripts, NegativeIndexesNameTheChunksCountedFromTheEnd)
 
 TEST(ChunkScripts, CharactersOfAnItemBeginningWithACombiningMark)
 {
-    // Item 2 of v begins with a combining mark that joins the comma before it in the whole text;
-    // its characters are those of its own text, as reading it first gives them: m, "b", e.
+    // Item 2 of v begins with a combining mark that joins the comma before it in the whole text
+    // (exact comparison takes such a comma for a delimiter); its characters are those of its own
+    // text, as reading it first gives them: m, "b", e.
     struct Case {
         const char* statement;  // empty: read only
         const char* check;      // an expression over v, m (the mark) and e (an emoji)
@@ -310,7 +325,8 @@ TEST(ChunkScripts, CharactersOfAnItemBeginningWithACombiningMark)
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.statement) + " / " + c.check);
         ScriptHarness harness;
-        ASSERT_TRUE(harness.SetScript(std::string("on t\nput numToCodepoint(0x301) into m\n"
+        ASSERT_TRUE(harness.SetScript(std::string("on t\nset the caseSensitive to true\n"
+                                                  "set the formSensitive to true\nput numToCodepoint(0x301) into m\n"
                                                   "put numToCodepoint(0x1F600) into e\n"
                                                   "put \"a,\" & m & \"b\" & e & \",c\" into v\n") +
                                       c.statement + "\nprobe " + c.check + "\nend t"));
