@@ -124,6 +124,19 @@ protected:
         return m_harness->Global("gOut");
     }
 
+    // A script copies the lines 100000 to 199999, about 700 KB: large enough to go in pieces. The
+    // text it copied.
+    std::string CopyNumberedLines()
+    {
+        std::string big;
+        for (int line = 0; line < 100000; ++line)
+            big += std::to_string(100000 + line) + "\n";
+        big.pop_back();
+        Run("repeat with i = 100000 to 199999\nput i & return after tText\nend repeat\ndelete char -1 of tText\n"
+            "set the clipboardData[\"text\"] to tText");
+        return big;
+    }
+
     static bool IsSelectionNotify(const XEvent& event) { return event.type == SelectionNotify; }
 
     // The next event of the reader's that matches, with the engine's events handled meanwhile;
@@ -309,12 +322,7 @@ TEST_F(X11Clipboard, LargeDataGoesInPiecesBothWays)
 // server gives the same window, reads the whole text and nothing else.
 TEST_F(X11Clipboard, AReaderThatQuitsMidwayLeavesNothingForTheNext)
 {
-    std::string big;
-    for (int line = 0; line < 100000; ++line)
-        big += std::to_string(100000 + line) + "\n";
-    big.pop_back();
-    Run("repeat with i = 100000 to 199999\nput i & return after tText\nend repeat\ndelete char -1 of tText\n"
-        "set the clipboardData[\"text\"] to tText");
+    const std::string big = CopyNumberedLines();
     EXPECT_EQ(ReadAsAnotherProgram(1).size(), 256u * 1024);
     const std::string whole = ReadAsAnotherProgram(-1);
     EXPECT_TRUE(whole == big) << whole.size() << " bytes of " << big.size();
@@ -326,12 +334,7 @@ TEST_F(X11Clipboard, AReaderThatQuitsMidwayLeavesNothingForTheNext)
 // done, and the readers it serves read the whole text.
 TEST_F(X11Clipboard, LargeDataGoesInPiecesToABoundedNumberOfReadersAtOnce)
 {
-    std::string big;
-    for (int line = 0; line < 100000; ++line)
-        big += std::to_string(100000 + line) + "\n";
-    big.pop_back();
-    Run("repeat with i = 100000 to 199999\nput i & return after tText\nend repeat\ndelete char -1 of tText\n"
-        "set the clipboardData[\"text\"] to tText");
+    const std::string big = CopyNumberedLines();
     int granted = 0;
     const std::string first = ReadManyAsAnotherProgram(int(kZRClipboardMaxConcurrentTransfers) + 8, &granted);
     EXPECT_EQ(granted, int(kZRClipboardMaxConcurrentTransfers));
