@@ -394,6 +394,11 @@ uint32_t ZRImage::GetCompression() const
     return m_data != nullptr ? m_data->compression : 0;
 }
 
+uint32_t ZRImage::GetRepCompression() const
+{
+    return m_rep != nullptr ? m_rep->GetCompression() : 0;
+}
+
 bool ZRImage::GetContentSize(uint32_t* outWidth, uint32_t* outHeight) const
 {
     if (m_kind == kZRImageContentNone)

@@ -310,7 +310,7 @@ void SetResizeQuality(Context, Target target, uint32_t value)
 
 void GetPaintCompression(Context, Target target, uint32_t& out)
 {
-    out = Of(target)->GetCompression();
+    out = Of(target)->GetRepCompression();
 }
 
 void GetAngle(Context, Target target, int32_t& out)

@@ -124,6 +124,8 @@ public:
     const ZRImageCompressedBitmap* GetStoredData() const { return m_data; }
     // The compression code of the stored data; 0 without.
     uint32_t GetCompression() const;
+    // The compression code of what the image shows: a file's format too; 0 without contents.
+    uint32_t GetRepCompression() const;
     // The contents' pixel size; false without contents.
     bool GetContentSize(uint32_t* outWidth, uint32_t* outHeight) const;
     uint32_t GetFrameCount() const { return m_kind == kZRImageContentNone ? 0 : m_frameCount; }
