@@ -8,6 +8,8 @@
 #include "controls/image.h"
 #include "exec/exec_context.h"
 #include "exec/result.h"
+#include "foundation/array.h"
+#include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
@@ -313,6 +315,31 @@ void GetPaintCompression(Context, Target target, uint32_t& out)
     out = Of(target)->GetRepCompression();
 }
 
+// What the image's data says of itself beside its pixels (the density, when it records one). An
+// image without contents, or whose header cannot be read, has none.
+ZRArrayRef MetadataOf(Target target)
+{
+    ZRArrayRef array = nullptr;
+    ZRImageRep* rep = Of(target)->GetRep();
+    if (rep != nullptr && rep->GetMetadataArray(&array))
+        return array;
+    ZRErrorReset();
+    return ZRRetain(kZREmptyArray);
+}
+
+void GetMetadata(Context, Target target, ZRArrayRef& out)
+{
+    out = MetadataOf(target);
+}
+
+void GetMetadataElement(Context, Target target, ZRValueRef& out)
+{
+    ZRAutoRef<ZRArrayRef> metadata(MetadataOf(target));
+    ZRValueRef value;
+    if (ZRArrayFetchValue(metadata.Get(), false, target.key, &value))
+        out = ZRValueRetain(value);
+}
+
 void GetAngle(Context, Target target, int32_t& out)
 {
     out = Of(target)->GetAngle();
@@ -373,6 +400,8 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyAngle, kZRPropertyTypeInt32, GetAngle, SetAngle),
     Row(kZRPropertyCenterRect, kZRPropertyTypeOptionalRectangle, GetCenterRect, SetCenterRect),
     Row(kZRPropertyMagnify, kZRPropertyTypeBool, GetMagnify, SetMagnify),
+    {kZRPropertyMetadata, false, kZRPropertyTypeAny, {}, GetMetadataElement, {}, false, true},
+    Row(kZRPropertyMetadata, kZRPropertyTypeArray, GetMetadata, {}),
 };
 
 }  // namespace
