@@ -32,6 +32,8 @@ bool CreateIterator(ZRExecContext& ctxt, ZRStringRef string, const ZRRange* rang
             delete tokens;
             return Failed(ctxt);
         }
+        // Tokens are compared under the context's options, as every other kind is.
+        tokens->SetOptions(ctxt.GetStringOptions());
         *out = tokens;
         return true;
     }

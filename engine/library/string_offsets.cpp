@@ -142,17 +142,21 @@ uint32_t ChunkReadStart(const ZRTextChunkIterator& iterator, uint32_t kind)
     return iterator.GetChunk().offset;
 }
 
-// A token iterator over text from start, reading the script data the mark keeps for the text, or
-// data made now; script receives the data, for the caller to keep with the mark.
-ZRTextChunkIterator* CreateTokenIterator(ZRStringRef text, uint32_t start, ZRAutoRef<ZRDataRef>& script)
+// A token iterator over text from start, comparing under options, reading the script data the
+// mark keeps for the text, or data made now; script receives the data, for the caller to keep
+// with the mark.
+ZRTextChunkIterator* CreateTokenIterator(ZRStringRef text, uint32_t start, ZRStringOptions options,
+                                         ZRAutoRef<ZRDataRef>& script)
 {
     if (s_lastChunk.text == text && s_lastChunk.script != nullptr)
         script.Reset(ZRRetain(s_lastChunk.script));
     else if (!ZRScriptPointCreateTextScript(text, script.Out()))
         return nullptr;
     auto* tokens = new (std::nothrow) ZRScriptTokenChunkIterator;
-    if (tokens != nullptr)
+    if (tokens != nullptr) {
         tokens->InitAt(text, script.Get(), start);
+        tokens->SetOptions(options);
+    }
     return tokens;
 }
 
@@ -178,7 +182,7 @@ uint32_t IteratorOffset(ZRExecContext& ctxt, uint32_t kind, ZRStringRef part, ZR
     ZRAutoRef<ZRDataRef> script;
     const uint32_t length = ZRStringGetLength(whole.Get());
     if (kind == kKindToken) {
-        made = CreateTokenIterator(whole.Get(), start, script);
+        made = CreateTokenIterator(whole.Get(), start, options, script);
         if (made == nullptr) {
             FailSilently(ctxt);
             return 0;
