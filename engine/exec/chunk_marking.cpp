@@ -207,6 +207,7 @@ struct DelimiterMark {
     uint32_t removed = 0;  // of a mark from the end: its delimiters in a range about to be replaced
     char16_t unit = 0;     // of a mark from the end: the delimiter's unit, and its native byte (or -1)
     int16_t byte = -1;
+    uint32_t lastLength = 0;  // of a mark from the start: the units the last delimiter passed took
 };
 
 enum : size_t { kLineMark, kItemMark, kWordMark, kLineEndMark, kItemEndMark };
@@ -263,26 +264,34 @@ bool CanResume(const DelimiterMark& mark, ZRStringRef string, ZRStringRef delimi
 }
 
 // Passes up to first delimiters of [e, limit) from e, or from the mark when it was left by the
-// same search of the same unchanged text; answers the number passed and where the last one ends.
+// same search of the same unchanged text; answers the number passed, where the last one ends and
+// how many units it took (a match under the options may be longer or shorter than the delimiter).
 uint32_t PassDelimiters(uint32_t kind, const ByteSearch& search, ZRStringRef string, uint32_t e, uint32_t limit,
-                        ZRStringRef delimiter, ZRStringOptions options, uint32_t first, uint32_t* at)
+                        ZRStringRef delimiter, ZRStringOptions options, uint32_t first, uint32_t* at,
+                        uint32_t* lastLength = nullptr)
 {
     DelimiterMark& mark = s_delimiterMarks[kind == kZRChunkTermItem ? kItemMark : kLineMark];
-    uint32_t i = 0, p = e;
+    uint32_t i = 0, p = e, taken = 0;
     const bool resumed = CanResume(mark, string, delimiter, options, e, limit, first);
     if (resumed) {
         i = mark.passed;
         p = mark.at;
+        taken = mark.lastLength;
     }
     ZRRange found;
-    for (; i < first && FindDelimiter(search, string, p, limit, delimiter, options, &found); ++i)
+    for (; i < first && FindDelimiter(search, string, p, limit, delimiter, options, &found); ++i) {
         p = found.offset + found.length;
+        taken = found.length;
+    }
     if (resumed ? i > mark.passed : i != 0) {
         mark = DelimiterMark{string, delimiter, options, e, limit, i, p};
+        mark.lastLength = taken;
         WatchFor(mark, string);
         WatchFor(mark, delimiter);
     }
     *at = p;
+    if (lastLength != nullptr)
+        *lastLength = taken;
     return i;
 }
 
@@ -457,15 +466,19 @@ uint32_t ParagraphEnd(ZRStringRef string, uint32_t p, uint32_t limit, bool* foun
 
 // Line, item and paragraph extents. Skipping counts the delimiters that are missing.
 void DelimitedExtents(ZRExecContext& ctxt, ZRStringRef string, uint32_t e, uint32_t limit, uint32_t kind,
-                      uint32_t first, uint32_t count, uint32_t* s, uint32_t* t, uint32_t* added)
+                      uint32_t first, uint32_t count, uint32_t* s, uint32_t* t, uint32_t* added, uint32_t* beforeLength,
+                      uint32_t* afterLength)
 {
     const bool paragraph = kind == kZRChunkTermParagraph;
     ZRStringRef delimiter = DelimiterOf(ctxt, kind);
     const ZRStringOptions options = ctxt.GetStringOptions();
     const ByteSearch search = ByteSearchFor(string, delimiter, options);
     uint32_t p = e;
+    // The delimiters around the chunks, as long as their matches (a line feed for paragraphs).
+    *beforeLength = *afterLength = paragraph ? 1 : ZRStringGetLength(delimiter);
     if (!paragraph) {
-        const uint32_t passed = PassDelimiters(kind, search, string, e, limit, delimiter, options, first, &p);
+        const uint32_t passed =
+            PassDelimiters(kind, search, string, e, limit, delimiter, options, first, &p, beforeLength);
         if (passed < first) {
             *added = first - passed;
             p = limit;
@@ -498,8 +511,10 @@ void DelimitedExtents(ZRExecContext& ctxt, ZRStringRef string, uint32_t e, uint3
         ZRRange found;
         if (!FindDelimiter(search, string, p, limit, delimiter, options, &found))
             break;
-        if (last)
+        if (last) {
             *t = found.offset;
+            *afterLength = found.length;
+        }
         p = found.offset + found.length;
     }
 }
@@ -800,18 +815,20 @@ bool GetExtents(ZRExecContext& ctxt, ZRStringRef string, ZRRange range, uint32_t
     case kZRChunkTermLine:
     case kZRChunkTermItem:
     case kZRChunkTermParagraph: {
-        uint32_t s32, t32;
-        DelimitedExtents(ctxt, string, e, limit, kind, first, count, &s32, &t32, &missing);
+        uint32_t s32, t32, beforeLength, afterLength;
+        DelimitedExtents(ctxt, string, e, limit, kind, first, count, &s32, &t32, &missing, &beforeLength, &afterLength);
         s = s32;
         t = t32;
         if (whole && !further) {
-            const uint32_t d = kind == kZRChunkTermParagraph ? 1 : ZRStringGetLength(DelimiterOf(ctxt, kind));
-            const uint64_t before = e < s && missing == 0 ? s - std::min<uint64_t>(d, s - e) : s;
+            // The delimiter taken with the chunk is the match in the text, which under the options
+            // may differ in length from the delimiter itself (a composed letter against its
+            // decomposed form).
+            const uint64_t before = e < s && missing == 0 ? s - std::min<uint64_t>(beforeLength, s - e) : s;
             *inclusion = Inclusion{uint32_t(before), uint32_t(std::min<uint64_t>(t, limit)), limit, true};
             if (t >= limit && e < s && missing == 0)
-                s -= std::min<uint64_t>(d, s - e);
+                s = before;
             else
-                t += d;
+                t += afterLength;
         }
         break;
     }
