@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
@@ -135,7 +136,17 @@ private:
 bool Formatter::Run(ZRStringRef format, ZRStringRef* out)
 {
     const uint32_t count = ZRStringGetLength(format);
-    const char16_t* units = ZRStringGetCharPtr(format);
+    // A native format is widened into a buffer of this run: the format may be a literal's constant
+    // or a variable's value, which stays native for its holders.
+    std::u16string widened;
+    const char16_t* units;
+    if (ZRStringIsNative(format)) {
+        widened.resize(count);
+        ZRStringGetChars(format, ZRRange{0, count}, widened.data());
+        units = widened.data();
+    } else {
+        units = ZRStringGetCharPtr(format);
+    }
     if (units == nullptr || !ZRStringCreateMutable(count, m_out.Out()))
         return FailSilently();
     for (uint32_t i = 0; i < count;) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <new>
+#include <string>
 
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -91,7 +92,18 @@ uint32_t VictimSlot(ZRStringRef pattern)
 
 ZRRegexEntry* Compile(ZRStringRef pattern, uint32_t options)
 {
-    const char16_t* units = ZRStringGetCharPtr(pattern);
+    // A native pattern is widened into a buffer of its own, since the pattern may be a literal's
+    // constant or a variable's value, which stays native for its holders.
+    const uint32_t count = ZRStringGetLength(pattern);
+    std::u16string widened;
+    const char16_t* units;
+    if (ZRStringIsNative(pattern)) {
+        widened.resize(count);
+        ZRStringGetChars(pattern, ZRRange{0, count}, widened.data());
+        units = widened.data();
+    } else {
+        units = ZRStringGetCharPtr(pattern);
+    }
     if (units == nullptr) {
         ZRErrorReset();
         SetLastError(kErrorNoMemory);
@@ -99,8 +111,8 @@ ZRRegexEntry* Compile(ZRStringRef pattern, uint32_t options)
     }
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR16>(units), ZRStringGetLength(pattern), options,
-                                     &errorCode, &errorOffset, nullptr);
+    pcre2_code* code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR16>(units), count, options, &errorCode, &errorOffset, nullptr);
     if (code == nullptr) {
         SetLastError(ZRRegexErrorNumberOfCompileCode(errorCode));
         return nullptr;

@@ -176,6 +176,31 @@ bool DataKey(ZRExecContext& ctxt, ZRValueRef value, ZRDataRef* out)
     return ZRDataCreateWithBytes(nullptr, 0, out);
 }
 
+// The collator's key of the text. Native text is widened into a buffer of its own: the text may
+// be a variable's value or an array's element, whose holders must find it as they left it.
+bool CollationKeyOfText(ZRCollatorRef collator, ZRStringRef text, std::string* out)
+{
+    const uint32_t count = ZRStringGetLength(text);
+    std::u16string widened;
+    const char16_t* units;
+    if (ZRStringIsNative(text)) {
+        widened.resize(count);
+        ZRStringGetChars(text, ZRRange{0, count}, widened.data());
+        units = widened.data();
+    } else {
+        units = ZRStringGetCharPtr(text);
+        if (units == nullptr)
+            return false;
+    }
+    uint8_t* key;
+    uint32_t length;
+    if (!ZRCollatorCreateSortKey(collator, units, count, &key, &length))
+        return false;
+    out->assign(reinterpret_cast<const char*>(key), length);
+    ZRMemoryDeallocate(key);
+    return true;
+}
+
 bool CollationKey(ZRExecContext& ctxt, ZRCollatorRef collator, ZRValueRef value, std::string* out)
 {
     const ZRExecStatus status = ctxt.GetStatus();
@@ -185,16 +210,7 @@ bool CollationKey(ZRExecContext& ctxt, ZRCollatorRef collator, ZRValueRef value,
         out->clear();
         return true;
     }
-    const char16_t* units = ZRStringGetCharPtr(text.Get());
-    if (units == nullptr)
-        return false;
-    uint8_t* key;
-    uint32_t length;
-    if (!ZRCollatorCreateSortKey(collator, units, ZRStringGetLength(text.Get()), &key, &length))
-        return false;
-    out->assign(reinterpret_cast<const char*>(key), length);
-    ZRMemoryDeallocate(key);
-    return true;
+    return CollationKeyOfText(collator, text.Get(), out);
 }
 
 bool IsKnownType(uint32_t type)
@@ -361,18 +377,24 @@ void ZRStringsSortEntries(ZRSortEntry* entries, uint32_t count, uint32_t directi
             ZRErrorReset();
             return;
         }
-        SortDirected(entries, count, direction, [&](const ZRSortEntry& a, const ZRSortEntry& b) {
-            const auto sa = reinterpret_cast<ZRStringRef>(a.key);
-            const auto sb = reinterpret_cast<ZRStringRef>(b.key);
-            const char16_t* ua = ZRStringGetCharPtr(sa);
-            const char16_t* ub = ZRStringGetCharPtr(sb);
-            if (ua == nullptr || ub == nullptr) {
+        // Each key is collated once; a key that cannot be collated sorts as the empty text.
+        std::vector<std::string> collated(count);
+        std::vector<uint32_t> order(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            order[i] = i;
+            if (!CollationKeyOfText(collator, reinterpret_cast<ZRStringRef>(entries[i].key), &collated[i])) {
                 ZRErrorReset();
-                return 0;
+                collated[i].clear();
             }
-            return int(ZRCollatorCompareChars(collator, ua, ZRStringGetLength(sa), ub, ZRStringGetLength(sb)));
-        });
+        }
         ZRCollatorDestroy(collator);
+        SortDirected(order.data(), count, direction,
+                     [&](uint32_t a, uint32_t b) { return collated[a].compare(collated[b]); });
+        std::vector<ZRSortEntry> sorted(count);
+        for (uint32_t i = 0; i < count; ++i)
+            sorted[i] = entries[order[i]];
+        for (uint32_t i = 0; i < count; ++i)
+            entries[i] = sorted[i];
         return;
     }
     default: {

@@ -406,6 +406,17 @@ void ZRStringsEvalNormalizeText(ZRExecContext& ctxt, ZRStringRef text, ZRStringR
         ctxt.ThrowError(kErrorNormalForm);
         return;
     }
+    // The decomposing forms widen their argument's storage in place: native text goes to them as a
+    // UTF-16 copy, since the text may be a literal's constant or a variable's value, which stays
+    // native for its holders.
+    ZRAutoRef<ZRStringRef> widened;
+    if ((normalise == ZRStringNormalizedCopyNFD || normalise == ZRStringNormalizedCopyNFKD) && ZRStringIsNative(text)) {
+        if (!ZRStringUnicodeCopy(text, widened.Out())) {
+            FailSilently(ctxt);
+            return;
+        }
+        text = widened.Get();
+    }
     if (!normalise(text, out))
         FailSilently(ctxt);
 }

@@ -177,6 +177,53 @@ TEST(Sorting, EntriesMoveWithTheirPayloads)
     }
 }
 
+// An international sort collates its keys without widening them: a key may be a variable's value
+// or an array's element, which stays native for its other holders.
+TEST(Sorting, InternationalKeysKeepTheirNativeStorage)
+{
+    const char* texts[] = {"f", "\xE9t\xE9", "ete"};
+    const char* sorted = "ete \xE9t\xE9 f";
+    std::vector<ZRAutoRef<ZRStringRef>> strings;
+    std::vector<ZRValueRef> values;
+    for (const char* text : texts) {
+        strings.push_back(Text(text));
+        values.push_back(strings.back().Get());
+    }
+    const auto order = [](const ZRValueRef* sortedValues, size_t count) {
+        std::string joined;
+        for (size_t i = 0; i < count; ++i) {
+            char* chars;
+            uint32_t length;
+            EXPECT_TRUE(ZRStringConvertToNative(reinterpret_cast<ZRStringRef>(sortedValues[i]), &chars, &length));
+            joined.append(i ? " " : "").append(chars, length);
+            ZRMemoryDeallocate(chars);
+        }
+        return joined;
+    };
+    ZRExecContext ctxt;
+    std::vector<ZRValueRef> out(values.size());
+    ASSERT_TRUE(ZRStringsSortValues(ctxt, values.data(), uint32_t(values.size()), nullptr, kZRSortInternational,
+                                    kZRSortAscending, out.data()));
+    EXPECT_EQ(order(out.data(), out.size()), sorted);
+    for (ZRValueRef value : out)
+        ZRValueRelease(value);
+
+    ZRSortEntry entries[3];
+    uint32_t count = 0;
+    for (ZRValueRef value : values)
+        ZRStringsComputeSortKey(ctxt, entries, count, kZRSortInternational, value, nullptr);
+    ZRStringsSortEntries(entries, count, kZRSortAscending, kZRSortInternational, kZRStringOptionCaseless);
+    std::vector<ZRValueRef> keys;
+    for (uint32_t i = 0; i < count; ++i)
+        keys.push_back(entries[i].key);
+    EXPECT_EQ(order(keys.data(), keys.size()), sorted);
+    for (ZRValueRef key : keys)
+        ZRValueRelease(key);
+
+    for (const auto& string : strings)
+        EXPECT_TRUE(ZRStringIsNative(string.Get()));
+}
+
 TEST(Sorting, DelimitedTextKeepsATrailingLineDelimiterOutOfTheSort)
 {
     struct Case { const char* text; uint32_t chunk; const char* sorted; };

@@ -10,9 +10,12 @@
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
+#include "foundation/memory.h"
 #include "foundation/number.h"
 #include "foundation/string.h"
+#include "foundation/string_encoding.h"
 #include "foundation/testing.h"
+#include "library/format_and_merge.h"
 #include "library/regex.h"
 #include "library/string_characters.h"
 #include "library/string_encodings.h"
@@ -312,6 +315,76 @@ TEST_F(TextBodies, MatchAndFilterKeepNativeTextNative)
         ASSERT_FALSE(ctxt.HasError());
         EXPECT_EQ(answer, c.result);
         EXPECT_TRUE(ZRStringIsNative(text.Get()));
+    }
+}
+
+// The text a function reads but does not own (a format, a pattern, a text to decompose) may be a
+// literal's constant or a variable's value: native, it stays native for its other holders, and its
+// text is unchanged; the answers are those of UTF-16 text.
+TEST_F(TextBodies, ReadArgumentsKeepTheirNativeStorage)
+{
+    enum class Op { kFormat, kMatchText, kMatchChunk, kReplaceText, kFilter, kNormalize };
+    struct Case {
+        Op op;
+        const char* argument;  // the native text read: the format, the pattern or the text
+        const char* other;     // the subject, the format's value or the normal form
+        const char* result;
+    };
+    static constexpr Case kCases[] = {
+        {Op::kFormat, "caf\xE9 %s\n", "noir", "caf\xE9 noir\n"},
+        {Op::kMatchText, "(caf.)", "le caf\xE9", "caf\xE9"},
+        {Op::kMatchChunk, "(\xE9)", "caf\xE9", "4"},
+        {Op::kReplaceText, "\xE9+", "caf\xE9\xE9", "cafe"},
+        {Op::kFilter, "^th\xE9", "caf\xE9\nth\xE9", "th\xE9"},
+        {Op::kNormalize, "caf\xE9", "NFD", "cafe\xCC\x81"},
+        {Op::kNormalize, "\xBD\xE9", "NFKD", "1\u20442e\u0301"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - kCases));
+        ZRExecContext ctxt;
+        ZRAutoRef<ZRStringRef> argument = Text(c.argument), other = Text(c.other);
+        ZRAutoRef<ZRStringRef> out;
+        ZRValueRef results[2] = {};
+        bool r = false;
+        switch (c.op) {
+        case Op::kFormat: {
+            ZRValueRef values[] = {other.Get()};
+            ZRStringsEvalFormat(ctxt, argument.Get(), values, 1, out.Out());
+            break;
+        }
+        case Op::kMatchText:
+            ZRStringsEvalMatchText(ctxt, other.Get(), argument.Get(), results, 1, r);
+            break;
+        case Op::kMatchChunk:
+            ZRStringsEvalMatchChunk(ctxt, other.Get(), argument.Get(), results, 2, r);
+            break;
+        case Op::kReplaceText:
+            ZRStringsEvalReplaceText(ctxt, other.Get(), argument.Get(), Text("e").Get(), out.Out());
+            break;
+        case Op::kFilter:
+            ZRStringsExecFilterRegex(ctxt, other.Get(), false, false, argument.Get(), out.Out());
+            break;
+        case Op::kNormalize:
+            ZRStringsEvalNormalizeText(ctxt, argument.Get(), other.Get(), out.Out());
+            break;
+        }
+        std::string answer;  // native text, UTF-8 for the normal forms
+        if (c.op == Op::kNormalize && out.Get() != nullptr) {
+            char* utf8;
+            ASSERT_TRUE(ZRStringConvertToUTF8String(out.Get(), &utf8));
+            answer = utf8;
+            ZRMemoryDeallocate(utf8);
+        } else if (out.Get() != nullptr) {
+            answer = Str(out.Get());
+        } else if (results[0] != nullptr) {
+            answer = Str(results[0]);
+        }
+        for (ZRValueRef value : results)
+            ZRValueRelease(value);
+        ASSERT_FALSE(ctxt.HasError());
+        EXPECT_EQ(answer, c.result);
+        EXPECT_TRUE(ZRStringIsNative(argument.Get()));
+        EXPECT_TRUE(ZRStringIsEqualTo(argument.Get(), Text(c.argument).Get(), kZRStringOptionExact));
     }
 }
 
