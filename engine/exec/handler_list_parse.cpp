@@ -26,22 +26,23 @@ constexpr uint16_t kErrorBadDeclaration = 172;
 
 }  // namespace
 
-ZRParseStatus ZRScriptHandlerList::ParseScriptText(ZRObject* object, ZRStringRef script)
+ZRParseStatus ZRScriptHandlerList::ParseScriptText(ZRObject* object, ZRStringRef script, uint16_t firstLine)
 {
     ZRAutoRef<ZRDataRef> data;
     // The reader takes the units with or without their terminating NUL.
     if (!ZRStringEncode(script, kZRStringEncodingUTF16, false, data.Out()))
         return kZRParseError;
-    return Parse(object, data.Get());
+    return Parse(object, data.Get(), firstLine);
 }
 
-ZRParseStatus ZRScriptHandlerList::Parse(ZRObject* object, ZRDataRef script)
+ZRParseStatus ZRScriptHandlerList::Parse(ZRObject* object, ZRDataRef script, uint16_t firstLine)
 {
     if (!ZRparseerrors.IsEmpty())
         ZRErrorListClear(&ZRparseerrors);
     ZRScriptPoint sp;
     if (!ZRScriptPointInitForScript(sp, script, object, this))
         return kZRParseError;
+    sp.SetLineAndColumn(firstLine, 1);
 
     const bool isBehavior =
         object != nullptr && (object->GetInternalFlags() & kZRObjectInternalServesAsBehavior) != 0;

@@ -140,8 +140,14 @@ bool ZRObject::ParseScript(bool report, bool force)
     return true;
 }
 
-ZRExecStatus ZRObject::Do(ZRStringRef text, ZRParameter* parameters, bool clearErrors)
+namespace {
+
+// The text run as the handler "message" of the object, its status as the handler ended. With
+// ownLines the text's lines count from 1 and its compile errors are kept.
+ZRExecStatus RunText(ZRObject* object, ZRStringRef text, ZRParameter* parameters, bool ownLines, bool* outCompiled)
 {
+    if (outCompiled != nullptr)
+        *outCompiled = false;
     // The text may run text again ("send script" of itself) without a handler call between, where
     // the guard is otherwise asked.
     if (ZRRecursionLimitExceeded()) [[unlikely]] {
@@ -154,33 +160,54 @@ ZRExecStatus ZRObject::Do(ZRStringRef text, ZRParameter* parameters, bool clearE
         return kZRExecStatusError;
     }
     ZRScriptHandlerList list;
-    ++ZRsuppresserrors;
-    ZRParseStatus parsed = list.ParseScriptText(this, wrapped.Get());
-    --ZRsuppresserrors;
+    ZRParseStatus parsed;
+    if (ownLines) {
+        // The wrapper's first line is line 0, so the text's lines keep their own numbers.
+        parsed = list.ParseScriptText(object, wrapped.Get(), 0);
+    } else {
+        ++ZRsuppresserrors;
+        parsed = list.ParseScriptText(object, wrapped.Get());
+        --ZRsuppresserrors;
+    }
     ZRScriptHandler* handler = nullptr;
     if (parsed != kZRParseNormal ||
         list.FindHandler(kZRScriptHandlerTypeCommand, ZREngineName<"message">(), &handler) != kZRExecStatusNormal) {
         ZRErrorReset();
         return kZRExecStatusError;
     }
+    if (outCompiled != nullptr)
+        *outCompiled = true;
 
     ZRObjectHandle savedTarget = ZRtarget;
     uint32_t savedPart = ZRtargetpart;
-    ZRtarget.Assign(this);
+    ZRtarget.Assign(object);
     ZRtargetpart = 0;
     bool savedLock = ZRlockerrordialogs;
     ZRlockerrordialogs = true;
-    ZRExecContext context(this, &list, handler);
+    ZRExecContext context(object, &list, handler);
     ZRExecStatus status = handler->Execute(context, parameters);
     ZRlockerrordialogs = savedLock;
     ZRtarget = savedTarget;
     ZRtargetpart = savedPart;
+    return status;
+}
 
+}  // namespace
+
+ZRExecStatus ZRObject::Do(ZRStringRef text, ZRParameter* parameters, bool clearErrors)
+{
+    ZRExecStatus status = RunText(this, text, parameters, false, nullptr);
     if (status == kZRExecStatusNormal)
         return status;
     if (clearErrors)
         ZRErrorListClear(&ZRexecerrors);
     return kZRExecStatusError;
+}
+
+ZRExecStatus ZRObjectDoScript(ZRObject* object, ZRStringRef text, bool* outCompiled)
+{
+    ZRExecStatus status = RunText(object, text, nullptr, true, outCompiled);
+    return status == kZRExecStatusNormal ? status : kZRExecStatusError;
 }
 
 bool ZRObject::EvalText(ZRExecContext& ctxt, ZRStringRef text, ZRValueRef* out)

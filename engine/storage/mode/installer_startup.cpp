@@ -7,7 +7,10 @@
 
 #include <cstring>
 
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
 #include "exec/interface_state.h"
+#include "exec/message_path.h"
 #include "exec/result.h"
 #include "exec/variable.h"
 #include "foundation/auto_ref.h"
@@ -33,7 +36,8 @@
 namespace {
 
 constexpr uint32_t kStartupFailed = 2;
-// The exit status of a run without a user interface whose main stack script does not compile.
+// The exit status of a run without a user interface whose start-up script or main stack script
+// does not compile.
 constexpr int32_t kStartupScriptFailedExitCode = 1;
 // A total size (which counts its own four bytes) of this or less marks a damaged program.
 constexpr uint32_t kDamagedProjectSize = 16;
@@ -113,7 +117,24 @@ bool ReadStartupScript(ZRInstallerStartupContext* context, uint32_t length, ZRIO
     // What the script does, or whether it fails, does not stop the start-up. It need not count as
     // a handler of the main stack: the first of the main stacks, and the home stack, cannot be
     // deleted, made a substack or reverted, so it outlasts the script.
-    context->mainStack->Do(script.Get(), nullptr, false);
+    bool compiled;
+    if (ZRObjectDoScript(context->mainStack, script.Get(), &compiled) == kZRExecStatusNormal)
+        return true;
+    if (!compiled) {
+        uint16_t line, column;
+        ZRparseerrors.GetFirstPosition(&line, &column);
+        ZRErrorListClear(&ZRparseerrors);
+        context->scriptFailedToCompile = true;
+        if (ZRnoui)
+            ZRWriteHeadlessScriptError(context->mainStack, "parsing", line, column);
+    } else if (ZRnoui && !ZRexecerrors.IsEmpty()) {
+        // Without a user interface nobody would see it, and the next error reported would take
+        // its place for its own.
+        uint16_t line, column;
+        ZRexecerrors.GetFirstPosition(&line, &column);
+        ZRWriteHeadlessScriptError(context->mainStack, "execution", line, column);
+        ZRErrorListClear(&ZRexecerrors);
+    }
     return true;
 }
 
@@ -320,6 +341,13 @@ uint32_t ZRModeStartup(ZRDispatcher* dispatcher)
         return 0;
     }
     ZRErrorReset();
+    // Without a user interface a project whose start-up script does not compile ends there, as
+    // one whose main stack script does not compile: its error is on standard error, and it fails.
+    if (ZRnoui && context.scriptFailedToCompile && !ZRquit) {
+        ZRexitcode = kStartupScriptFailedExitCode;
+        ZRquit = true;
+        return 0;
+    }
     dispatcher->SendStartup();
     // Without a user interface a main stack whose script does not compile can do none of its
     // work: the run ends there, its error already on standard error, and fails.

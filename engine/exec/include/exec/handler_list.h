@@ -32,10 +32,10 @@ public:
 
     // Parses a script given as UTF-16 data ending in a NUL code unit, for the object (null for
     // none). Normal on success; error with the errors in ZRparseerrors (the handlers parsed before
-    // the error are kept, unsorted).
-    ZRParseStatus Parse(ZRObject* object, ZRDataRef script);
+    // the error are kept, unsorted). The script's first line is numbered firstLine.
+    ZRParseStatus Parse(ZRObject* object, ZRDataRef script, uint16_t firstLine = 1);
     // Converts the string to such data and parses it.
-    ZRParseStatus ParseScriptText(ZRObject* object, ZRStringRef script);
+    ZRParseStatus ParseScriptText(ZRObject* object, ZRStringRef script, uint16_t firstLine = 1);
 
     // The handler of the kind and name (private ones too): normal with *out set, or "no such
     // handler" (11). The arrays must be sorted (a successful parse sorts them).

@@ -107,3 +107,8 @@ bool ZRMessageCreateCommandLine(ZRNameRef message, ZRValueRef firstParameter, ZR
 // line feed, return and NUL are spliced in as the constants quote, lf, numToChar(13) and null.
 // False with out-of-memory pending.
 bool ZRMessageAppendLiteral(ZRStringRef line, ZRStringRef text);
+// Runs text that is a script of its own (the installer's start-up script) as a handler of the
+// object, as ZRObject::Do does, keeping its errors: its lines count from 1 as written, a compile
+// error stays in the parse errors and *outCompiled says whether it compiled. 1, or 0 when it does
+// not compile or fails.
+ZRExecStatus ZRObjectDoScript(ZRObject* object, ZRStringRef text, bool* outCompiled);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "elf_image.h"
+#include "exec/error_list.h"
 #include "exec/result.h"
 #include "exec/variable.h"
 #include "foundation/auto_ref.h"
@@ -300,6 +301,7 @@ TEST(InstallerStartupScript, RunsOnTheMainStackUpToTheFirstNul)
     struct Case {
         std::string text;
         const char* output;
+        bool compiles = true;
     };
     const Case kCases[] = {
         {"write \"all of it\" to stdout", "all of it"},
@@ -308,6 +310,9 @@ TEST(InstallerStartupScript, RunsOnTheMainStackUpToTheFirstNul)
         {"\0write \"nothing\" to stdout"s, ""},
         // Its failure does not stop the start-up.
         {"write \"before\" to stdout\nnoSuchCommandHere", "before"},
+        // Nor does a script that does not compile; the start-up learns that it did not.
+        {"write \"never\" to stdout\nput 1 into", "", false},
+        {"write \"never\" to stdout\0put 1 into"s, "never"},
     };
     ScriptHarness harness;
     for (const Case& c : kCases) {
@@ -318,6 +323,8 @@ TEST(InstallerStartupScript, RunsOnTheMainStackUpToTheFirstNul)
         bool accepted = Deliver(context, 10, c.text);
         EXPECT_EQ(harness.TakeOutput(), c.output);
         EXPECT_TRUE(accepted);
+        EXPECT_EQ(context.scriptFailedToCompile, !c.compiles);
+        EXPECT_TRUE(ZRparseerrors.IsEmpty());
         harness.ClearErrors();
     }
 }

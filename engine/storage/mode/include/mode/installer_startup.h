@@ -25,11 +25,12 @@ enum ZRCapsuleSectionKind : uint32_t {
     kZRCapsuleSectionKindBannerStack = 14,
 };
 
-// What the capsule callback keeps between sections: the project's main stack once read, and
-// whether the end mark was met.
+// What the capsule callback keeps between sections: the project's main stack once read, whether
+// the end mark was met, and whether a start-up script failed to compile.
 struct ZRInstallerStartupContext {
     ZRObject* mainStack = nullptr;
     bool epilogueSeen = false;
+    bool scriptFailedToCompile = false;
 };
 
 // Loads and starts the project on the dispatcher: 0 when it worked, 2 with the reason in the
