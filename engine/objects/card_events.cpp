@@ -540,6 +540,62 @@ bool ZRCard::MouseDown(uint16_t button)
     }
 }
 
+bool ZRCard::HoldsBackground()
+{
+    bool closed = GetOpenCount() == 0;
+    bool holds = !ZRRingForEach(m_objects, [](ZRObjectPointer* reference) {
+        ZRControl* control = reference->GetObject();
+        return control == nullptr || control->GetType() != kZRObjectTypeGroup ||
+               control->GetFlag(kZRGroupFlagCardGroup);
+    });
+    if (closed)
+        ClearObjectHandles();
+    return holds;
+}
+
+ZRExecStatus ZRCard::HandleMessage(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,
+                                   ZRObject* sender)
+{
+    auto passOrNotHandled = [](ZRExecStatus status) {
+        return status == kZRExecStatusPass || status == kZRExecStatusNotHandled;
+    };
+    if (GetOpenCount() == 0)
+        TidyReferences();
+    ZRExecStatus status = HasNothingToRun() ? kZRExecStatusNotHandled : HandleOwnScript(kind, message, parameters);
+    bool passing = sender != nullptr;
+    if (passing && passOrNotHandled(status)) {
+        // Taken by handle first, top layer first: a handler may take any of them off the card, or
+        // delete the card.
+        std::vector<ZRObjectHandle> backgrounds;
+        ZRRingForEach(m_objects, [&](ZRObjectPointer* reference) {
+            ZRControl* control = reference->GetObject();
+            if (control != nullptr && control != sender && control->GetType() == kZRObjectTypeGroup &&
+                !control->GetFlag(kZRGroupFlagCardGroup))
+                backgrounds.emplace_back(control);
+            return true;
+        });
+        ZRObjectHandle self(this);
+        bool passed = status == kZRExecStatusPass;
+        for (auto group = backgrounds.rbegin(); group != backgrounds.rend() && self.IsValid(); ++group) {
+            auto* control = static_cast<ZRControl*>(group->Get());
+            if (control == nullptr || FindObjectPointer(control) == nullptr)
+                continue;
+            status = control->HandleMessage(kind, message, parameters, nullptr);
+            if (!passOrNotHandled(status))
+                break;
+            passed = passed || status == kZRExecStatusPass;
+        }
+        if (passed && passOrNotHandled(status))
+            status = kZRExecStatusPass;
+        // A card deleted on the way ends the message's path here.
+        if (!self.IsValid())
+            passing = false;
+        else if (GetOpenCount() == 0)
+            ClearObjectHandles();
+    }
+    return PassToOwner(kind, message, parameters, passing, status);
+}
+
 void ZRCard::Timer(ZRNameRef message, const ZRMessageParameters* parameters)
 {
     ZRNameRef idle = ZREngineName<"idle">();

@@ -24,6 +24,7 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "object_property_rows_private.h"
+#include "objects/card.h"
 #include "objects/default_stack.h"
 #include "objects/dispatcher.h"
 #include "objects/object.h"
@@ -49,7 +50,10 @@ bool MayRunHandler(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef message
             return true;
     }
     for (ZRObject* on = object; on != nullptr && on != ZRdispatcher; on = on->GetParent()) {
-        if (!on->IsPlainOnPath())
+        // A card is plain but for the backgrounds on it.
+        if (!on->IsPlainOnPath() && (on->GetType() != kZRObjectTypeCard || on->GetParentScript() != nullptr ||
+                                     (on->GetHandlerList() == nullptr && !on->HasNothingToRun()) ||
+                                     static_cast<ZRCard*>(on)->HoldsBackground()))
             return true;
         ZRScriptHandlerList* list = on->GetHandlerList();
         if (list != nullptr && list->LookUpHandler(kind, message) != nullptr)

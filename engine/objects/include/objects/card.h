@@ -66,6 +66,17 @@ public:
     // when a control on it that is not a shared group refuses.
     bool CanDelete() override;
     bool CanDelete(bool enforceCantDelete);
+    // The card's part of a message's path: its own script and behaviors; then, for a message going
+    // up the path (a sender given) that they passed or did not handle, each background on the card,
+    // top layer first, other than the sender, with no sender of its own; then the stack. A
+    // background that passed makes the message passed when nobody after it handles it.
+    ZRExecStatus HandleMessage(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,
+                               ZRObject* sender) override;
+    // The backgrounds on the card hear messages that go through it, so its script is not all of
+    // its part of the path.
+    bool HandlesOnlyByScript() const override { return false; }
+    // Whether a group on the card is a background (one that hears messages going through it).
+    bool HoldsBackground();
     // Deletes the card after CanDelete: "closeControl" to its card groups, "closeCard" and
     // "deleteCard" to it; the stack takes it out of the ring (another card becomes current, a
     // stack left without cards gets a fresh one); its controls go with it, except shared groups,
