@@ -559,6 +559,9 @@ ZRExecStatus ZRCard::HandleMessage(ZRScriptHandlerType kind, ZRNameRef message, 
     auto passOrNotHandled = [](ZRExecStatus status) {
         return status == kZRExecStatusPass || status == kZRExecStatusNotHandled;
     };
+    // A handler on the way may delete the card (a background's, or the stack's) and wait: the card
+    // must outlast this walk, which goes on reading it.
+    const bool began = BeginMessage();
     if (GetOpenCount() == 0)
         TidyReferences();
     ZRExecStatus status = HasNothingToRun() ? kZRExecStatusNotHandled : HandleOwnScript(kind, message, parameters);
@@ -593,7 +596,9 @@ ZRExecStatus ZRCard::HandleMessage(ZRScriptHandlerType kind, ZRNameRef message, 
         else if (GetOpenCount() == 0)
             ClearObjectHandles();
     }
-    return PassToOwner(kind, message, parameters, passing, status);
+    status = PassToOwner(kind, message, parameters, passing, status);
+    EndMessage(began);
+    return status;
 }
 
 void ZRCard::Timer(ZRNameRef message, const ZRMessageParameters* parameters)
