@@ -117,9 +117,11 @@ void ZRControl::PlaceOnOwner(ZRControlPlacement placement, bool hidden)
     if (card == nullptr && stack != nullptr && (owner == nullptr || owner->GetType() != kZRObjectTypeGroup))
         card = stack->GetCurrentCard();
     const ZRRectangle& rect = GetRect();
-    if (placement == kZRControlPlaceCentred && rect.x == -1 && rect.y == -1 && card != nullptr) {
+    // A control made inside a group is centred on the card shown all the same.
+    ZRCard* area_card = card != nullptr ? card : stack != nullptr ? stack->GetCurrentCard() : nullptr;
+    if (placement == kZRControlPlaceCentred && rect.x == -1 && rect.y == -1 && area_card != nullptr) {
         // Without a window a card has no size of its own: it is as large as its stack.
-        ZRRectangle area = card->GetRect();
+        ZRRectangle area = area_card->GetRect();
         if ((area.width == 0 || area.height == 0) && stack != nullptr)
             area = ZRRectangle{0, 0, stack->GetRect().width, stack->GetRect().height};
         PositionRelativeTo(area, kZRObjectPlaceCenterHorizontally, kZRObjectPlaceCenterVertically);
