@@ -178,6 +178,26 @@ void SetTextDirection(Context, Target target, uint32_t value)
     Relayout(field, false);
 }
 
+void GetTextAlign(Context, Target target, uint32_t*& out)
+{
+    *out = Of(target)->GetFlags() & kZRObjectFlagTextAlignMask;
+}
+
+void GetEffectiveTextAlign(Context, Target target, uint32_t& out)
+{
+    out = Of(target)->GetFlags() & kZRObjectFlagTextAlignMask;
+}
+
+// Lines move across the field, so its text starts again from the top, as for a new direction.
+void SetTextAlign(Context, Target target, const uint32_t* align)
+{
+    ZRField& field = *Of(target);
+    field.SetFlag(false, kZRObjectFlagTextAlignMask);
+    if (align != nullptr)
+        field.SetFlag(true, *align & kZRObjectFlagTextAlignMask);
+    Relayout(field, false);
+}
+
 void SetMargins(ZRField& field, const ZRControlMargins& margins)
 {
     if (margins == field.GetMargins())
@@ -445,6 +465,9 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyCursorMovement, kZRPropertyTypeEnum, GetCursorMovement, SetCursorMovement,
         &kZRVocabularyCursorMovement),
     Row(kZRPropertyTextDirection, kZRPropertyTypeEnum, GetTextDirection, SetTextDirection, &kZRVocabularyTextDirection),
+    {kZRPropertyTextAlign, false, kZRPropertyTypeOptionalEnum, &kZRVocabularyTextAlign, GetTextAlign, SetTextAlign,
+     true},
+    {kZRPropertyTextAlign, true, kZRPropertyTypeEnum, &kZRVocabularyTextAlign, GetEffectiveTextAlign, {}, true},
     Row(kZRPropertyMargins, kZRPropertyTypeString, GetMarginsRow, SetMarginsRow),
     Row(kZRPropertyLeftMargin, kZRPropertyTypeInt16, GetMargin<&ZRControlMargins::left>,
         SetMargin<&ZRControlMargins::left>),
