@@ -549,16 +549,21 @@ void GetStyledText(Context context, Target target, ZRArrayRef& out)
     ZRFieldGetStyledText(context, FieldOf(target), target.part, 0, UINT32_MAX, Effective, Formatted, out);
 }
 
-template <bool Effective>
+template <bool Effective, bool Formatted = false>
 void GetStyledTextOfRange(Context context, Target target, ZRArrayRef& out)
 {
     const ZRTextRangeTarget& range = RangeOf(target);
-    ZRFieldGetStyledText(context, FieldOf(target), range.part, range.start, range.finish, Effective, false, out);
+    ZRFieldGetStyledText(context, FieldOf(target), range.part, range.start, range.finish, Effective, Formatted, out);
 }
 
 void SetStyledText(Context context, Target target, ZRArrayRef array)
 {
     ZRFieldSetStyledText(context, FieldOf(target), target.part, array);
+}
+
+void SetStyledTextOfRange(Context context, Target target, ZRArrayRef array)
+{
+    ZRFieldSetStyledTextOfRange(context, FieldOf(target), RangeOf(target), array);
 }
 
 // --- Rows.
@@ -592,7 +597,7 @@ constinit const ZRPropertyInfo kRows[] = {
      kZRPropertyTypeArray,
      {},
      GetStyledTextOfRange<false>,
-     {},
+     SetStyledTextOfRange,
      true,
      false,
      kZRPropertyChunkScopeText},
@@ -607,6 +612,24 @@ constinit const ZRPropertyInfo kRows[] = {
      kZRPropertyChunkScopeText},
     {kZRPropertyFormattedStyledText, false, kZRPropertyTypeArray, {}, GetStyledText<false, true>, SetStyledText, true},
     {kZRPropertyFormattedStyledText, true, kZRPropertyTypeArray, {}, GetStyledText<true, true>, {}, true},
+    {kZRPropertyFormattedStyledText,
+     false,
+     kZRPropertyTypeArray,
+     {},
+     GetStyledTextOfRange<false, true>,
+     {},
+     true,
+     false,
+     kZRPropertyChunkScopeText},
+    {kZRPropertyFormattedStyledText,
+     true,
+     kZRPropertyTypeArray,
+     {},
+     GetStyledTextOfRange<true, true>,
+     {},
+     true,
+     false,
+     kZRPropertyChunkScopeText},
     Row(kZRPropertyListStyle, kZRPropertyTypeMixedEnum, GetUnsigned<ListStyleOf>, SetListStyle,
         &kZRVocabularyListStyle),
     Row(kZRPropertyListDepth, kZRPropertyTypeMixedOptionalUInt16, GetOptionalUnsigned<ListDepth>, SetListDepth),

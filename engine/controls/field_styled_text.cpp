@@ -1,9 +1,10 @@
 // A field's text as a styled-text array ("the styledText of field 1", "the effective styledText of
-// line 2 of field 1"), and the whole text replaced by one. An array that is no list of paragraphs
-// leaves the field with one empty paragraph.
+// line 2 of field 1"), and the whole text or a range of it replaced by one. An array that is no
+// list of paragraphs leaves one empty paragraph in their place.
 #include "controls/field.h"
 #include "exec/exec_context.h"
 #include "field_text_range.h"
+#include "fields/card_data.h"
 #include "fields/styled_text_array.h"
 #include "foundation/error.h"
 #include "objects/keyed_object_target.h"
@@ -50,4 +51,18 @@ void ZRFieldSetStyledText(ZRExecContext& context, ZRField& field, uint32_t part,
         return;
     }
     ZRFieldFinishRangeEdit(field, true);
+}
+
+void ZRFieldSetStyledTextOfRange(ZRExecContext& context, ZRField& field, const ZRTextRangeTarget& range,
+                                 ZRArrayRef array)
+{
+    ZRParagraphList paragraphs;
+    bool done = ZRFieldPadToRange(field, range) && ZRStyledTextImport(array, &field, &paragraphs);
+    // Nothing to import stands for the empty text: the range goes.
+    if (done && paragraphs.empty())
+        done = ZRParagraphsFromText(u"", 0, false, &field, &paragraphs);
+    if (!done || !field.ReplaceWithParagraphs(range.part, range.start, range.finish, false, std::move(paragraphs))) {
+        ZRErrorReset();
+        context.SetStatus(kZRExecStatusError);
+    }
 }

@@ -39,3 +39,7 @@ void ZRFieldGetStyledText(ZRExecContext& context, ZRField& field, uint32_t part,
                           bool effective, bool formatted, ZRArrayRef& out);
 // Replaces the card's text with the array's paragraphs.
 void ZRFieldSetStyledText(ZRExecContext& context, ZRField& field, uint32_t part, ZRArrayRef array);
+// Replaces the range's text with the array's paragraphs, the first joining the text before it and
+// the last the text after it; a range beyond the text is padded to it first.
+void ZRFieldSetStyledTextOfRange(ZRExecContext& context, ZRField& field, const ZRTextRangeTarget& range,
+                                 ZRArrayRef array);
