@@ -17,6 +17,7 @@
 #include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "foundation/string_index.h"
 #include "library/named_color.h"
 #include "objects/keyed_object_target.h"
 #include "objects/property_custom_types.h"
@@ -515,14 +516,29 @@ void SetVisited(Context context, Target target, bool visited)
     });
 }
 
-// The flagged stretches of the range, one "first,last" line each: positions counted from 1 at the
-// range's start, neighbouring flagged runs joined. The setter takes the same form, so a value
-// read and written back flags the same characters.
+constexpr ZRCharChunkType kCharacters = 2;
+
+// The characters of the card's text that begin in the code units [from, to).
+uint32_t CharactersIn(ZRStringRef text, uint32_t from, uint32_t to)
+{
+    const uint32_t length = ZRStringGetLength(text);
+    from = std::min(from, length);
+    to = std::clamp(to, from, length);
+    ZRRange characters;
+    return ZRStringUnmapIndices(text, kCharacters, ZRRange{from, to - from}, &characters) ? characters.length
+                                                                                          : to - from;
+}
+
+// The flagged stretches of the range, one "first,last" line each: character positions counted
+// from 1 at the range's start, neighbouring flagged runs joined. The setter takes the same form,
+// so a value read and written back flags the same characters.
 void GetFlaggedRanges(Context context, Target target, ZRStringRef& out)
 {
     const ZRTextRangeTarget& range = RangeOf(target);
     ZRFieldRange walk;
-    if (!ZRFieldFindRange(FieldOf(target), range.part, range.start, range.finish, &walk)) {
+    ZRAutoRef<ZRStringRef> whole;
+    if (!ZRFieldFindRange(FieldOf(target), range.part, range.start, range.finish, &walk) ||
+        !FieldOf(target).CopyText(range.part, whole.Out())) {
         FailMemory(context);
         return;
     }
@@ -533,9 +549,17 @@ void GetFlaggedRanges(Context context, Target target, ZRStringRef& out)
         int64_t base = -walk.start;
         const int64_t length = int64_t(range.finish) - range.start;
         int64_t open = -1, close = -1;
+        // Characters are counted on from the last stretch, which lies before the next.
+        uint32_t counted = range.start, characters = 0;
         auto flush = [&]() {
-            if (open >= 0)
-                text += (text.empty() ? "" : "\n") + std::to_string(open + 1) + "," + std::to_string(close);
+            if (open >= 0) {
+                const uint32_t from = uint32_t(range.start + open), to = uint32_t(range.start + close);
+                characters += CharactersIn(whole.Get(), counted, from);
+                const uint32_t first = characters + 1;
+                characters += CharactersIn(whole.Get(), from, to);
+                counted = to;
+                text += (text.empty() ? "" : "\n") + std::to_string(first) + "," + std::to_string(characters);
+            }
             open = close = -1;
         };
         for (size_t i = walk.index; i < paragraphs.size() && base < length; ++i) {
@@ -598,6 +622,11 @@ void SetFlaggedRanges(Context context, Target target, ZRStringRef value)
         return;
     }
     ZRField& field = FieldOf(target);
+    ZRAutoRef<ZRStringRef> whole;
+    if (!field.CopyText(range.part, whole.Out())) {
+        FailMemory(context);
+        return;
+    }
     auto flag = [](bool on) {
         return [on](ZRBlock& block) {
             block.SetFlagged(on);
@@ -606,14 +635,26 @@ void SetFlaggedRanges(Context context, Target target, ZRStringRef value)
     };
     if (!ApplyToRange(context, field, range.part, range.start, range.finish, flag(false)))
         return;
-    const int64_t length = int64_t(range.finish) - range.start;
+    // The pairs count characters from the range's start; the runs are cut at code units.
+    const uint32_t textLength = ZRStringGetLength(whole.Get());
+    const uint32_t start = std::min(range.start, textLength);
+    const uint32_t finish = std::clamp(range.finish, start, textLength);
+    const uint32_t before = CharactersIn(whole.Get(), 0, start);
+    const int64_t length = CharactersIn(whole.Get(), start, finish);
     for (const auto& [first, last] : pairs) {
         // Only what lies inside the range; the first is brought in before 1 is taken off it, as the
         // scan gives the largest numbers 64 bits hold to numbers past them.
         const int64_t from = std::clamp<int64_t>(first, 1, length + 1) - 1;
         const int64_t to = std::clamp<int64_t>(last, from, length);
-        if (to > from && !ApplyToRange(context, field, range.part, uint32_t(range.start + from),
-                                       uint32_t(range.start + to), flag(true)))
+        if (to <= from)
+            continue;
+        ZRRange units;
+        if (!ZRStringMapIndices(whole.Get(), kCharacters, ZRRange{uint32_t(before + from), uint32_t(to - from)},
+                                &units))
+            units = ZRRange{uint32_t(start + from), uint32_t(to - from)};
+        const uint32_t unitFrom = std::clamp(units.offset, start, finish);
+        const uint32_t unitTo = std::clamp(units.offset + units.length, unitFrom, finish);
+        if (unitTo > unitFrom && !ApplyToRange(context, field, range.part, unitFrom, unitTo, flag(true)))
             return;
     }
 }
