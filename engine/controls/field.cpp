@@ -310,6 +310,7 @@ bool ZRField::SetText(uint32_t cardId, ZRStringRef text, bool unwrap)
         }
     }
     data->SetParagraphs(std::move(paragraphs));
+    DropHilitesOfText(id);
     ForgetUndo();
     TextChanged();
     ScrollToTopIfShown(id);
@@ -378,6 +379,8 @@ bool ZRField::SetTextRange(uint32_t cardId, uint32_t start, uint32_t end, ZRStri
             spliced.Reset();
         }
     }
+    MoveHilitesForEdit(cardId, uint32_t(first + 1), uint32_t(last + 1),
+                       units.empty() ? 1 : uint32_t(std::max<size_t>(pieces.size(), 1)));
     ZRParagraph& head = *paragraphs[first];
     if (last != first) {
         // The range crosses paragraphs: the last one's rest joins the first, the ones between go.

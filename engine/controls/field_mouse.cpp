@@ -550,6 +550,23 @@ bool ZRField::IsLineHilited(uint32_t line) const
     return std::binary_search(m_hilitedLines.begin(), m_hilitedLines.end(), line);
 }
 
+void ZRField::MoveHilitesForEdit(uint32_t cardId, uint32_t first, uint32_t last, uint32_t count)
+{
+    if (m_hilitedLines.empty() || GetTextCardId(cardId) != GetTextCardId(0))
+        return;
+    const int64_t moved = int64_t(count) - (int64_t(last) - first + 1);
+    std::erase_if(m_hilitedLines, [&](uint32_t line) { return line > first && line <= last; });
+    for (uint32_t& line : m_hilitedLines)
+        if (line > last)
+            line = uint32_t(line + moved);
+}
+
+void ZRField::DropHilitesOfText(uint32_t cardId)
+{
+    if (GetTextCardId(cardId) == GetTextCardId(0))
+        m_hilitedLines.clear();
+}
+
 void ZRField::SetHilitedLines(const uint32_t* lines, uint32_t count, bool scroll)
 {
     m_hilitedLines.clear();

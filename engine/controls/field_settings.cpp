@@ -88,6 +88,9 @@ template <uint32_t Flag>
 void SetLayoutFlag(Context, Target target, bool value)
 {
     ZRField& field = *Of(target);
+    // Setting listBehavior, to either value, takes the hilites away from an open field.
+    if (Flag == kZRFieldFlagListBehavior && field.GetOpenCount() > 0 && !field.GetHilitedLines().empty())
+        field.SetHilitedLines(nullptr, 0);
     if (field.GetFlag(Flag) == value)
         return;
     field.SetFlag(value, Flag);
@@ -290,12 +293,14 @@ void SetWideMargins(Context, Target target, bool value)
     SetMargins(*Of(target), ZRControlMargins{margin, margin, margin, margin});
 }
 
+// Only an open list field has hilites to tell.
 void GetHilitedLines(Context context, Target target, uint32_t& count, int32_t*& values)
 {
-    const std::vector<uint32_t>& lines = Of(target)->GetHilitedLines();
+    const ZRField& field = *Of(target);
+    const std::vector<uint32_t>& lines = field.GetHilitedLines();
     count = 0;
     values = nullptr;
-    if (lines.empty())
+    if (lines.empty() || field.GetOpenCount() == 0 || !field.GetFlag(kZRFieldFlagListBehavior))
         return;
     void* block = nullptr;
     if (!ZRMemoryAllocate(lines.size() * sizeof(int32_t), &block)) {

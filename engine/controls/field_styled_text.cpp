@@ -23,6 +23,7 @@ bool ZRField::SetParagraphs(uint32_t cardId, ZRParagraphList paragraphs)
     for (const std::unique_ptr<ZRParagraph>& paragraph : paragraphs)
         paragraph->SetOwner(this);
     data->SetParagraphs(std::move(paragraphs));
+    DropHilitesOfText(id);
     ForgetUndo();
     TextChanged();
     ScrollToTopIfShown(id);

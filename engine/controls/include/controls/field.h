@@ -299,6 +299,12 @@ public:
     const std::vector<uint32_t>& GetHilitedLines() const { return m_hilitedLines; }
     void SetHilitedLines(const uint32_t* lines, uint32_t count, bool scroll = false);
     bool IsLineHilited(uint32_t line) const;
+    // The hilites follow an edit of the card's text that put count lines where the lines first to
+    // last (from 1) were: the first keeps its hilite, the others' go, and later lines' move with
+    // them. Only the text on display holds hilites.
+    void MoveHilitesForEdit(uint32_t cardId, uint32_t first, uint32_t last, uint32_t count);
+    // A card's text replaced as a whole takes the hilites of the text on display with it.
+    void DropHilitesOfText(uint32_t cardId);
 
     // --- Fields of buttons (controls/field_button_setup.cpp).
     // The item list of a list menu: one locked line an item at the line height, with a vertical
