@@ -192,6 +192,9 @@ void ZRField::RenameCardData(uint32_t oldId, uint32_t newId)
     for (auto& saved : m_savedScrolls)
         if (saved.first == oldId)
             saved.first = newId;
+    for (auto& saved : m_savedHilites)
+        if (saved.first == oldId)
+            saved.first = newId;
     if (m_shownCardId == oldId)
         m_shownCardId = newId;
     TextChanged();
@@ -379,8 +382,12 @@ bool ZRField::SetTextRange(uint32_t cardId, uint32_t start, uint32_t end, ZRStri
             spliced.Reset();
         }
     }
-    MoveHilitesForEdit(cardId, uint32_t(first + 1), uint32_t(last + 1),
-                       units.empty() ? 1 : uint32_t(std::max<size_t>(pieces.size(), 1)));
+    {
+        const size_t count = units.empty() ? 1 : std::max<size_t>(pieces.size(), 1);
+        const bool lastPieceEmpty = units.empty() || pieces.empty() || pieces.back()->GetLength() == 0;
+        MoveHilitesForEdit(cardId, uint32_t(first + 1), uint32_t(last + 1), uint32_t(count),
+                           firstOffset > 0 || first == last, lastOffset == 0 && lastPieceEmpty);
+    }
     ZRParagraph& head = *paragraphs[first];
     if (last != first) {
         // The range crosses paragraphs: the last one's rest joins the first, the ones between go.

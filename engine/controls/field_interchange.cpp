@@ -177,7 +177,8 @@ bool ZRField::ReplaceWithParagraphs(uint32_t cardId, uint32_t start, uint32_t fi
     std::unique_ptr<ZRParagraph> tail = paragraphs[last]->Split(lastOffset);
     if (tail == nullptr)
         return false;
-    MoveHilitesForEdit(cardId, uint32_t(first + 1), uint32_t(last + 1), uint32_t(pieces.size()));
+    MoveHilitesForEdit(cardId, uint32_t(first + 1), uint32_t(last + 1), uint32_t(pieces.size()),
+                       firstOffset > 0 || first == last, lastOffset == 0 && pieces.back()->GetLength() == 0);
     ZRParagraph& head = *paragraphs[first];
     head.DeleteRange(firstOffset, head.GetLength(), kZRParagraphDeleteKeepNone);
     paragraphs.erase(paragraphs.begin() + ptrdiff_t(first + 1), paragraphs.begin() + ptrdiff_t(last + 1));

@@ -550,21 +550,46 @@ bool ZRField::IsLineHilited(uint32_t line) const
     return std::binary_search(m_hilitedLines.begin(), m_hilitedLines.end(), line);
 }
 
-void ZRField::MoveHilitesForEdit(uint32_t cardId, uint32_t first, uint32_t last, uint32_t count)
+std::vector<uint32_t>* ZRField::HilitesOfText(uint32_t cardId)
 {
-    if (m_hilitedLines.empty() || GetTextCardId(cardId) != GetTextCardId(0))
+    const uint32_t id = GetTextCardId(cardId);
+    if (id == m_shownCardId)
+        return &m_hilitedLines;
+    for (auto& [savedId, lines] : m_savedHilites)
+        if (savedId == id)
+            return &lines;
+    return nullptr;
+}
+
+void ZRField::MoveHilitesForEdit(uint32_t cardId, uint32_t first, uint32_t last, uint32_t count, bool keptFirst,
+                                 bool wholeLast)
+{
+    std::vector<uint32_t>* hilites = HilitesOfText(cardId);
+    if (hilites == nullptr || hilites->empty())
         return;
     const int64_t moved = int64_t(count) - (int64_t(last) - first + 1);
-    std::erase_if(m_hilitedLines, [&](uint32_t line) { return line > first && line <= last; });
-    for (uint32_t& line : m_hilitedLines)
-        if (line > last)
+    std::vector<uint32_t>& lines = *hilites;
+    size_t kept = 0;
+    for (uint32_t line : lines) {
+        if (line > last) {
             line = uint32_t(line + moved);
+        } else if (line >= first) {
+            if (line == last && wholeLast)
+                line = first + count - 1;
+            else if (line != first || !keptFirst)
+                continue;
+        }
+        lines[kept++] = line;
+    }
+    lines.resize(kept);
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
 }
 
 void ZRField::DropHilitesOfText(uint32_t cardId)
 {
-    if (GetTextCardId(cardId) == GetTextCardId(0))
-        m_hilitedLines.clear();
+    if (std::vector<uint32_t>* hilites = HilitesOfText(cardId))
+        hilites->clear();
 }
 
 void ZRField::SetHilitedLines(const uint32_t* lines, uint32_t count, bool scroll)

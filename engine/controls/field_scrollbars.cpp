@@ -153,6 +153,27 @@ void ZRField::SaveScroll()
     }
 }
 
+void ZRField::SwapHilites(uint32_t shown)
+{
+    // Each card's text keeps its own hilites: those of the text going are kept, those of the
+    // text coming are shown again.
+    std::vector<uint32_t> coming;
+    auto found = std::find_if(m_savedHilites.begin(), m_savedHilites.end(),
+                              [shown](const auto& entry) { return entry.first == shown; });
+    if (found != m_savedHilites.end()) {
+        coming = std::move(found->second);
+        m_savedHilites.erase(found);
+    }
+    if (!m_hilitedLines.empty()) {
+        try {
+            m_savedHilites.emplace_back(m_shownCardId, std::move(m_hilitedLines));
+        } catch (const std::bad_alloc&) {
+            // The card left shows no hilites when it comes back.
+        }
+    }
+    m_hilitedLines = std::move(coming);
+}
+
 void ZRField::ScrollToTopIfShown(uint32_t cardId)
 {
     if (GetOpenCount() == 0 || GetTextCardId(cardId) != GetTextCardId(0))
@@ -176,6 +197,8 @@ uint32_t ZRField::Open()
         SaveScroll();
         HoldRunImages(false);
     }
+    if (shown != m_shownCardId)
+        SwapHilites(shown);
     m_shownCardId = shown;
     // Images the text showed when it was last laid out animate again; new ones as it lays out.
     HoldRunImages(true);

@@ -107,19 +107,19 @@ bool ZRField::SortLines(ZRExecContext& context, uint32_t cardId, uint32_t direct
         reordered.push_back(std::move((*paragraphs)[i]));
     *paragraphs = std::move(reordered);
     // A hilited line stays hilited where its text goes.
-    if (!m_hilitedLines.empty() && GetTextCardId(cardId) == GetTextCardId(0)) {
+    if (std::vector<uint32_t>* hilites = HilitesOfText(cardId); hilites != nullptr && !hilites->empty()) {
         std::vector<uint32_t> moved;
         try {
             for (size_t i = 0; i < order.size(); ++i)
-                if (IsLineHilited(uint32_t(order[i] + 1)))
+                if (std::binary_search(hilites->begin(), hilites->end(), uint32_t(order[i] + 1)))
                     moved.push_back(uint32_t(i + 1));
-            for (uint32_t line : m_hilitedLines)
+            for (uint32_t line : *hilites)
                 if (line > order.size())
                     moved.push_back(line);
         } catch (const std::bad_alloc&) {
             moved.clear();
         }
-        m_hilitedLines = std::move(moved);
+        *hilites = std::move(moved);
     }
     ForgetUndo();
     TextChanged();

@@ -300,9 +300,11 @@ public:
     void SetHilitedLines(const uint32_t* lines, uint32_t count, bool scroll = false);
     bool IsLineHilited(uint32_t line) const;
     // The hilites follow an edit of the card's text that put count lines where the lines first to
-    // last (from 1) were: the first keeps its hilite, the others' go, and later lines' move with
-    // them. Only the text on display holds hilites.
-    void MoveHilitesForEdit(uint32_t cardId, uint32_t first, uint32_t last, uint32_t count);
+    // last (from 1) were: a hilite stays with the text it was on. The first line keeps its hilite
+    // when its beginning stays (keptFirst), the last line's goes to the last new line when all of
+    // its text follows there (wholeLast), the others go; later lines move with their text.
+    void MoveHilitesForEdit(uint32_t cardId, uint32_t first, uint32_t last, uint32_t count, bool keptFirst,
+                            bool wholeLast);
     // A card's text replaced as a whole takes the hilites of the text on display with it.
     void DropHilitesOfText(uint32_t cardId);
 
@@ -419,6 +421,9 @@ private:
     ZRCardData* FindCardData(uint32_t id);
     // Keeps the vertical offset for the card on display (fields with a vertical scrollbar).
     void SaveScroll();
+    // Keeps the hilites of the text on display for its card and shows those of the card's text
+    // coming on display.
+    void SwapHilites(uint32_t shown);
     // Opens the images the runs of the shown text show, or lets go of them.
     void HoldRunImages(bool hold);
     // A whole new text for the card (by id, as GetTextCardId) shows from the top when it is on
@@ -507,6 +512,11 @@ private:
     // hilited first by a script, from which keys move the hilite (0: none yet, the first line).
     std::vector<uint32_t> m_hilitedLines;
     uint32_t m_focusedLine = 0;
+    // The hilited lines of the texts of other cards (by id), kept while a field of a background
+    // shows another card's text. Kept in memory only.
+    std::vector<std::pair<uint32_t, std::vector<uint32_t>>> m_savedHilites;
+    // The hilites of a card's text: those on display, those kept for another card, or null.
+    std::vector<uint32_t>* HilitesOfText(uint32_t cardId);
 };
 
 // The field's property table, chained to the rows of its styled text (the styledText, and the
