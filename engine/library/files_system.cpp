@@ -181,7 +181,7 @@ void ZRFilesExecKill(ZRExecContext& ctxt, ZRStringRef name, ZRStringRef signalTe
         double number;
         if (ZRTypeConvertStringToReal(name, &number, false) && number == std::trunc(number) && number > 0 &&
             number < 2147483648.0 && int32_t(number) != ZRSystemGetProcessId())
-            ZRSystemKillProcess(int32_t(number), signal);
+            ZRSystemSignalProcessId(int32_t(number), signal);
         ZRErrorReset();
         return;
     }

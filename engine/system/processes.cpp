@@ -336,6 +336,17 @@ void ZRSystemKillProcess(int32_t pid, int signal)
     }
 }
 
+void ZRSystemSignalProcessId(int32_t pid, int signal)
+{
+    for (uint16_t index = 0; index < ZRnopenprocesses; index++) {
+        if (pid != 0 && ZRopenprocesses[index].pid == pid) {
+            ZRSystemKillProcess(pid, signal);
+            return;
+        }
+    }
+    ZRPlatformProcessSignal(pid, signal);
+}
+
 bool ZRSystemProcessIsAlive(int32_t pid)
 {
     // 0 marks every entry whose child has ended.

@@ -61,6 +61,9 @@ bool ZRSystemProcessIsSpent(uint16_t index);
 // Sends signal to the entry with that process id; its id becomes 0 once the child has ended and
 // been reaped. An id outside the table gets nothing.
 void ZRSystemKillProcess(int32_t pid, int signal);
+// Sends signal to the process with that id: an entry's child as ZRSystemKillProcess does, any
+// other process (one the script names by its id) straight.
+void ZRSystemSignalProcessId(int32_t pid, int signal);
 // Checks the processes, then tells whether an entry still has that id (the child still runs).
 bool ZRSystemProcessIsAlive(int32_t pid);
 // Stops waiting for the entry's child: its id becomes 0 and the child is reaped whenever it ends.
