@@ -2,7 +2,9 @@
 // for at most 4 MiB per call and stops early only at the end of the file, which it reports through
 // the exhausted flag; a byte put back is held and delivered first by the next read. Files opened
 // for reading alone read ahead into a buffer, so that reading them a byte at a time costs no
-// system call per byte; seeks and positions count the bytes read ahead as not yet read.
+// system call per byte; seeks and positions count the bytes read ahead as not yet read. A write
+// through another of the engine's handles of the same file makes what a reader holds read ahead
+// stale: the reader's next sync lets go of it, so reads see the file as it now is.
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -10,8 +12,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "foundation/error.h"
 #include "foundation/memory.h"
@@ -27,12 +33,44 @@ namespace {
 constexpr uint64_t kReadChunk = 0x400000;
 constexpr uint32_t kReadAhead = 0x10000;
 
+class FileHandle;
+
+// The handles of regular files that read ahead, so that a write can tell them of its file.
+std::mutex g_readersLock;
+std::vector<FileHandle*> g_readers;
+
+void MarkReadersStale(dev_t device, ino_t inode, const FileHandle* writer);
+
 class FileHandle final : public ZRIOHandle {
 public:
     FileHandle(int fd, uint8_t* readAhead) : m_fd(fd), m_buffer(readAhead) {}
 
+    // The file this handle reads or writes, when it is a regular file; a reader that reads ahead
+    // is registered to hear of writes to it.
+    void SetFile(const struct stat& info)
+    {
+        if (!S_ISREG(info.st_mode))
+            return;
+        m_device = info.st_dev;
+        m_inode = info.st_ino;
+        m_regular = true;
+        if (m_buffer == nullptr)
+            return;
+        std::lock_guard<std::mutex> lock(g_readersLock);
+        g_readers.push_back(this);
+        m_registered = true;
+    }
+
+    bool Reads(dev_t device, ino_t inode) const { return m_device == device && m_inode == inode; }
+
+    void MarkStale() { m_stale.store(true, std::memory_order_relaxed); }
+
     void Close() override
     {
+        if (m_registered) {
+            std::lock_guard<std::mutex> lock(g_readersLock);
+            g_readers.erase(std::find(g_readers.begin(), g_readers.end(), this));
+        }
         ::close(m_fd);
         ZRMemoryDeallocate(m_buffer);
         delete this;
@@ -93,8 +131,12 @@ public:
     bool Write(const void* data, uint64_t count) override
     {
         ReturnHeldByte();
-        return m_serialLine ? WriteToLine(static_cast<const uint8_t*>(data), count)
-                            : ZRPlatformWriteAll(m_fd, data, count);
+        const bool written = m_serialLine ? WriteToLine(static_cast<const uint8_t*>(data), count)
+                                          : ZRPlatformWriteAll(m_fd, data, count);
+        // Even a write that failed part way may have changed the file.
+        if (m_regular)
+            MarkReadersStale(m_device, m_inode, this);
+        return written;
     }
 
     void MarkSerialLine() { m_serialLine = true; }
@@ -118,11 +160,27 @@ public:
     {
         ReturnHeldByte();
         off_t position = ::lseek(m_fd, 0, SEEK_CUR);
-        return position >= 0 && ::ftruncate(m_fd, position) == 0;
+        const bool cut = position >= 0 && ::ftruncate(m_fd, position) == 0;
+        if (cut && m_regular)
+            MarkReadersStale(m_device, m_inode, this);
+        return cut;
     }
 
-    // A file read ahead knows where it stands: there is nothing to ask the system.
-    bool Sync() override { return m_buffer != nullptr || ::lseek(m_fd, 0, SEEK_CUR) >= 0; }
+    // A file read ahead knows where it stands: there is nothing to ask the system, unless the
+    // file was written since and what was read ahead must be read again.
+    bool Sync() override
+    {
+        if (m_buffer == nullptr)
+            return ::lseek(m_fd, 0, SEEK_CUR) >= 0;
+        if (m_stale.exchange(false, std::memory_order_relaxed)) {
+            const uint32_t ahead = m_bufferLength - m_bufferOffset;
+            if (ahead != 0 && ::lseek(m_fd, -off_t(ahead), SEEK_CUR) < 0)
+                return false;
+            m_bufferLength = m_bufferOffset = 0;
+            m_exhausted = false;
+        }
+        return true;
+    }
 
     bool Flush() override
     {
@@ -225,7 +283,20 @@ private:
     int32_t m_heldByte = -1;
     bool m_exhausted = false;
     bool m_serialLine = false;  // writes give up after kZRSerialWriteTimeout
+    bool m_regular = false;     // m_device and m_inode name the regular file it reads or writes
+    bool m_registered = false;  // in g_readers
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    std::atomic<bool> m_stale{false};  // the file was written since the bytes were read ahead
 };
+
+void MarkReadersStale(dev_t device, ino_t inode, const FileHandle* writer)
+{
+    std::lock_guard<std::mutex> lock(g_readersLock);
+    for (FileHandle* reader : g_readers)
+        if (reader != writer && reader->Reads(device, inode))
+            reader->MarkStale();
+}
 
 bool KindWrites(ZRPlatformFileOpenKind kind)
 {
@@ -267,8 +338,12 @@ ZRIOHandle* ZRPlatformFileHandleOpen(const char* path, ZRPlatformFileOpenKind ki
         reason = EACCES;
     // Truncate only after the checks, so that a refused file keeps its bytes.
     bool truncates = kind == kZRPlatformFileOpenWrite || kind == kZRPlatformFileOpenReadWriteNew;
-    if (reason == 0 && truncates && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0)
-        reason = errno;
+    if (reason == 0 && truncates && S_ISREG(info.st_mode)) {
+        if (::ftruncate(fd, 0) != 0)
+            reason = errno;
+        else
+            MarkReadersStale(info.st_dev, info.st_ino, nullptr);
+    }
     const bool refused = reason != 0;
     // Scripts' reads wait in steps of their own: a blocking read would hold the engine until a
     // writer came, or for ever when the engine is itself one of the writers.
@@ -279,12 +354,14 @@ ZRIOHandle* ZRPlatformFileHandleOpen(const char* path, ZRPlatformFileOpenKind ki
         ZRErrorReset();
         readAhead = nullptr;
     }
-    ZRIOHandle* handle = refused ? nullptr : new (std::nothrow) FileHandle(fd, static_cast<uint8_t*>(readAhead));
+    FileHandle* handle = refused ? nullptr : new (std::nothrow) FileHandle(fd, static_cast<uint8_t*>(readAhead));
     if (handle == nullptr) {
         ZRMemoryDeallocate(readAhead);
         ::close(fd);
         errno = refused ? reason : ENOMEM;
+        return nullptr;
     }
+    handle->SetFile(info);
     return handle;
 }
 
@@ -406,6 +483,8 @@ ZRIOHandle* ZRPlatformDeviceOpen(const char* path, ZRPlatformFileOpenKind kind, 
         ::close(fd);
     } else if (settings != nullptr && ::isatty(fd)) {
         handle->MarkSerialLine();
+    } else {
+        handle->SetFile(info);
     }
     return handle;
 }
