@@ -145,6 +145,15 @@ bool FitsInto(const ZRObject* object, const ZRObject* destination)
     return into == kZRObjectTypeStack;
 }
 
+// Whether the destination is the object or lies inside it: a cut there would delete its own copy.
+bool HoldsDestination(const ZRObject* object, const ZRObject* destination)
+{
+    for (const ZRObject* owner = destination; owner != nullptr; owner = owner->GetParent())
+        if (owner == object)
+            return true;
+    return false;
+}
+
 // A copy of the card in the stack, made while the stack is the default stack. Null with the context
 // in error when memory runs out, or with nothing pending when the copy's messages deleted it.
 ZRCard* CopyCardInto(ZRExecContext& ctxt, ZRCard* card, ZRStack* stack)
@@ -220,7 +229,7 @@ void CopyObjectsInto(ZRExecContext& ctxt, const ZRObjectTarget* objects, uint32_
 {
     for (uint32_t i = 0; i < count; ++i) {
         ZRObject* object = objects[i].GetObject();
-        if (object != nullptr && !FitsInto(object, destination)) {
+        if (object != nullptr && (!FitsInto(object, destination) || (cut && HoldsDestination(object, destination)))) {
             ctxt.ThrowError(kErrorWrongContainer);
             return;
         }
