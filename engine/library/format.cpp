@@ -17,6 +17,7 @@
 #include "foundation/string.h"
 #include "foundation/string_index.h"
 #include "foundation/text_to_number.h"
+#include "library/string_units.h"
 
 namespace {
 
@@ -136,17 +137,8 @@ private:
 bool Formatter::Run(ZRStringRef format, ZRStringRef* out)
 {
     const uint32_t count = ZRStringGetLength(format);
-    // A native format is widened into a buffer of this run: the format may be a literal's constant
-    // or a variable's value, which stays native for its holders.
     std::u16string widened;
-    const char16_t* units;
-    if (ZRStringIsNative(format)) {
-        widened.resize(count);
-        ZRStringGetChars(format, ZRRange{0, count}, widened.data());
-        units = widened.data();
-    } else {
-        units = ZRStringGetCharPtr(format);
-    }
+    const char16_t* units = ZRStringGetUnitsKeepingStorage(format, &widened);
     if (units == nullptr || !ZRStringCreateMutable(count, m_out.Out()))
         return FailSilently();
     for (uint32_t i = 0; i < count;) {

@@ -16,6 +16,7 @@
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/string.h"
+#include "library/string_units.h"
 
 struct ZRRegexEntry {
     pcre2_code* code = nullptr;
@@ -92,18 +93,9 @@ uint32_t VictimSlot(ZRStringRef pattern)
 
 ZRRegexEntry* Compile(ZRStringRef pattern, uint32_t options)
 {
-    // A native pattern is widened into a buffer of its own, since the pattern may be a literal's
-    // constant or a variable's value, which stays native for its holders.
     const uint32_t count = ZRStringGetLength(pattern);
     std::u16string widened;
-    const char16_t* units;
-    if (ZRStringIsNative(pattern)) {
-        widened.resize(count);
-        ZRStringGetChars(pattern, ZRRange{0, count}, widened.data());
-        units = widened.data();
-    } else {
-        units = ZRStringGetCharPtr(pattern);
-    }
+    const char16_t* units = ZRStringGetUnitsKeepingStorage(pattern, &widened);
     if (units == nullptr) {
         ZRErrorReset();
         SetLastError(kErrorNoMemory);

@@ -29,6 +29,7 @@
 #include "foundation/string_mutation.h"
 #include "foundation/string_search.h"
 #include "foundation/unicode.h"
+#include "library/string_units.h"
 
 namespace {
 
@@ -176,25 +177,16 @@ bool DataKey(ZRExecContext& ctxt, ZRValueRef value, ZRDataRef* out)
     return ZRDataCreateWithBytes(nullptr, 0, out);
 }
 
-// The collator's key of the text. Native text is widened into a buffer of its own: the text may
-// be a variable's value or an array's element, whose holders must find it as they left it.
+// The collator's key of the text, which keeps its storage (a variable's value or an array's element).
 bool CollationKeyOfText(ZRCollatorRef collator, ZRStringRef text, std::string* out)
 {
-    const uint32_t count = ZRStringGetLength(text);
     std::u16string widened;
-    const char16_t* units;
-    if (ZRStringIsNative(text)) {
-        widened.resize(count);
-        ZRStringGetChars(text, ZRRange{0, count}, widened.data());
-        units = widened.data();
-    } else {
-        units = ZRStringGetCharPtr(text);
-        if (units == nullptr)
-            return false;
-    }
+    const char16_t* units = ZRStringGetUnitsKeepingStorage(text, &widened);
+    if (units == nullptr)
+        return false;
     uint8_t* key;
     uint32_t length;
-    if (!ZRCollatorCreateSortKey(collator, units, count, &key, &length))
+    if (!ZRCollatorCreateSortKey(collator, units, ZRStringGetLength(text), &key, &length))
         return false;
     out->assign(reinterpret_cast<const char*>(key), length);
     ZRMemoryDeallocate(key);
