@@ -42,6 +42,13 @@ constexpr uint32_t kFirstLoadLimitedIndex = 8;
 // point: freeing one at the heap's top must not hand pages back that the next table faults in.
 constexpr size_t kLargeTableBytes = size_t(48) << 10;
 
+// A table of this size index or larger (4,523 slots, the first in the large blocks) that grows for
+// the entries coming one at a time skips a size, growing about 2.6 times instead of 1.6: each
+// growth moves every entry, and at this size the moves cost as much as the inserts. From 1,000 to
+// 1,000,000 entries that is 1.35 moves an entry instead of 2.09, for tables about a quarter
+// larger on average (at most 51 bytes an entry instead of 31).
+constexpr uint32_t kFirstSkippingIndex = 15;
+
 // How many slots ahead a table being moved asks for what it will touch.
 constexpr uint32_t kPrefetchDistance = 16;
 
@@ -197,7 +204,7 @@ int64_t ZRObjectIdCache::Probe(uint32_t id, uint32_t hash, bool exact)
     return exact ? -1 : firstFree;
 }
 
-bool ZRObjectIdCache::Grow(uint32_t extra)
+bool ZRObjectIdCache::Grow(uint32_t extra, bool skipSize)
 {
     uint32_t needed = m_count + extra;
     uint32_t newIndex = 0;
@@ -206,12 +213,20 @@ bool ZRObjectIdCache::Grow(uint32_t extra)
     if (newIndex == kSizeCount)
         return false;
     static_assert(sizeof(Slot) == 12);
-    uint32_t newCapacity = kCapacities[newIndex];
-    uint64_t reciprocal = ReciprocalOf(newCapacity);
     uint32_t clearedTo = 0;
-    Slot* slots = NewSlots<Slot>(newCapacity, &clearedTo);
+    Slot* slots = nullptr;
+    if (skipSize && m_capacityIndex >= kFirstSkippingIndex && newIndex < m_capacityIndex + 2 &&
+        m_capacityIndex + 2 < kSizeCount) {
+        slots = NewSlots<Slot>(kCapacities[m_capacityIndex + 2], &clearedTo);
+        if (slots != nullptr)
+            newIndex = m_capacityIndex + 2;
+    }
+    uint32_t newCapacity = kCapacities[newIndex];
+    if (slots == nullptr)
+        slots = NewSlots<Slot>(newCapacity, &clearedTo);  // (also when the larger size is refused)
     if (slots == nullptr)
         return false;
+    uint64_t reciprocal = ReciprocalOf(newCapacity);
     // While no object anywhere has gone since the last sweep every entry is alive, and the move
     // need not read a single record (records lie scattered: each read is a cache miss).
     const bool mayHoldDead = ZRObjectHandle::GetInvalidationCount() != m_allAliveAt;
@@ -279,7 +294,7 @@ bool ZRObjectIdCache::Insert(ZRObject* object)
         return true;  // its references are removed: nothing may find it by id any more
     if (object->m_idCacheEntries == UINT16_MAX)
         return true;  // its mark was lost this often with its entries kept: it goes uncached
-    if (m_capacityIndex >= kFirstLoadLimitedIndex && m_count + 1 > kThresholds[m_capacityIndex] && !Grow(1))
+    if (m_capacityIndex >= kFirstLoadLimitedIndex && m_count + 1 > kThresholds[m_capacityIndex] && !Grow(1, true))
         return false;
     uint32_t id = object->GetId(), hash = HashId(id);
     // The common walk passes only live entries of other ids and ends at an empty slot, the first
@@ -300,7 +315,7 @@ bool ZRObjectIdCache::Insert(ZRObject* object)
         index = index + 1 == capacity ? 0 : index + 1;
     }
     if (found < 0) {
-        if (!Grow(1))
+        if (!Grow(1, true))
             return false;
         const uint32_t grown = GetCapacity();
         found = FastMod(hash, m_reciprocal, grown);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/testing.h"
 #include "objects/object_id_cache.h"
 #include "stack_fixture.h"
 
@@ -121,7 +122,7 @@ TEST_F(IdCache, BigTablesAreFreshEachTimeAndDropWhatDiedBeforeTheyGrew)
     // Tables this big take their slots from reused blocks: a new table must not see the entries of
     // the one before it. Objects that went between two growths are dropped by the next one, while
     // those of a growth with no death in between are all kept.
-    constexpr uint32_t kCount = 6000;
+    constexpr uint32_t kCount = 8000;
     for (uint32_t round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const uint32_t base = 10000 + round * 20000;
@@ -305,6 +306,36 @@ TEST_F(IdCache, ReservingSizesTheTableOnceForTheEntriesToCome)
     EXPECT_EQ(cache.GetCapacity(), 13u);
     ASSERT_TRUE(cache.Reserve(2));  // room enough already
     EXPECT_EQ(cache.GetCapacity(), 13u);
+}
+
+TEST_F(IdCache, ALargeTableFullForOneMoreEntryGrowsTwoSizesOrOneWhenRefused)
+{
+    // A table of 4,523 slots holds 2,795 entries; the next one moves them to 11,959 slots, or to
+    // 7,351 when the larger block is refused, and the insert succeeds either way.
+    struct Case {
+        bool refuseLarger;
+        uint32_t grownCapacity;
+    };
+    for (const Case& c : {Case{false, 11959}, Case{true, 7351}}) {
+        SCOPED_TRACE(c.refuseLarger);
+        ZRObjectIdCache cache;
+        std::vector<std::unique_ptr<TestControl>> controls;
+        for (uint32_t id = 1; id <= 2795; ++id) {
+            controls.emplace_back(Control(id));
+            ASSERT_TRUE(cache.Insert(controls.back().get()));
+        }
+        ASSERT_EQ(cache.GetCapacity(), 4523u);
+        controls.emplace_back(Control(2796));
+        if (c.refuseLarger)
+            ZRTestingFailAllocation(1);
+        EXPECT_TRUE(cache.Insert(controls.back().get()));
+        EXPECT_FALSE(ZRTestingAllocationFailurePending());
+        ZRTestingFailAllocation(0);
+        EXPECT_EQ(cache.GetCapacity(), c.grownCapacity);
+        EXPECT_EQ(cache.GetCount(), 2796u);
+        for (const auto& control : controls)
+            ASSERT_EQ(cache.Find(control->GetId()), control.get()) << control->GetId();
+    }
 }
 
 TEST_F(IdCache, BigTablesAgreeWithAPlainMapWhateverTheirBlocksHeldBefore)

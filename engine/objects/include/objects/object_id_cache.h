@@ -4,7 +4,8 @@
 // becomes a tombstone. Each cached object carries the cached-id mark (kZRObjectChangeInIdCache),
 // set exactly while it has an entry, so an object is entered at most once and an object never
 // entered is never searched for on removal. The table only grows, and only when a probe finds no
-// free slot at all; the thresholds pick the size it grows to. Main thread only.
+// free slot at all; the thresholds pick the size it grows to (a large table skips one). Main
+// thread only.
 #pragma once
 #include <cstdint>
 
@@ -46,7 +47,9 @@ private:
     int64_t Probe(uint32_t id, uint32_t hash, bool exact);
     // Find's way when the entry of id turned out dead: the probe that makes it a tombstone.
     ZRObject* FindPastDeadEntry(uint32_t id);
-    bool Grow(uint32_t extra);
+    // Moves the entries to a table sized for extra more; skipSize (an insert's growth) lets a
+    // large table grow by two sizes.
+    bool Grow(uint32_t extra, bool skipSize = false);
     // Empties a live slot: a living object's count of entries goes down and its mark is cleared;
     // a gone object's counted reference is dropped.
     void Release(const Slot& slot);
