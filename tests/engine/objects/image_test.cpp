@@ -5,6 +5,8 @@
 // image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -444,12 +446,19 @@ TEST_F(ImageTest, DamagedDataFailsTheLoad)
     ZRDataRef png = PNGFile(4, 4, 0xFF000000);
     ASSERT_TRUE(image.SetText(png));
     ZRValueRelease(png);
-    Bytes record = SavedRecord(image, 8100);
-    // Cut the record inside the PNG bytes.
-    ASSERT_GT(record.size(), 60u);
-    record.erase(record.end() - 30, record.end());
-    ZRIOHandle* handle = ZRIOHandleCreateMemoryReader(record.data() + 1, record.size() - 1);
-    ZRImage read;
-    EXPECT_NE(read.Load(handle, 8100), kZRIOStatusNormal);
-    ZRIOHandleRelease(&handle);
+    const Bytes whole = SavedRecord(image, 8100);
+    // The record cut inside the PNG bytes, and the PNG block's length made larger than the file.
+    ASSERT_GT(whole.size(), 60u);
+    Bytes cut(whole.begin(), whole.end() - 30);
+    Bytes lying = whole;
+    const uint8_t kSignature[] = {0x89, 'P', 'N', 'G'};
+    auto signature = std::search(lying.begin(), lying.end(), std::begin(kSignature), std::end(kSignature));
+    ASSERT_GT(signature - lying.begin(), 4);
+    std::fill(signature - 4, signature, uint8_t(0xF0));
+    for (const Bytes* record : {&cut, &lying}) {
+        ZRIOHandle* handle = ZRIOHandleCreateMemoryReader(record->data() + 1, record->size() - 1);
+        ZRImage read;
+        EXPECT_NE(read.Load(handle, 8100), kZRIOStatusNormal);
+        ZRIOHandleRelease(&handle);
+    }
 }
