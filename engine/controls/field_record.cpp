@@ -116,8 +116,7 @@ ZRIOStatus ZRField::Load(ZRIOHandle* handle, uint32_t version)
         if ((status = ZRIOReadUInt16(&count, handle)) != kZRIOStatusNormal)
             return status;
         // Each stop takes two bytes: a count the file cannot hold is damage.
-        uint64_t end = ZRIOGetLength(handle), position = ZRIOTell(handle);
-        if (uint64_t(count) * 2 > (end > position ? end - position : 0))
+        if (uint64_t(count) * 2 > ZRIOGetBytesLeft(handle))
             return kZRIOStatusError;
         try {
             m_tabStops.assign(count, 0);

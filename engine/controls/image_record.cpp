@@ -75,8 +75,7 @@ ZRIOStatus ReadBlock(ZRIOHandle* handle, uint8_t** outBytes, uint32_t* outLength
     if (length == 0)
         return kZRIOStatusNormal;
     // The length is checked against what the file still holds before anything is allocated.
-    const uint64_t fileLength = ZRIOGetLength(handle), at = ZRIOTell(handle);
-    if (at > fileLength || length > fileLength - at)
+    if (length > ZRIOGetBytesLeft(handle))
         return kZRIOStatusError;
     void* block;
     if (!ZRMemoryAllocate(length, &block)) {

@@ -404,8 +404,7 @@ ZRIOStatus ZRAudioClip::Load(ZRIOHandle* handle, uint32_t version)
     if (status != kZRIOStatusNormal || (status = ZRIOReadUInt32(&size, handle)) != kZRIOStatusNormal)
         return status;
     // The count is checked against what the file still holds before anything is allocated.
-    const uint64_t length = ZRIOGetLength(handle), at = ZRIOTell(handle);
-    if (size > 0 && (at > length || size > length - at))
+    if (size > ZRIOGetBytesLeft(handle))
         return kZRIOStatusError;
     m_samples.assign(size, 0);
     uint16_t rate = 0;

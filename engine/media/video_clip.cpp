@@ -248,8 +248,7 @@ ZRIOStatus ZRVideoClip::Load(ZRIOHandle* handle, uint32_t version)
     uint32_t size = 0;
     if (status != kZRIOStatusNormal || (status = ZRIOReadUInt32(&size, handle)) != kZRIOStatusNormal)
         return status;
-    const uint64_t length = ZRIOGetLength(handle), at = ZRIOTell(handle);
-    if (size > 0 && (at > length || size > length - at))
+    if (size > ZRIOGetBytesLeft(handle))
         return kZRIOStatusError;
     m_movie.assign(size, 0);
     if (size > 0 && (status = ZRIORead(m_movie.data(), size, handle)) != kZRIOStatusNormal)

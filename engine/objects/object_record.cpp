@@ -82,13 +82,6 @@ void EncodeUInt32(uint32_t v, uint8_t out[4])
         out[i] = ZRswapbytes ? uint8_t(v >> (24 - 8 * i)) : uint8_t(v >> (8 * i));
 }
 
-// The bytes left on a handle after its position.
-uint64_t BytesLeft(ZRIOHandle* handle)
-{
-    uint64_t length = ZRIOGetLength(handle), position = ZRIOTell(handle);
-    return length > position ? length - position : 0;
-}
-
 const char* VocabularyWord(const ZRPropertyEnumDescriptor& vocabulary, uint32_t value)
 {
     for (uint32_t i = 0; i < vocabulary.count; ++i)
@@ -550,7 +543,7 @@ ZRIOStatus ZRObject::Load(ZRIOHandle* handle, uint32_t version)
         return status;
     // Each colour is at least 8 bytes; the slots hold at most eight, a palette at most 256.
     std::vector<ZRColor>* recordColors = GetRecordColorTable();
-    if (colorCount > (recordColors != nullptr ? 256 : kColorSlots) || uint64_t(colorCount) * 8 > BytesLeft(handle))
+    if (colorCount > (recordColors != nullptr ? 256 : kColorSlots) || uint64_t(colorCount) * 8 > ZRIOGetBytesLeft(handle))
         return kZRIOStatusError;
     std::vector<ZRColor> colors(colorCount);
     std::vector<ZRStringRef> colorNames(colorCount, nullptr);
@@ -646,7 +639,7 @@ ZRIOStatus ZRObject::Load(ZRIOHandle* handle, uint32_t version)
         uint32_t length;
         if ((status = ZRIOReadUInt32(&length, handle)) != kZRIOStatusNormal)
             return status;
-        if (length > BytesLeft(handle))
+        if (length > ZRIOGetBytesLeft(handle))
             return kZRIOStatusError;
         ZRDecryptingObjectInputStream stream(handle, length, unicode);
         uint32_t remaining = length;

@@ -241,6 +241,12 @@ uint64_t ZRIOGetLength(ZRIOHandle* handle)
     return handle->GetFileSize();
 }
 
+uint64_t ZRIOGetBytesLeft(ZRIOHandle* handle)
+{
+    const uint64_t length = handle->GetFileSize(), position = handle->Tell();
+    return length > position ? length - position : 0;
+}
+
 bool ZRIOIsAtEnd(ZRIOHandle* handle)
 {
     return handle->GetFileSize() == handle->Tell();

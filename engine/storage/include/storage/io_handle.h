@@ -77,6 +77,8 @@ ZRIOStatus ZRIOSeekAbsolute(ZRIOHandle* handle, int64_t position);
 ZRIOStatus ZRIOSeekFromEnd(ZRIOHandle* handle, int64_t offset);
 uint64_t ZRIOTell(ZRIOHandle* handle);
 uint64_t ZRIOGetLength(ZRIOHandle* handle);
+// What the handle holds after its position (0 past the end): the most a length read there may claim.
+uint64_t ZRIOGetBytesLeft(ZRIOHandle* handle);
 bool ZRIOIsAtEnd(ZRIOHandle* handle);
 ZRIOStatus ZRIOPutBack(uint8_t byte, ZRIOHandle* handle);
 // The bytes the handle holds beyond its position, not taken (*outCount 0 at the end); an error
