@@ -317,10 +317,10 @@ bool ZRSystemProcessIsSpent(uint16_t index)
     return index < ZRnopenprocesses && ZRopenprocesses[index].pid == 0 && !HasUnreadOutput(ZRopenprocesses[index]);
 }
 
-void ZRSystemKillProcess(int32_t pid, int signal)
+bool ZRSystemKillProcess(int32_t pid, int signal)
 {
     if (pid == 0)
-        return;
+        return false;
     for (uint16_t index = 0; index < ZRnopenprocesses; index++) {
         ZRProcessInfo& entry = ZRopenprocesses[index];
         if (entry.pid != pid)
@@ -332,19 +332,15 @@ void ZRSystemKillProcess(int32_t pid, int signal)
             entry.exitCode = code;
             entry.pid = 0;
         }
-        return;
+        return true;
     }
+    return false;
 }
 
 void ZRSystemSignalProcessId(int32_t pid, int signal)
 {
-    for (uint16_t index = 0; index < ZRnopenprocesses; index++) {
-        if (pid != 0 && ZRopenprocesses[index].pid == pid) {
-            ZRSystemKillProcess(pid, signal);
-            return;
-        }
-    }
-    ZRPlatformProcessSignal(pid, signal);
+    if (!ZRSystemKillProcess(pid, signal))
+        ZRPlatformProcessSignal(pid, signal);
 }
 
 bool ZRSystemProcessIsAlive(int32_t pid)

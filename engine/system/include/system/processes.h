@@ -59,8 +59,8 @@ void ZRSystemCloseProcess(uint16_t index);
 // its end is left, and opening the same command again replaces the entry.
 bool ZRSystemProcessIsSpent(uint16_t index);
 // Sends signal to the entry with that process id; its id becomes 0 once the child has ended and
-// been reaped. An id outside the table gets nothing.
-void ZRSystemKillProcess(int32_t pid, int signal);
+// been reaped. An id outside the table gets nothing: false.
+bool ZRSystemKillProcess(int32_t pid, int signal);
 // Sends signal to the process with that id: an entry's child as ZRSystemKillProcess does, any
 // other process (one the script names by its id) straight.
 void ZRSystemSignalProcessId(int32_t pid, int signal);
