@@ -102,12 +102,13 @@ bool BeginsWithDash(ZRStringRef text)
     return ZRStringGetLength(text) > 0 && ZRStringGetCharAtIndex(text, 0) == '-';
 }
 
-// The engine's file from the library holding this code, and its folder (the path before the last
-// '/'; the system gives the path without "." or ".." parts).
+// The engine's file, the program holding this code (also when the test builds link the engine as
+// a shared library), and its folder (the path before the last '/'; the system gives the path
+// without "." or ".." parts).
 bool SetEnginePath()
 {
     ZRAutoRef<ZRSLibraryRef> library;
-    if (!ZRSLibraryCreateWithAddress(reinterpret_cast<const void*>(&ZREngineInitialize), library.Out())) {
+    if (!ZRSLibraryCreateForProgram(library.Out())) {
         ZRErrorReset();
         return ZRStringCopy(kZREmptyString, &ZRenginepath) && ZRStringCopy(kZREmptyString, &ZRenginefolder);
     }

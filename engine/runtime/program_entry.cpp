@@ -57,7 +57,7 @@ bool DecodeArgument(const char* text, ZRStringRef* out)
 bool CreateProgramPath(const char* argument0, ZRStringRef* out)
 {
     ZRAutoRef<ZRSLibraryRef> library;
-    if (ZRSLibraryCreateWithAddress(reinterpret_cast<const void*>(&ZREngineRun), library.Out()))
+    if (ZRSLibraryCreateForProgram(library.Out()))
         return ZRSLibraryCopyPath(library.Get(), out);
     ZRErrorReset();
     return DecodeArgument(argument0 != nullptr ? argument0 : "", out);

@@ -42,15 +42,15 @@ void ZRChunkListFree(ZRChunkList& list)
 
 void ZRChunkListSet(ZRChunkList& list, uint32_t tag, const uint8_t* bytes, size_t length)
 {
-    auto chunk = std::find_if(list.begin(), list.end(), [tag](const ZRChunk& c) { return c.tag == tag; });
+    auto chunk = std::find_if(list.begin(), list.end(), [tag](const ZRTaggedChunk& c) { return c.tag == tag; });
     if (chunk == list.end())
-        chunk = list.insert_after(list.before_begin(), ZRChunk{tag, {}});
+        chunk = list.insert_after(list.before_begin(), ZRTaggedChunk{tag, {}});
     chunk->data.assign(bytes, bytes + length);
 }
 
 bool ZRChunkListFind(const ZRChunkList& list, uint32_t tag, const uint8_t** bytes, size_t* length)
 {
-    for (const ZRChunk& chunk : list) {
+    for (const ZRTaggedChunk& chunk : list) {
         if (chunk.tag == tag) {
             *bytes = chunk.data.data();
             *length = chunk.data.size();
@@ -65,8 +65,8 @@ bool ZRChunkListParse(ZRChunkList& list, const uint8_t* bytes, size_t size)
     if (size < kHeaderSize || !std::equal(bytes, bytes + 4, "QDCT") || GetWord(bytes + 4) != size ||
         GetWord(bytes + 8) != ZRAdler32(bytes + kHeaderSize, size - kHeaderSize))
         return false;
-    std::unordered_map<uint32_t, ZRChunk*> seen;
-    for (ZRChunk& chunk : list)
+    std::unordered_map<uint32_t, ZRTaggedChunk*> seen;
+    for (ZRTaggedChunk& chunk : list)
         seen.emplace(chunk.tag, &chunk);
     const uint8_t* at = bytes + kHeaderSize;
     size_t remaining = size - kHeaderSize;
@@ -78,9 +78,9 @@ bool ZRChunkListParse(ZRChunkList& list, const uint8_t* bytes, size_t size)
         if (length > remaining - kChunkHeaderSize)
             return false;
         const uint8_t* data = at + kChunkHeaderSize;
-        ZRChunk*& chunk = seen[tag];
+        ZRTaggedChunk*& chunk = seen[tag];
         if (chunk == nullptr)
-            chunk = &*list.insert_after(list.before_begin(), ZRChunk{tag, {}});
+            chunk = &*list.insert_after(list.before_begin(), ZRTaggedChunk{tag, {}});
         chunk->data.assign(data, data + length);
         const size_t span = kChunkHeaderSize + Padded(length);
         if (span > remaining)
@@ -94,7 +94,7 @@ bool ZRChunkListParse(ZRChunkList& list, const uint8_t* bytes, size_t size)
 bool ZRChunkListSerialize(const ZRChunkList& list, std::vector<uint8_t>* out)
 {
     size_t total = kHeaderSize;
-    for (const ZRChunk& chunk : list) {
+    for (const ZRTaggedChunk& chunk : list) {
         if (chunk.data.size() > UINT32_MAX)
             return false;
         total += kChunkHeaderSize + Padded(chunk.data.size());
@@ -105,7 +105,7 @@ bool ZRChunkListSerialize(const ZRChunkList& list, std::vector<uint8_t>* out)
     std::copy_n("QDCT", 4, bytes.begin());
     PutWord(&bytes[4], uint32_t(total));
     size_t at = kHeaderSize;
-    for (const ZRChunk& chunk : list) {
+    for (const ZRTaggedChunk& chunk : list) {
         PutWord(&bytes[at], chunk.tag);
         PutWord(&bytes[at + 4], uint32_t(chunk.data.size()));
         std::copy(chunk.data.begin(), chunk.data.end(), bytes.begin() + long(at + kChunkHeaderSize));

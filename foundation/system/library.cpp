@@ -191,6 +191,14 @@ bool ZRSLibraryCreateWithAddress(const void* address, ZRSLibraryRef* out)
     return CreateWithHandle(handle, out);
 }
 
+bool ZRSLibraryCreateForProgram(ZRSLibraryRef* out)
+{
+    void* handle = dlopen(nullptr, RTLD_NOW);
+    if (handle == nullptr)
+        return false;
+    return CreateWithHandle(handle, out);
+}
+
 bool ZRSLibraryCopyNativePath(ZRSLibraryRef library, ZRStringRef* out)
 {
     ZRSNativePath native;

@@ -74,7 +74,7 @@ void DivideThread(std::string_view text, std::string_view* before, std::string_v
 ZRSLibraryRef ProgramLibrary()
 {
     if (programLibrary == nullptr)
-        ZRSLibraryCreateWithAddress(reinterpret_cast<const void*>(&ZRScriptGetProgramLibrary), &programLibrary);
+        ZRSLibraryCreateForProgram(&programLibrary);
     return programLibrary;
 }
 

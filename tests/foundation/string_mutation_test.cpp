@@ -626,8 +626,9 @@ TEST(StringSplit, DelimitersBeforeMarksSplitAsItemsDo)
         ASSERT_TRUE(ZRStringSplit(text.Get(), kZRCommaString, equals.Get(), options, keyed.Out()));
         ZRValueRef value = nullptr;
         EXPECT_EQ(ZRArrayFetchValue(keyed.Get(), true, ZRNAME("k"), &value), exact);
-        if (exact)
+        if (exact) {
             EXPECT_EQ(UnitsOf(static_cast<ZRStringRef>(value)), u"\u0301v");
+        }
         ASSERT_TRUE(ZRArrayFetchValue(keyed.Get(), true, ZRNAME("x"), &value));
         EXPECT_EQ(UnitsOf(static_cast<ZRStringRef>(value)), u"y");
     }

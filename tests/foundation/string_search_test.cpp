@@ -527,13 +527,15 @@ TEST(StringSearch, MatchesCoverWholeCharactersUnlessExact)
         ZRAutoRef<ZRStringRef> text = UnicodeString(c.text), needle = CharsString(c.needle);
         ZRRange match{1234, 1234};
         EXPECT_EQ(ZRStringFind(text.Get(), kAll, needle.Get(), c.options, &match), c.first >= 0);
-        if (c.first >= 0)
+        if (c.first >= 0) {
             EXPECT_EQ(match.offset, uint32_t(c.first));
+        }
         uint32_t last = 1234;
         EXPECT_EQ(ZRStringLastIndexOf(text.Get(), needle.Get(), uint32_t(c.text.size()), c.options, &last),
                   c.last >= 0);
-        if (c.last >= 0)
+        if (c.last >= 0) {
             EXPECT_EQ(last, uint32_t(c.last));
+        }
         EXPECT_EQ(ZRStringContains(text.Get(), needle.Get(), c.options), c.first >= 0);
         std::vector<std::u16string> parts{u""};
         for (char16_t unit : c.replaced) {

@@ -21,6 +21,9 @@ bool ZRSLibraryCreateWithPath(ZRStringRef path, ZRSLibraryRef* out);
 // Wraps the loaded module that contains address: the running program for an address in it.
 // False with no error pending when the address lies in no module.
 bool ZRSLibraryCreateWithAddress(const void* address, ZRSLibraryRef* out);
+// Wraps the running program: its symbol lookups reach what the program and the libraries it
+// started with export, wherever the caller's own code was linked.
+bool ZRSLibraryCreateForProgram(ZRSLibraryRef* out);
 // The module's file path; the native and portable forms are the same on this system.
 bool ZRSLibraryCopyNativePath(ZRSLibraryRef library, ZRStringRef* out);
 bool ZRSLibraryCopyPath(ZRSLibraryRef library, ZRStringRef* out);

@@ -237,8 +237,9 @@ TEST_F(TextBodies, ReplaceTextKeepsNativeTextNative)
         SCOPED_TRACE(testing::Message() << "case " << (&c - kCases));
         ZRExecContext ctxt;
         ZRAutoRef<ZRStringRef> text = Utf16(c.text), with = Utf16(c.with), out;
-        if (!c.wide)
+        if (!c.wide) {
             ASSERT_TRUE(ZRStringNativeCopy(Utf16(c.text).Get(), text.Out()));
+        }
         ZRStringsEvalReplaceText(ctxt, text.Get(), Utf16(c.pattern).Get(), with.Get(), out.Out());
         ASSERT_FALSE(ctxt.HasError());
         EXPECT_EQ(ZRStringIsNative(text.Get()), !c.wide);

@@ -380,8 +380,9 @@ TEST_F(CardReferences, WalksGoOnOverWhatTheirControlsChange)
         else
             group->SetDisabledProperty(context, 0, true);
         EXPECT_EQ(hearer->GetOpenCount(), closes ? 0u : 1u);
-        if (laterHandle.IsValid())
+        if (laterHandle.IsValid()) {
             EXPECT_EQ(later->GetOpenCount(), c.laterOpen);
+        }
         EXPECT_EQ(groupHandle.IsValid() ? int(group->GetOpenCount()) : -1, c.groupOpen);
         EXPECT_EQ(card->GetOpenCount(), closes ? 0u : 1u);
         while (card->GetOpenCount() > 0)

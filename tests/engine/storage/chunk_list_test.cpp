@@ -48,7 +48,7 @@ std::string Data(const ZRChunkList& list, uint32_t tag)
 std::vector<uint32_t> Tags(const ZRChunkList& list)
 {
     std::vector<uint32_t> tags;
-    for (const ZRChunk& chunk : list)
+    for (const ZRTaggedChunk& chunk : list)
         tags.push_back(chunk.tag);
     return tags;
 }

@@ -11,6 +11,12 @@
 #include "foundation/system_library.h"
 #include "system_test_support.h"
 
+// A function of the test program itself, in its dynamic symbol table (test programs export theirs).
+extern "C" [[gnu::noinline, gnu::used]] int ZRTestProgramFunction()
+{
+    return 1;
+}
+
 namespace {
 
 using namespace system_test;
@@ -25,15 +31,17 @@ std::string OwnExecutable()
 TEST(SystemLibrary, ProgramResolvesItsOwnExports)
 {
     ZRAutoRef<ZRSLibraryRef> a, b;
-    ASSERT_TRUE(ZRSLibraryCreateWithAddress(reinterpret_cast<const void*>(&ZRSRandomReal), a.Out()));
-    ASSERT_TRUE(ZRSLibraryCreateWithAddress(reinterpret_cast<const void*>(&ZRSInitialize), b.Out()));
+    ASSERT_TRUE(ZRSLibraryCreateWithAddress(reinterpret_cast<const void*>(&ZRTestProgramFunction), a.Out()));
+    ASSERT_TRUE(ZRSLibraryCreateForProgram(b.Out()));
     EXPECT_NE(a.Get(), b.Get());
     EXPECT_TRUE(ZRValueIsEqualTo(a.Get(), b.Get()));
     EXPECT_EQ(ZRValueHash(a.Get()), ZRValueHash(b.Get()));
     EXPECT_EQ(ZRValueGetTypeInfo(a.Get()), kZRSLibraryTypeInfo);
 
-    void* found = ZRSLibraryLookupSymbol(a.Get(), Text("ZRSRandomReal").Get());
-    EXPECT_EQ(found, reinterpret_cast<void*>(&ZRSRandomReal));
+    EXPECT_EQ(ZRSLibraryLookupSymbol(a.Get(), Text("ZRTestProgramFunction").Get()),
+              reinterpret_cast<void*>(&ZRTestProgramFunction));
+    // The program's lookups also reach the foundation, whether it was linked in or loaded with it.
+    EXPECT_EQ(ZRSLibraryLookupSymbol(b.Get(), Text("ZRSRandomReal").Get()), reinterpret_cast<void*>(&ZRSRandomReal));
     EXPECT_EQ(ZRSLibraryLookupSymbol(a.Get(), Text("ZRSNoSuchFunction").Get()), nullptr);
     EXPECT_FALSE(ZRErrorIsPending());
 

@@ -8,14 +8,14 @@
 #include <forward_list>
 #include <vector>
 
-struct ZRChunk {
+struct ZRTaggedChunk {
     uint32_t tag;  // four characters read as a big-endian number
     std::vector<uint8_t> data;
 };
 
 // Tags are unique in a list; a new tag goes to the front, so the list holds tags in the reverse
 // order of their first setting.
-using ZRChunkList = std::forward_list<ZRChunk>;
+using ZRChunkList = std::forward_list<ZRTaggedChunk>;
 
 // The tag of four characters, as the container stores it.
 constexpr uint32_t ZRChunkTag(const char (&name)[5])
