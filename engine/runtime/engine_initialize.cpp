@@ -102,9 +102,9 @@ bool BeginsWithDash(ZRStringRef text)
     return ZRStringGetLength(text) > 0 && ZRStringGetCharAtIndex(text, 0) == '-';
 }
 
-// The engine's file, the program holding this code (also when the test builds link the engine as
-// a shared library), and its folder (the path before the last '/'; the system gives the path
-// without "." or ".." parts).
+// The engine's file, which is the running program's also where the engine is a shared library,
+// and its folder (the path before the last '/'; the system gives the path without "." or ".."
+// parts).
 bool SetEnginePath()
 {
     ZRAutoRef<ZRSLibraryRef> library;
