@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "exec/debugger.h"
@@ -111,6 +113,49 @@ void ZRWriteHeadlessScriptError(ZRObject* object, const char* kind, uint16_t lin
     ZRMemoryDeallocate(bytes);
     ZRErrorReset();  // nowhere to report a failure to report
     ZRunhandlederror = true;
+}
+
+namespace {
+
+// The first "code,line,column[,hint]" row of an error text with a line, as line and column.
+bool FirstErrorPosition(ZRValueRef errors, uint16_t* line, uint16_t* column)
+{
+    void* bytes = nullptr;
+    size_t count = 0;
+    if (errors == nullptr || ZRValueGetTypeCode(errors) != kZRValueTypeCodeString)
+        return false;
+    if (!ZRStringConvertToBytes(static_cast<ZRStringRef>(errors), kZRStringEncodingUTF8, false, &bytes, &count)) {
+        ZRErrorReset();
+        return false;
+    }
+    std::string_view rows(static_cast<const char*>(bytes), count);
+    bool found = false;
+    while (!rows.empty() && !found) {
+        const size_t end = std::min(rows.find('\n'), rows.size());
+        unsigned code = 0, rowLine = 0, rowColumn = 0;
+        const std::string row(rows.substr(0, end));
+        if (std::sscanf(row.c_str(), "%u,%u,%u", &code, &rowLine, &rowColumn) == 3 && rowLine != 0) {
+            *line = uint16_t(rowLine);
+            *column = uint16_t(rowColumn);
+            found = true;
+        }
+        rows.remove_prefix(std::min(end + 1, rows.size()));
+    }
+    ZRMemoryDeallocate(bytes);
+    return found;
+}
+
+}  // namespace
+
+void ZRWriteUnshownScriptError(ZRObject* object, ZRValueRef execErrors, ZRValueRef parseErrors)
+{
+    uint16_t line = 0, column = 0;
+    if (FirstErrorPosition(execErrors, &line, &column))
+        ZRWriteHeadlessScriptError(object, "execution", line, column);
+    else if (FirstErrorPosition(parseErrors, &line, &column))
+        ZRWriteHeadlessScriptError(object, "parsing", line, column);
+    else
+        ZRWriteHeadlessScriptError(object, "execution", 0, 0);
 }
 
 namespace {

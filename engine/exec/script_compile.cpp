@@ -352,6 +352,15 @@ void ZRObject::Timer(ZRNameRef message, const ZRMessageParameters* parameters)
     }
     ZRExecStatus status = SendMessage(message, values, true, true, false);
     ZRParameterListDelete(values);
+    if (isReport && !ZRnoui && (status == kZRExecStatusNotHandled || status == kZRExecStatusPass ||
+                     status == kZRExecStatusPassToTop || status == kZRExecStatusNoHandler)) {
+        // Nobody showed the report: it is written where a run without a screen writes it, so
+        // that what failed is seen.
+        ZRValueRef execErrors = parameters != nullptr && parameters->GetCount() > 0 ? parameters->GetValue(0) : nullptr;
+        ZRValueRef parseErrors = parameters != nullptr && parameters->GetCount() > 1 ? parameters->GetValue(1) : nullptr;
+        ZRWriteUnshownScriptError(this, execErrors, parseErrors);
+        return;
+    }
     if (status == kZRExecStatusNotHandled && !ZRmessagepassed) {
         ZRScriptHandler* own = FindHandler(kZRScriptHandlerTypeCommand, message);
         if (own == nullptr || !own->IsPrivate()) {

@@ -5,6 +5,7 @@
 // pending messages, the depth count and the deletion pools are shared.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "foundation/error.h"
 #include "objects/deletion_pool.h"
@@ -58,6 +59,7 @@ bool ZRUIContext::Wait(double seconds, bool dispatch, bool anyEvent)
         double next = deadline;
         const bool moving = HasMoves();
         bool handled = HandlePendingMessages(&now, &next, dispatch);
+        handled = std::exchange(m_eventTaken, false) || handled;
         // The last move ending has announced its end, which counts as an event.
         handled = handled || (moving && !HasMoves());
         if (!handled && dispatch)

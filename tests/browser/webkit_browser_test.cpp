@@ -130,7 +130,7 @@ protected:
     {
         std::string why;
         if (XvfbDisplay(&why).empty())
-            GTEST_SKIP() << why;
+            XVFB_SKIP_OR_FAIL(why);
         m_display = XOpenDisplay(nullptr);
         if (m_display == nullptr)
             GTEST_SKIP() << "the X display does not open";

@@ -14,7 +14,8 @@
 # copied as NAME.so from beside the bare program into the folder the program runs in).
 # The packed program's own path reads as "<program>" in both outputs, since it differs per run.
 # A case folder holding a file named "display" runs on a display instead of headless: an Xvfb of
-# its own, without "-ui" (the case passes with a note where Xvfb is not installed).
+# its own, without "-ui" (the case passes with a note where Xvfb is not installed, except under CI,
+# the CI variable set, where it fails). The tests' own X tools (x_window_request) are on the PATH.
 set -uo pipefail
 program=$(realpath "$1")
 pack=$(realpath "$2")
@@ -60,6 +61,7 @@ fi
 interface=(-ui)
 if [[ -f $case_folder/display ]]; then
     if ! command -v Xvfb >/dev/null; then
+        [[ -n ${CI:-} ]] && fail "Xvfb is not installed"
         echo "ok $(basename "$case_folder") (not run: Xvfb is not installed)"
         exit 0
     fi

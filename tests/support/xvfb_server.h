@@ -1,8 +1,18 @@
 // A virtual X server for the tests that need a display: one Xvfb on a free display number,
 // started on first use and stopped when the test program ends, with $DISPLAY pointing at it.
-// Tests call XvfbDisplay() and skip with its message when it answers nothing.
+// Tests call XvfbDisplay() and, when it answers nothing, leave through XVFB_SKIP_OR_FAIL: a skip on
+// a developer's machine, a failure under CI (the CI variable set), where a machine without a display
+// server must not pass silently.
 #pragma once
+#include <cstdlib>
 #include <string>
+
+#define XVFB_SKIP_OR_FAIL(why)                                \
+    do {                                                      \
+        if (std::getenv("CI") != nullptr)                     \
+            GTEST_FAIL() << (why);                            \
+        GTEST_SKIP() << (why);                                \
+    } while (false)
 
 // The display name ("":N") of the running server, starting it when needed; empty when Xvfb is
 // not installed or would not start, with the reason in *why.

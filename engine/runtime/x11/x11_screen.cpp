@@ -1099,8 +1099,10 @@ void ZRX11Screen::TakeMessages()
     // A message may run a script that waits, whose pass comes back here and takes the messages
     // after it, in order, before the outer loop goes on.
     ZRHostMessage message;
-    while (ZRHostDisplayNextMessage(m_display, &message))
+    while (ZRHostDisplayNextMessage(m_display, &message)) {
         HandleMessage(message);
+        NoteEventTaken();
+    }
     if (std::exchange(m_focusMoved, false))
         CheckActivation();
     CheckPointerAfterGrab();

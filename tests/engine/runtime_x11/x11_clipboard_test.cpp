@@ -44,7 +44,7 @@ protected:
         std::string why;
         m_name = XvfbDisplay(&why);
         if (m_name.empty())
-            GTEST_SKIP() << why;
+            XVFB_SKIP_OR_FAIL(why);
         if (std::system("command -v xclip >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "xclip is not installed";
         m_harness = std::make_unique<ScriptHarness>();

@@ -22,7 +22,7 @@ protected:
         std::string why;
         m_name = XvfbDisplay(&why);
         if (m_name.empty())
-            GTEST_SKIP() << why;
+            XVFB_SKIP_OR_FAIL(why);
         StackTest::SetUp();
         m_started = true;
         ZREventQueueInitialize();

@@ -88,6 +88,9 @@ const char* ZRScriptHandlerTypeWord(ZRScriptHandlerType type);
 // Writes "<program>: Script <kind> error at line L, column C in <object's name>" and a line feed to
 // standard error: how an error nobody handled is reported when there is no user interface.
 void ZRWriteHeadlessScriptError(ZRObject* object, const char* kind, uint16_t line, uint16_t column);
+// The same line for an "errorDialog" report that nobody took, from the report's execution and parse
+// error texts: the first position that either names (execution errors first).
+void ZRWriteUnshownScriptError(ZRObject* object, ZRValueRef execErrors, ZRValueRef parseErrors);
 
 // How many times the recursion guard has stopped a run. An attempt whose errors are suppressed
 // compares it before and after, so as not to take running out of stack for a failure of its own.

@@ -421,6 +421,10 @@ public:
     void SetSimulatedInputTime(double time) { m_simulatedInputTime = time; }
 
 protected:
+    // A run-loop action that acted on a window-system event itself (a window closed, resized or
+    // exposed) says so: the wait counts it as an event, as one it dispatched.
+    void NoteEventTaken() { m_eventTaken = true; }
+
     // Made by a screen whose AbortKey may answer true, in its constructor.
     void SetHasAbortKey(bool has)
     {
@@ -441,6 +445,7 @@ private:
     ZRCursor* m_standardCursors[kStandardCursorCount] = {};
 
     bool m_hasAbortKey = false;
+    bool m_eventTaken = false;
     bool m_modalClosed = false;
     bool m_simulatedInput = false;
     double m_simulatedInputTime = -1;
