@@ -5,6 +5,9 @@
 // second one.
 #include "runtime/event_queue.h"
 
+#include <cmath>
+#include <limits>
+
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -34,6 +37,7 @@ struct Event {
     ZREventType type;
     ZRObjectHandle stack;
     uint32_t time = 0;
+    double arrival = 0;  // on the engine clock: when the input happened, as far as it is known
     uint32_t modifiers = 0;
     int32_t state = 0;  // mouse press: ZREventMouseState; key press: ZREventKeyState
     int32_t button = 0;
@@ -59,6 +63,8 @@ struct Event {
 
 Event* s_head = nullptr;
 Event* s_tail = nullptr;
+// When the input being posted happened (engine clock), as its poster knows it; NaN: now.
+double s_inputTime = std::numeric_limits<double>::quiet_NaN();
 
 // The click history.
 uint32_t s_clickCount = 0;
@@ -132,6 +138,7 @@ void RemoveNewest(Pick picks, Remove removes)
 bool Append(Event* event)
 {
     event->next = nullptr;
+    event->arrival = std::isnan(s_inputTime) ? ZRRunloopGetTime() : s_inputTime;
     (s_tail != nullptr ? s_tail->next : s_head) = event;
     s_tail = event;
     if (ZRscreen != nullptr)
@@ -549,6 +556,19 @@ bool ZREventQueuePostModuleMessage(ZREventModuleMessage* message)
     }
     event->moduleMessage = message;
     return Append(event);
+}
+
+void ZREventQueueSetInputTime(double seconds)
+{
+    s_inputTime = seconds;
+}
+
+bool ZREventQueuePeekArrival(double* seconds)
+{
+    if (s_head == nullptr)
+        return false;
+    *seconds = s_head->arrival;
+    return true;
 }
 
 bool ZREventQueueDispatch()

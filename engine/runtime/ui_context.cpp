@@ -395,12 +395,18 @@ void ZRUIContext::OpenWindow(ZRWindowRef window, bool)
 {
     if (ZRHeadlessWindow* own = FindHeadlessWindow(window))
         own->visible = true;
+    // A modal window or sheet disables the windows it stands in front of; any other window
+    // opening in front of them changes nothing behind it.
+    if (ZRstacks != nullptr)
+        ZRstacks->UpdateActiveWindows(window, false);
 }
 
 void ZRUIContext::CloseWindow(ZRWindowRef window)
 {
     if (ZRHeadlessWindow* own = FindHeadlessWindow(window))
         own->visible = false;
+    if (ZRstacks != nullptr)
+        ZRstacks->UpdateActiveWindows(window, true);
 }
 
 ZRGContextRef ZRUIContext::GetWindowSurface(ZRWindowRef window, bool* fresh)

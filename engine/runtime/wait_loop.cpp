@@ -58,7 +58,12 @@ bool ZRUIContext::Wait(double seconds, bool dispatch, bool anyEvent)
         RunRunloopActions();
         double next = deadline;
         const bool moving = HasMoves();
-        bool handled = HandlePendingMessages(&now, &next, dispatch);
+        // Input that happened before the first timed message was due goes first, whenever the
+        // wait comes to look at either.
+        double inputAt = 0, dueAt = 0;
+        const bool inputFirst = dispatch && ZREventQueuePeekArrival(&inputAt) && m_pending.PeekFirstDue(false, &dueAt) &&
+                                inputAt < dueAt;
+        bool handled = !inputFirst && HandlePendingMessages(&now, &next, dispatch);
         handled = std::exchange(m_eventTaken, false) || handled;
         // The last move ending has announced its end, which counts as an event.
         handled = handled || (moving && !HasMoves());

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -435,6 +436,9 @@ void ZRX11Screen::OpenWindow(ZRWindowRef window, bool activate)
         return;
     bool iconic = false;
     if (ZRStack* stack = StackOf(window)) {
+        entry->dialog = stack->GetMode() == kZRStackModeModal || stack->GetMode() == kZRStackModeSheet;
+        // A dialog takes the keys as it appears, with or without a window manager to give them.
+        entry->focusOnMap = activate && entry->dialog;
         // The stack draws its card in the window's device pixels.
         stack->SetScaleFactor(m_scale);
         ApplyStyle(*entry, stack);
@@ -447,10 +451,17 @@ void ZRX11Screen::OpenWindow(ZRWindowRef window, bool activate)
 void ZRX11Screen::CloseWindow(ZRWindowRef window)
 {
     ZRUIContext::CloseWindow(window);
-    if (Entry* entry = FindEntry(window); entry != nullptr && entry->xid != 0) {
-        if (m_grabbed == entry->xid)
-            UngrabPointer();
-        ZRHostWindowHide(m_display, entry->xid);
+    Entry* entry = FindEntry(window);
+    if (entry == nullptr || entry->xid == 0)
+        return;
+    if (m_grabbed == entry->xid)
+        UngrabPointer();
+    ZRHostWindowHide(m_display, entry->xid);
+    // A dialog going hands the activation on in the same step, so the keys go on to a window of
+    // the engine's rather than to wherever the server drops the focus.
+    if (std::exchange(entry->dialog, false)) {
+        if (ZRWindowRef next = NextWindowAfterDialog(StackOf(window)))
+            ActivateWindow(next);
     }
 }
 
@@ -1100,12 +1111,33 @@ void ZRX11Screen::TakeMessages()
     // after it, in order, before the outer loop goes on.
     ZRHostMessage message;
     while (ZRHostDisplayNextMessage(m_display, &message)) {
+        // Input carries the server's time of it, so that it can go before a timed message that
+        // fell due after it, however late the engine comes to take it.
+        ZREventQueueSetInputTime(message.time != 0 ? ServerTimeToEngineTime(message.time)
+                                                   : std::numeric_limits<double>::quiet_NaN());
         HandleMessage(message);
+        ZREventQueueSetInputTime(std::numeric_limits<double>::quiet_NaN());
         NoteEventTaken();
     }
     if (std::exchange(m_focusMoved, false))
         CheckActivation();
     CheckPointerAfterGrab();
+}
+
+double ZRX11Screen::ServerTimeToEngineTime(uint32_t serverTime)
+{
+    // The server counts milliseconds from a start of its own. An event is read no earlier than it
+    // happened, so the pairing that maps an event latest is the truest: a mapping that puts an
+    // event after the moment it was read is replaced by that reading.
+    const double now = ZRRunloopGetTime();
+    const double mapped = m_serverTimeBase + int32_t(serverTime - m_serverTimeMark) / 1000.0;
+    if (!m_serverTimeKnown || mapped > now) {
+        m_serverTimeKnown = true;
+        m_serverTimeMark = serverTime;
+        m_serverTimeBase = now;
+        return now;
+    }
+    return mapped;
 }
 
 double ZRX11Screen::GetNextCheckTime()
@@ -1161,6 +1193,8 @@ void ZRX11Screen::HandleMessage(const ZRHostMessage& message)
     }
     ZRWindowRef window = entry->window;
     ZRStack* stack = StackOf(window);
+    if (stack != nullptr && stack->GetState(kZRStackStateBlocked) && RefuseBlockedInput(message))
+        return;
     const ZRPoint point = ScreenToLogicalPoint(ZRPoint{Clamp16(message.x), Clamp16(message.y)});
     // The server tells where the pointer went: nothing is left to look for.
     if ((message.kind == ZRHostMessageKind::kEnter || message.kind == ZRHostMessageKind::kLeave) &&
@@ -1176,6 +1210,8 @@ void ZRX11Screen::HandleMessage(const ZRHostMessage& message)
         break;
     case ZRHostMessageKind::kShown:
         entry->mapped = true;
+        if (std::exchange(entry->focusOnMap, false))
+            SetInputFocus(window);
         if (stack != nullptr && stack->IsIconified())
             stack->Uniconify();
         break;
@@ -1268,6 +1304,85 @@ void ZRX11Screen::HandleMessage(const ZRHostMessage& message)
     case ZRHostMessageKind::kDisplaysChanged:
         break;
     }
+}
+
+bool ZRX11Screen::RefuseBlockedInput(const ZRHostMessage& message)
+{
+    switch (message.kind) {
+    case ZRHostMessageKind::kButtonDown:
+        // A press on a window behind a dialog brings the dialog forward, as nothing else happens.
+        if (ZRStack* dialog = FrontBlockingStack())
+            ActivateWindow(dialog->GetWindow());
+        return true;
+    case ZRHostMessageKind::kFocusIn:
+        // The focus may not rest behind the dialog; the dialog takes it, and the blocked stack
+        // hears nothing of it.
+        if (ZRStack* dialog = FrontBlockingStack())
+            ActivateWindow(dialog->GetWindow());
+        return true;
+    case ZRHostMessageKind::kButtonUp:
+    case ZRHostMessageKind::kKeyDown:
+    case ZRHostMessageKind::kKeyUp:
+    case ZRHostMessageKind::kMotion:
+    case ZRHostMessageKind::kEnter:
+    case ZRHostMessageKind::kCompose:
+    case ZRHostMessageKind::kDragEnter:
+    case ZRHostMessageKind::kDragMove:
+    case ZRHostMessageKind::kDragDrop:
+        if (message.kind == ZRHostMessageKind::kDragMove)
+            ZRHostDragAnswer(m_display, message.window, kZRDragActionNone);
+        else if (message.kind == ZRHostMessageKind::kDragDrop)
+            ZRHostDragFinish(m_display, message.window, kZRDragActionNone);
+        return true;
+    default:
+        // Drawing, geometry, leaving and losing the focus still reach a disabled window.
+        return false;
+    }
+}
+
+ZRStack* ZRX11Screen::FrontBlockingStack()
+{
+    if (ZRstacks == nullptr)
+        return nullptr;
+    for (uint32_t i = 0; i < ZRstacks->GetCount(); ++i) {
+        ZRStack* stack = ZRstacks->GetAt(i);
+        if (stack != nullptr && stack->GetWindow() != nullptr && stack->IsVisible(false) &&
+            !stack->GetState(kZRStackStateBlocked) &&
+            (stack->GetMode() == kZRStackModeModal || stack->GetMode() == kZRStackModeSheet))
+            return stack;
+    }
+    return nullptr;
+}
+
+void ZRX11Screen::ActivateWindow(ZRWindowRef window)
+{
+    Entry* entry = FindEntry(window);
+    if (entry == nullptr || entry->xid == 0)
+        return;
+    ZRHostWindowRaise(m_display, entry->xid);
+    SetInputFocus(window);
+    ZRHostDisplayFlush(m_display, false);
+}
+
+// The window to activate once a modal window or sheet closes: its owner when that is up, else the
+// first stack of the list that is, or hangs from, a visible modal window or the front stack.
+ZRWindowRef ZRX11Screen::NextWindowAfterDialog(ZRStack* closing)
+{
+    auto shown = [](ZRStack* stack) { return stack != nullptr && stack->IsVisible(false) && stack->GetWindow() != nullptr; };
+    if (ZRStack* owner = closing != nullptr ? closing->GetOwnerStack() : nullptr; shown(owner))
+        return owner->GetWindow();
+    if (ZRstacks == nullptr)
+        return nullptr;
+    for (uint32_t i = 0; i < ZRstacks->GetCount(); ++i) {
+        ZRStack* candidate = ZRstacks->GetAt(i);
+        if (candidate == nullptr || candidate == closing)
+            continue;
+        for (ZRStack* chain = candidate; chain != nullptr; chain = chain->GetOwnerStack()) {
+            if (shown(chain) && (chain->GetMode() == kZRStackModeModal || ZRtopstack.Refers(chain)))
+                return candidate->GetWindow();
+        }
+    }
+    return nullptr;
 }
 
 void ZRX11Screen::RefreshDisplays()

@@ -139,6 +139,9 @@ private:
         bool withAlpha = false;
         // Hidden by the engine while another program is active (a palette under hidePalettes).
         bool hiddenInactive = false;
+        // Opened as a modal window or a sheet: its closing activates the next window.
+        bool dialog = false;
+        bool focusOnMap = false;
     };
 
     Entry* FindEntry(ZRWindowRef window);
@@ -149,6 +152,14 @@ private:
     // Makes the entry's X window again, with alpha or without, keeping what the old one showed.
     void RemakeWindow(Entry& entry, bool withAlpha);
     void HandleMessage(const ZRHostMessage& message);
+    // The engine-clock time of a server timestamp.
+    double ServerTimeToEngineTime(uint32_t serverTime);
+    // Input for a window behind a modal window or sheet: true when it is refused.
+    bool RefuseBlockedInput(const ZRHostMessage& message);
+    // The frontmost modal window or sheet that nothing blocks, or null.
+    ZRStack* FrontBlockingStack();
+    void ActivateWindow(ZRWindowRef window);
+    ZRWindowRef NextWindowAfterDialog(ZRStack* closing);
     void HandleConfigure(Entry& entry, const ZRHostMessage& message);
     // The displays listed again; when they changed, the default stack's card hears "desktopChanged".
     void RefreshDisplays();
@@ -179,6 +190,10 @@ private:
     uint32_t m_grabbed = 0;
     // The window another program's grab took the pointer from (0: none), and when to look again.
     uint32_t m_grabbedAway = 0;
+    // A server timestamp and the engine-clock time it maps to (ServerTimeToEngineTime).
+    bool m_serverTimeKnown = false;
+    uint32_t m_serverTimeMark = 0;
+    double m_serverTimeBase = 0;
     double m_nextPointerCheck = 0;
     int32_t m_beepPitch = 440;
     int32_t m_beepDuration = 100;

@@ -71,6 +71,11 @@ bool ZREventQueuePostImeCompose(ZRObject* stack, bool enabled, uint32_t caretOff
 // cannot be queued; the message is released then.
 bool ZREventQueuePostModuleMessage(ZREventModuleMessage* message);
 
+// The engine-clock time at which the input posted from now on happened (NaN: when it is posted),
+// for a poster that reads input some time after it happened.
+void ZREventQueueSetInputTime(double seconds);
+// When the first waiting event happened (engine clock); false when the queue is empty.
+bool ZREventQueuePeekArrival(double* seconds);
 // Takes the first event, acts on it and frees it; false when the queue is empty.
 bool ZREventQueueDispatch();
 // Drops every window or input event of the stack, and of stacks that no longer exist; module
