@@ -2,11 +2,11 @@
 """Runs the five reference programs in the engine's script language beside their Tcl and Python
 versions and prints one table of best-of-five wall times and the ratio engine / min(Tcl, Python).
 
-Run by hand from the source tree after a Release build (tools/setup.sh installs tclsh):
+Run by hand from the source tree after the run command's Release build (tools/setup.sh installs
+tclsh):
 
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DWEXMORAL_SANITIZE=OFF
-    cmake --build build --target wexmoral-bare wexmoral-pack
-    python3 bench/compare_scripts.py [--build build] [--reference /work/shared/perf] [--runs 5]
+    bash tools/run.sh
+    python3 bench/compare_scripts.py [--build build-run] [--reference /work/shared/perf] [--runs 5]
 
 Every output is checked before any time counts: a wrong answer stops the run.
 """
@@ -56,7 +56,7 @@ def pack(build, script, folder):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser()
-    parser.add_argument("--build", default=os.path.join(here, "..", "build"))
+    parser.add_argument("--build", default=os.path.join(here, "..", "build-run"))
     parser.add_argument("--reference", default="/work/shared/perf")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--python", default="python3", help="the Python to compare with (default: python3 on PATH)")

@@ -38,5 +38,22 @@ fi
 
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt run (the other command started beside this one, an unattended upgrade) may hold the
+# package locks; both steps wait up to lock_wait seconds for them rather than fail. apt-get install
+# waits for dpkg's lock itself; apt-get update does not wait for the lock of the package lists, so
+# it is tried again while that lock is what stops it.
+lock_wait=600
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+for ((waited = 0; ; waited += 5)); do
+    if apt-get update -qq 2>"$log"; then
+        break
+    fi
+    if ((waited >= lock_wait)) || ! grep -q "Could not get lock" "$log"; then
+        cat "$log" >&2
+        exit 1
+    fi
+    sleep 5
+done
+cat "$log" >&2
+apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout="$lock_wait" "${missing[@]}"

@@ -558,7 +558,9 @@ void GetFlaggedRanges(Context context, Target target, ZRStringRef& out)
                 const uint32_t first = characters + 1;
                 characters += CharactersIn(whole.Get(), from, to);
                 counted = to;
-                text += (text.empty() ? "" : "\n") + std::to_string(first) + "," + std::to_string(characters);
+                if (!text.empty())
+                    text += '\n';
+                text += std::to_string(first) + "," + std::to_string(characters);
             }
             open = close = -1;
         };

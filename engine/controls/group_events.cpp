@@ -5,6 +5,7 @@
 // the release. A move over the group's empty area is not the group's: the card, or a control
 // below, has it. Members are held by weak handles and looked at again after every call, since any
 // handler may delete them, or the group.
+#include <utility>
 #include <vector>
 
 #include "controls/button.h"
@@ -437,8 +438,7 @@ bool ZRGroup::RouteMouseMove(int16_t x, int16_t y)
         return false;
     if (m_mouseControl == hit)
         return true;
-    const ZRObjectHandle old = m_mouseControl;
-    m_mouseControl = hit;
+    const ZRObjectHandle old = std::exchange(m_mouseControl, hit);
     if (ZRControl* leaving = AsControl(old))
         leaving->MouseLeave();
     if (hit.IsValid() && found->GetType() != kZRObjectTypeGroup) {

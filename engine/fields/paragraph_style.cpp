@@ -36,8 +36,11 @@ uint8_t Clamp8(int32_t value)
 bool JoinStops(const std::vector<uint16_t>& stops, ZRAutoRef<ZRStringRef>& out)
 {
     std::string text;
-    for (size_t i = 0; i < stops.size(); ++i)
-        text += (i > 0 ? "," : "") + std::to_string(stops[i]);
+    for (size_t i = 0; i < stops.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        text += std::to_string(stops[i]);
+    }
     return ZRStringCreateWithNativeChars(text.data(), uint32_t(text.size()), out.Out());
 }
 
@@ -46,7 +49,9 @@ bool JoinAlignments(const std::vector<uint32_t>& alignments, ZRAutoRef<ZRStringR
     std::string text;
     for (size_t i = 0; i < alignments.size(); ++i) {
         const char* name = ZRTabAlignName(alignments[i]);
-        text += (i > 0 ? "," : "") + std::string(name != nullptr ? name : "left");
+        if (i > 0)
+            text += ',';
+        text += name != nullptr ? name : "left";
     }
     return ZRStringCreateWithNativeChars(text.data(), uint32_t(text.size()), out.Out());
 }

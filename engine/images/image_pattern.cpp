@@ -67,7 +67,7 @@ bool RenderTransformed(ZRGImageRef frame, ZRGAffineTransform transform, ZRGImage
 
 bool ZRPatternCreate(const ZRGRaster& raster, float scale, ZRGImageFilter filter, ZRPattern** outPattern)
 {
-    ZRPattern* pattern;
+    ZRPattern* pattern = nullptr;
     if (!MakePattern(ZRGAffineTransformMakeScale(scale, scale), filter, &pattern))
         return false;
     if (!ZRGImageCreateWithRasterMutableCopy(&raster, &pattern->image)) {

@@ -271,9 +271,13 @@ bool ConvertOut(ZRCameraValueType type, const void* value, ZRValueRef* out)
             return false;
         const uint32_t set = *static_cast<const uint32_t*>(value);
         std::string text;
-        for (uint32_t member = 0; member < count; member++)
-            if ((set & (1u << member)) != 0)
-                text += (text.empty() ? "" : ",") + std::string(members[member]);
+        for (uint32_t member = 0; member < count; member++) {
+            if ((set & (1u << member)) == 0)
+                continue;
+            if (!text.empty())
+                text += ',';
+            text += members[member];
+        }
         return MakeText(text, out);
     }
     }

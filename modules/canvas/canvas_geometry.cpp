@@ -40,11 +40,12 @@ bool ReplaceTransform(ZRCanvasTransformRef* inout, ZRGAffineTransform value)
     return true;
 }
 
+// Zero until Decompose fills them: GCC cannot tell that the error path it returns through is false.
 struct Parts {
-    float scaleX, scaleY;
-    float rotation;  // degrees
-    float skewX, skewY;
-    float translateX, translateY;
+    float scaleX = 0, scaleY = 0;
+    float rotation = 0;  // degrees
+    float skewX = 0, skewY = 0;
+    float translateX = 0, translateY = 0;
 };
 
 bool Decompose(ZRGAffineTransform m, Parts* out)

@@ -39,7 +39,9 @@ fail() {
 [[ -f $case_folder/main.script ]] || fail "no main.script"
 [[ -f $case_folder/expected.out ]] || fail "no expected.out"
 
-arguments=(--engine "$program" --output "$work/installer" --stack "$case_folder/main.script")
+# The case's program keeps the bare program's debug sections, which the packing tool leaves out
+# by default: a sanitizer's report of a failing case then gives file and line for every frame.
+arguments=(--engine "$program" --output "$work/installer" --keep-debug --stack "$case_folder/main.script")
 while IFS= read -r -d '' stack; do
     arguments+=(--stack "$stack")
 done < <(find "$case_folder" -maxdepth 1 -name '*.script' ! -name main.script -print0 | sort -z)

@@ -171,17 +171,63 @@ def check(tool, folder):
            "--stored is not taken as given")
 
     # Failures: exit 1 and one line on standard error.
-    for arguments in ([], ["--engine", tool, "--output", path("x")],
-                      ["--engine", tool, "--output", path("x"), "--stack", path("missing")],
+    for arguments in (["--engine", tool, "--output", path("x"), "--stack", path("missing")],
                       ["--engine", path("missing"), "--output", path("x"), "--stack", path("main.wexm")],
-                      ["--engine", tool, "--output", path("x"), "--bare", "--section", "x=" + path("sixteen")],
                       # A header holds 31 bits of kind; 2^31 would be written as kind 0, the epilogue.
-                      ["--engine", tool, "--output", path("x"), "--bare", "--section", "0x80000000=" + path("sixteen")],
-                      ["--engine", tool, "--output", path("x"), "--stored", path("x"), "--size-word", "-1"],
-                      ["--bogus"]):
+                      ["--engine", tool, "--output", path("x"), "--bare", "--section", "0x80000000=" + path("sixteen")]):
         result = subprocess.run([tool] + arguments, capture_output=True, text=True)
         expect(result.returncode == 1, "%s exits %d" % (arguments, result.returncode))
         expect(result.stderr.count("\n") == 1, "%s writes %r" % (arguments, result.stderr))
+
+    # The usage: asked for, on standard output with exit 0, the rest of the line unread; after a
+    # command line the tool cannot take, on standard error with exit 2 (below what is wrong, when
+    # the usage does not say it), and nothing written.
+    for arguments in (["--help"], ["-h"], ["--engine", tool, "--help", "--bogus"]):
+        result = subprocess.run([tool] + arguments, capture_output=True, text=True)
+        expect(result.returncode == 0 and result.stdout.startswith("usage: wexmoral-pack ") and "--keep-debug"
+               in result.stdout and result.stderr == "", "%s: exit %d, %r, %r" % (arguments, result.returncode,
+                                                                                   result.stdout, result.stderr))
+    for arguments, complaint in (([], None),
+                                 (["--engine", tool, "--output", path("x")], None),
+                                 (["--engine", tool, "--output", path("x"), "--stack"], "missing value after --stack"),
+                                 (["--engine", tool, "--output", path("x"), "--stack", path("main.wexm"), "--bogus"],
+                                  "unknown option --bogus"),
+                                 (["--engine", tool, "--output", path("x"), "--stack", path("main.wexm"), "-x"],
+                                  "unknown option -x"),
+                                 (["--engine", tool, "--output", path("x"), "--bare", "--section",
+                                   "x=" + path("sixteen")], "--section needs KIND=FILE"),
+                                 (["--engine", tool, "--output", path("x"), "--stored", path("sixteen"), "--size-word",
+                                   "-1"], "--size-word needs a number")):
+        result = subprocess.run([tool] + arguments, capture_output=True, text=True)
+        first, _, rest = result.stderr.partition("\n")
+        usage = rest if complaint else result.stderr
+        expect(result.returncode == 2, "%s exits %d" % (arguments, result.returncode))
+        expect(result.stdout == "" and usage.startswith("usage: wexmoral-pack ") and
+               (complaint is None or first.startswith("wexmoral-pack: " + complaint)),
+               "%s writes %r" % (arguments, result.stderr))
+        expect(not os.path.exists(path("x")), "%s wrote an output" % arguments)
+
+    # The program written leaves out the engine's debug sections, and keeps its symbol table, unless
+    # asked to keep them. The engine gets a debug section of its own, so that the check does not hang
+    # on the build's options.
+    with open(path("debug.bin"), "wb") as f:
+        f.write(b"debug" * 1000)
+    debug_engine = path("engine-with-debug")
+    subprocess.run(["objcopy", "--add-section", ".debug_pack_check=" + path("debug.bin"), "--", tool, debug_engine],
+                   check=True)
+    debug_sections = {name for name in sections_of(debug_engine) if name.startswith((".debug", ".zdebug"))}
+    expect(".debug_pack_check" in debug_sections, "objcopy did not add the debug section")
+    for extra, kept in (([], set()), (["--keep-debug"], debug_sections)):
+        result = subprocess.run([tool, "--engine", debug_engine, "--output", path("x"), "--stack", path("main.wexm")]
+                                + extra, capture_output=True, text=True)
+        expect(result.returncode == 0, "pack %s: exit %d, %s" % (extra, result.returncode, result.stderr))
+        found = sections_of(path("x"))
+        written = {name for name in found if name.startswith((".debug", ".zdebug"))}
+        expect(written == kept, "pack %s writes the debug sections %s" % (extra, sorted(written)))
+        expect(".symtab" in found and ".project" in found, "pack %s leaves out .symtab or .project" % extra)
+        os.unlink(path("x"))
+    for name in (debug_engine, path("debug.bin")):
+        os.unlink(name)
 
     # Two stacks of one name (caselessly, binary or script-only): the program would keep only the
     # first, so the run is refused, naming the stack and both files, and writes nothing.

@@ -3,13 +3,14 @@
 // epilogue), stored in the copy's ".project" section, or in the side file "<output>.dat" with
 // only the size word (top bit set) in the section. A ZIP archive, when given, goes into the
 // ".payload" section after its 32-bit length. Sections are added with objcopy as sections that
-// are not loaded. Exit 0, or 1 with one line on standard error. Two stacks of one name, or a
-// payload that is no ZIP archive, are refused: the program would lose the one or fail on the other.
+// are not loaded, and the copy leaves out the program's debug sections unless --keep-debug is
+// given: they are most of a program built with them, and no one who runs a project reads them.
+// Exit 0; 1 with one line on standard error when packing fails; 2 with the usage there for a
+// command line the tool cannot take (--help prints the usage to standard output and exits 0). Two
+// stacks of one name, or a payload that is no ZIP archive, are refused: the program would lose the
+// one or fail on the other.
 // The start-up script file is read as script-only stack files are (UTF-8 with or without a mark,
 // else native) and stored in native characters; one it cannot hold is refused, not turned to '?'.
-//
-//   wexmoral-pack --engine PROGRAM --output FILE --stack MAIN [--stack AUX]...
-//                 [--startup-script FILE] [--payload ZIP] [--data-file]
 //
 // Damaged or unusual projects, for testing the start-up: --section KIND=FILE adds a section of
 // any kind holding the file's bytes, and --digest a digest section, both where they stand among
@@ -86,12 +87,40 @@ struct Options {
     std::optional<std::string> startupScript;
     std::optional<std::string> payload;
     bool dataFile = false;
+    bool keepDebug = false;
+    bool help = false;
 };
+
+constexpr char kUsage[] =
+    "usage: wexmoral-pack --engine PROGRAM --output FILE --stack MAIN [--stack AUX]...\n"
+    "                     [--startup-script FILE] [--payload ZIP] [--data-file] [--keep-debug]\n"
+    "\n"
+    "Writes FILE, a copy of the bare engine PROGRAM that runs the project packed into it.\n"
+    "  --engine PROGRAM       the bare program to copy (engine/wexmoral-bare in a build folder)\n"
+    "  --output FILE          the program to write\n"
+    "  --stack FILE           a stack file, binary or script-only; the first is the main stack\n"
+    "  --startup-script FILE  a script run as the project loads, before \"startUp\"\n"
+    "  --payload ZIP          a ZIP archive the installer commands read from inside the program\n"
+    "  --data-file            the project goes in FILE.dat beside the program instead\n"
+    "  --keep-debug           keep the debug sections of PROGRAM (left out otherwise)\n"
+    "  -h, --help             print this text\n"
+    "Damaged projects, for testing the start-up: --section KIND=FILE, --digest, --bare (no\n"
+    "prologue, digest or epilogue), --stored FILE (the stored capsule as given), --size-word N.\n";
 
 int Fail(const std::string& message)
 {
     std::fprintf(stderr, "wexmoral-pack: %s\n", message.c_str());
     return 1;
+}
+
+// A command line the tool cannot take: what is wrong with it (when there is more to say than the
+// usage), then the usage.
+int FailUsage(const std::string& message)
+{
+    if (!message.empty())
+        std::fprintf(stderr, "wexmoral-pack: %s\n", message.c_str());
+    std::fputs(kUsage, stderr);
+    return 2;
 }
 
 // False when the file cannot be opened or read to its end (a folder opens, then fails to read).
@@ -267,53 +296,70 @@ std::optional<uint32_t> ParseNumber(const std::string& text)
     return uint32_t(value);
 }
 
-std::optional<std::string> ParseOptions(int argc, char** argv, Options* options)
+// False with *error set (empty when the usage says it all) for a command line the tool cannot
+// take. --help ends the reading: the rest of the line does not matter then.
+bool ParseOptions(int argc, char** argv, Options* options, std::string* error)
 {
     for (int i = 1; i < argc; ++i) {
-        std::string option = argv[i];
-        if (option == "--data-file" || option == "--bare" || option == "--digest") {
-            if (option == "--data-file")
-                options->dataFile = true;
-            else if (option == "--bare")
-                options->bare = true;
-            else
-                options->items.push_back({Item::kDigest, {}});
-            continue;
+        const std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            options->help = true;
+            return true;
         }
-        if (i + 1 >= argc)
-            return "missing value after " + option;
-        std::string value = argv[++i];
-        if (option == "--engine")
-            options->engine = value;
-        else if (option == "--output")
-            options->output = value;
-        else if (option == "--stack") {
-            options->items.push_back({Item::kStack, value});
-            options->hasStack = true;
-        } else if (option == "--section") {
-            size_t equals = value.find('=');
-            std::optional<uint32_t> kind = ParseNumber(value.substr(0, equals));
-            if (equals == std::string::npos || !kind)
-                return "--section needs KIND=FILE, not " + value;
-            options->items.push_back({Item::kSection, value.substr(equals + 1), *kind});
-        } else if (option == "--stored")
-            options->stored = value;
-        else if (option == "--size-word") {
-            if (!(options->sizeWord = ParseNumber(value)))
-                return "--size-word needs a number, not " + value;
+        if (option == "--data-file")
+            options->dataFile = true;
+        else if (option == "--keep-debug")
+            options->keepDebug = true;
+        else if (option == "--bare")
+            options->bare = true;
+        else if (option == "--digest")
+            options->items.push_back({Item::kDigest, {}});
+        else if (option == "--engine" || option == "--output" || option == "--stack" || option == "--section" ||
+                 option == "--stored" || option == "--size-word" || option == "--startup-script" ||
+                 option == "--payload") {
+            if (i + 1 >= argc) {
+                *error = "missing value after " + option;
+                return false;
+            }
+            const std::string value = argv[++i];
+            if (option == "--engine") {
+                options->engine = value;
+            } else if (option == "--output") {
+                options->output = value;
+            } else if (option == "--stack") {
+                options->items.push_back({Item::kStack, value});
+                options->hasStack = true;
+            } else if (option == "--section") {
+                size_t equals = value.find('=');
+                std::optional<uint32_t> kind = ParseNumber(value.substr(0, equals));
+                if (equals == std::string::npos || !kind) {
+                    *error = "--section needs KIND=FILE, not " + value;
+                    return false;
+                }
+                options->items.push_back({Item::kSection, value.substr(equals + 1), *kind});
+            } else if (option == "--stored") {
+                options->stored = value;
+            } else if (option == "--size-word") {
+                if (!(options->sizeWord = ParseNumber(value))) {
+                    *error = "--size-word needs a number, not " + value;
+                    return false;
+                }
+            } else if (option == "--startup-script") {
+                options->startupScript = value;
+            } else {
+                options->payload = value;
+            }
+        } else {
+            *error = (option.rfind('-', 0) == 0 ? "unknown option " : "unexpected argument ") + option;
+            return false;
         }
-        else if (option == "--startup-script")
-            options->startupScript = value;
-        else if (option == "--payload")
-            options->payload = value;
-        else
-            return "unknown option " + option;
     }
     if (options->engine.empty() || options->output.empty() ||
-        (!options->hasStack && !options->bare && !options->stored))
-        return std::string("usage: wexmoral-pack --engine PROGRAM --output FILE --stack MAIN [--stack AUX]... "
-                           "[--startup-script FILE] [--payload ZIP] [--data-file]");
-    return std::nullopt;
+        (!options->hasStack && !options->bare && !options->stored)) {
+        error->clear();
+        return false;
+    }
+    return true;
 }
 
 // The stored capsule of the project, or an error message.
@@ -505,6 +551,9 @@ int Pack(const Options& options)
     std::vector<std::string> objcopy = {"objcopy", "--remove-section=.project", "--remove-section=.payload",
                                         "--add-section", ".project=" + projectFile,
                                         "--set-section-flags", ".project=contents,readonly"};
+    // The symbol table stays, so a crash report still names functions.
+    if (!options.keepDebug)
+        objcopy.push_back("--strip-debug");
     bool sideWritten = !options.dataFile || WriteFile(newSideFile, stored);
     bool written = sideWritten && WriteFile(projectFile, project);
     if (options.payload) {
@@ -536,8 +585,13 @@ int Pack(const Options& options)
 int main(int argc, char** argv)
 {
     Options options;
-    if (std::optional<std::string> error = ParseOptions(argc, argv, &options))
-        return Fail(*error);
+    std::string error;
+    if (!ParseOptions(argc, argv, &options, &error))
+        return FailUsage(error);
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (!ZRFoundationInitialize())
         return Fail("cannot start the foundation");
     int result = Pack(options);

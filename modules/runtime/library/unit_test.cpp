@@ -56,13 +56,18 @@ void ZRUnitDiagnostic(ZRValueRef message)
 void ZRUnitOutputTest(bool condition, ZRStringRef description, ZRStringRef directive, ZRStringRef reason)
 {
     std::string line = condition ? "ok" : "not ok";
-    if (!ZRStringIsEmpty(description))
-        line += " - " + ZRStringToUTF8StdString(description);
+    if (!ZRStringIsEmpty(description)) {
+        line += " - ";
+        line += ZRStringToUTF8StdString(description);
+    }
     if (!ZRStringIsEmpty(directive)) {
-        line += " # " + ZRStringToUTF8StdString(directive);
+        line += " # ";
+        line += ZRStringToUTF8StdString(directive);
         // A reason stands only behind a directive.
-        if (!ZRStringIsEmpty(reason))
-            line += " " + ZRStringToUTF8StdString(reason);
+        if (!ZRStringIsEmpty(reason)) {
+            line += ' ';
+            line += ZRStringToUTF8StdString(reason);
+        }
     }
     WriteLine(std::move(line));
 }

@@ -16,9 +16,13 @@ inline void PutLE(Bytes& bytes, uint32_t value, int count)
         bytes.push_back(uint8_t(value >> (8 * i)));
 }
 
-inline void PutTag(Bytes& bytes, const char* tag)
+// A chunk's four-character tag, given as a literal such as "RIFF". Appended byte by byte: a range
+// insert into the empty vector a file starts as makes GCC 12 warn, at -O2 and above, of a write
+// past the four bytes it has just allocated.
+inline void PutTag(Bytes& bytes, const char (&tag)[5])
 {
-    bytes.insert(bytes.end(), tag, tag + 4);
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(uint8_t(tag[i]));
 }
 
 // A WAVE file of frames silent samples (8-bit or 16-bit) at rate.

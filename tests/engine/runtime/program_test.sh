@@ -5,6 +5,8 @@ set -uo pipefail
 program=$(realpath "$1")
 failures=0
 passes=0
+work=$(mktemp -d "${TMPDIR:-/tmp}/wexmoral-program-XXXXXX")
+trap 'rm -rf "$work"' EXIT
 
 # expect <exit code> <text expected on standard error; - for anything, = for nothing> <arguments...>
 expect() {
@@ -37,11 +39,49 @@ expect 255 "$program: bad visual id" -v 12a
 expect 255 "$bad_start" -v 12a
 expect 255 "$program: bad geometry" -g
 # The helper word with eight hexadecimal digits reaches the helper, which refuses for now, before
-# anything starts; anything else starts the engine.
+# anything starts; anything else starts the engine, and reaches the default project as a wrong
+# option.
 expect 255 = -elevated-slave0123abCD
-expect 0 - -elevated-slave0123abC
-expect 0 - -elevated-slave0123abCDE
-expect 0 - -elevated-slave0123abCg
+expect 2 "usage: wexmoral " -elevated-slave0123abC
+expect 2 "usage: wexmoral " -elevated-slave0123abCDE
+expect 2 "usage: wexmoral " -elevated-slave0123abCg
+
+# The default project answers the command line the engine hands on (its own options taken out):
+# "-h" or "--help" anywhere prints the usage on standard output, exit 0; any other word beginning
+# with "-" prints what is wrong and the usage on standard error, exit 2; other words are left
+# alone. Each case: exit code, the stream the usage goes to ("-" for none), the arguments.
+while read -r code stream arguments; do
+    read -ra words <<<"$arguments"
+    "$program" "${words[@]}" >"$work/out" 2>"$work/err.raw"
+    got=$?
+    grep -v "^==[0-9]*==WARNING: ASan doesn't fully support makecontext/swapcontext" "$work/err.raw" >"$work/err"
+    ok=1
+    [[ $got -eq $code ]] || ok=0
+    case $stream in
+    out) [[ $(head -n 1 "$work/out") == "usage: wexmoral "* && ! -s $work/err ]] || ok=0 ;;
+    err) [[ $(head -n 1 "$work/err") == "wexmoral: unknown option "* &&
+            $(sed -n 2p "$work/err") == "usage: wexmoral "* && ! -s $work/out ]] || ok=0 ;;
+    -) [[ $(cat "$work/out") == "wexmoral: no project of your own is packed into this program yet." &&
+          ! -s $work/err ]] || ok=0 ;;
+    esac
+    if [[ $ok -eq 0 ]]; then
+        echo "FAIL: $arguments -> exit $got (expected $code), stdout: $(cat "$work/out"), stderr: $(cat "$work/err")"
+        failures=$((failures + 1))
+    else
+        passes=$((passes + 1))
+    fi
+done <<'CASES'
+0 out --help
+0 out -h
+0 out -ui --help
+0 out -ui words first --help
+0 out -h --bogus
+2 err --bogus
+2 err -ui -H
+2 err -ui words first --bogus --help
+0 - -ui words only
+0 - -ui -f -m -x -s +s -n -g 1x1 -v 12 -display :99
+CASES
 
 # The program as built runs its default project: one line on standard output, exit 0, and the
 # project in a ".project" section.
