@@ -241,6 +241,8 @@ void ZRX11Screen::SetCursor(ZRWindowRef window, ZRCursor* cursor)
     ZRUIContext::SetCursor(window, cursor);
     if (Entry* entry = FindEntry(window); entry != nullptr && entry->xid != 0)
         ZRHostWindowSetCursor(m_display, entry->xid, cursor != nullptr ? cursor->handle : 0);
+    // A stack's cursor changes whenever the engine's choice does; the backdrop follows it.
+    UpdateBackdropCursor();
 }
 
 void ZRX11Screen::GrabPointer(ZRWindowRef window)
