@@ -71,12 +71,11 @@ uint8_t ZRFontGetCharset(ZRStringRef fontName)
         return 0;
     }
     const ZRPlatformFont* platform = ZRFontGetPlatformFont(font);
-    const uint8_t charset =
-        platform == nullptr || platform->handle == nullptr
-            ? kWindowsDefaultCharset
-            : ZRFontWindowsCharsetOfCoverage([platform](uint32_t first, uint32_t last) {
-                  return ZRGPlatformFontHoldsCharacters(platform->handle, first, last);
-              });
+    const uint8_t charset = platform == nullptr || platform->handle == nullptr
+                                ? kWindowsDefaultCharset
+                                : ZRFontWindowsCharsetOfCoverage([platform](uint32_t first, uint32_t last) {
+                                      return ZRGPlatformFontHoldsCharacters(platform->handle, first, last);
+                                  });
     ZRFontRelease(font);
     return ZRCharsetFromWindowsCharset(charset);
 }

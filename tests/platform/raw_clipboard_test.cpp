@@ -92,7 +92,12 @@ TEST(RawClipboardTest, PicturesBringTheirBitmapOrFailTheAdd)
     ZRRawClipboardSetImageConverter(FakeConverter);
     std::unique_ptr<ZRRawClipboard> board(ZRRawClipboard::CreatePrivate());
     ZRRawClipboardItem* item = board->CreateNewItem();
-    struct Case { const char* type; const char* bytes; bool added; std::vector<std::string> types; };
+    struct Case {
+        const char* type;
+        const char* bytes;
+        bool added;
+        std::vector<std::string> types;
+    };
     const Case kCases[] = {
         {"PNG", "pic", true, {"PNG", "CF_DIBV5"}},
         {"gif", "pic", true, {"PNG", "CF_DIBV5", "gif"}},

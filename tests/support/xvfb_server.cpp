@@ -60,8 +60,8 @@ void StartServer(const std::vector<std::string>& extra, pid_t* process, std::str
         return;
     }
     // Kept as it is when the last client of one test goes, for the next.
-    std::vector<std::string> arguments = {program, "-displayfd", "3",        "-screen", "0",
-                                          "1280x800x24", "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> arguments = {program,       "-displayfd", "3",   "-screen", "0",
+                                          "1280x800x24", "-nolisten",  "tcp", "-noreset"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments)

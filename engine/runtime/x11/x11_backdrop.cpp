@@ -153,7 +153,7 @@ void ZRX11Screen::UpdateBackdropCursor()
 {
     if (m_backdropWindow == 0)
         return;
-    ZRCursor* cursor = ZRbusycursor                   ? GetStandardCursor(kZRCursorWatch)
+    ZRCursor* cursor = ZRbusycursor                    ? GetStandardCursor(kZRCursorWatch)
                        : ZRCursorScriptCursorInForce() ? ZRcursor
                        : ZRdefaultcursor != nullptr    ? ZRdefaultcursor
                                                        : GetStandardCursor(kZRCursorBrowse);

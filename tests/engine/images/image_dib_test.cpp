@@ -45,12 +45,14 @@ TEST(ClipboardDIB, HeaderThenRowsFromTheLast)
     ASSERT_TRUE(ZRImageBitmapCopyAsClipboardDIB(bitmap.get(), dib.Out()));
     ASSERT_EQ(ZRDataGetLength(dib.Get()), 124u + 16u);
     const uint8_t* bytes = ZRDataGetBytePtr(dib.Get());
-    struct Field { uint32_t offset; uint32_t value; };
+    struct Field {
+        uint32_t offset;
+        uint32_t value;
+    };
     static constexpr Field kFields[] = {
-        {0, 124},          {4, 2},           {8, 2},          {12, 0x00200001},  // planes 1, 32 bits
-        {16, 0},           {20, 0},          {24, 0},         {28, 0},
-        {32, 0},           {36, 0},          {40, 0xFF0000},  {44, 0xFF00},
-        {48, 0xFF},        {52, 0xFF000000}, {56, 0x57696E20},
+        {0, 124},       {4, 2},       {8, 2},     {12, 0x00200001},  // planes 1, 32 bits
+        {16, 0},        {20, 0},      {24, 0},    {28, 0},          {32, 0},          {36, 0},
+        {40, 0xFF0000}, {44, 0xFF00}, {48, 0xFF}, {52, 0xFF000000}, {56, 0x57696E20},
     };
     for (const Field& field : kFields) {
         SCOPED_TRACE(testing::Message() << "offset " << field.offset);
@@ -90,18 +92,28 @@ TEST(ClipboardDIB, PicturesGiveTheirFirstFrame)
     };
     const Case kCases[] = {
         {"1 x 1 PNG",
-         Encode([&](ZRIOHandle* s, uint32_t* n) { return ZRImageBitmapEncodeAsPNG(one.get(), nullptr, s, n); }), 1, 1,
-         {0xFF336699}, 0},
+         Encode([&](ZRIOHandle* s, uint32_t* n) { return ZRImageBitmapEncodeAsPNG(one.get(), nullptr, s, n); }),
+         1,
+         1,
+         {0xFF336699},
+         0},
         {"PNG with a half-transparent pixel",
-         Encode([&](ZRIOHandle* s, uint32_t* n) { return ZRImageBitmapEncodeAsPNG(two.get(), nullptr, s, n); }), 2, 1,
-         {0xFFFF0000, 0x800000FF}, 0},
-        {"JPEG", Encode([&](ZRIOHandle* s, uint32_t* n) { return ZRImageBitmapEncodeAsJPEG(grey.get(), nullptr, s, n); }),
-         8, 8, std::vector<uint32_t>(64, 0xFF808080), 3},
+         Encode([&](ZRIOHandle* s, uint32_t* n) { return ZRImageBitmapEncodeAsPNG(two.get(), nullptr, s, n); }),
+         2,
+         1,
+         {0xFFFF0000, 0x800000FF},
+         0},
+        {"JPEG",
+         Encode([&](ZRIOHandle* s, uint32_t* n) { return ZRImageBitmapEncodeAsJPEG(grey.get(), nullptr, s, n); }), 8, 8,
+         std::vector<uint32_t>(64, 0xFF808080), 3},
         {"GIF of two frames, red then green",
          WriteWithGiflib(2, 1,
                          {{0, 0, 2, 1, DISPOSAL_UNSPECIFIED, 10, NO_TRANSPARENT_COLOR, {1, 1}},
                           {0, 0, 2, 1, DISPOSAL_UNSPECIFIED, 10, NO_TRANSPARENT_COLOR, {2, 2}}}),
-         2, 1, {kRed, kRed}, 0},
+         2,
+         1,
+         {kRed, kRed},
+         0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);

@@ -32,8 +32,8 @@ const Ranges kHangul = {{0xAC00, 0xD7A3}};
 // Han characters as each standard holds them: the shared ones, and those only it has.
 const Ranges kSharedHan = {{0x4E00, 0x4E10}, {0x6642, 0x6642}, {0x66F8, 0x66F8}};
 const Ranges kJapaneseForms = {{0x99C5, 0x99C5}, {0x56F3, 0x56F3}, {0x58F2, 0x58F2}, {0x6C17, 0x6C17}};
-const Ranges kSimplifiedForms = {{0x4EEC, 0x4EEC}, {0x8FD9, 0x8FD9}, {0x8BF4, 0x8BF4}, {0x65F6, 0x65F6},
-                                 {0x4E66, 0x4E66}};
+const Ranges kSimplifiedForms = {
+    {0x4EEC, 0x4EEC}, {0x8FD9, 0x8FD9}, {0x8BF4, 0x8BF4}, {0x65F6, 0x65F6}, {0x4E66, 0x4E66}};
 const Ranges kTraditionalForms = {{0x5011, 0x5011}, {0x9019, 0x9019}, {0x8AAA, 0x8AAA}};
 
 Ranges Join(std::initializer_list<Ranges> pieces)
@@ -67,9 +67,8 @@ TEST(FontCharset, CoverageGivesTheWindowsSet)
     };
     const Case kCases[] = {
         {"Latin with many scripts", Join({kAscii, kLatin1, kGreek, kCyrillic, kHebrew, kArabic}), 0},
-        {"Latin with a pan-CJK set", Join({kAscii, kLatin1, kKana, kHangul, kSharedHan, kJapaneseForms,
-                                           kSimplifiedForms, kTraditionalForms}),
-         0},
+        {"Latin with a pan-CJK set",
+         Join({kAscii, kLatin1, kKana, kHangul, kSharedHan, kJapaneseForms, kSimplifiedForms, kTraditionalForms}), 0},
         {"ASCII without the Latin-1 letters, and Greek", Join({kAscii, kGreek}), 161},
         {"Latin-1 short of one letter, and Cyrillic", Join({kAscii, {{0xC0, 0xFE}}, kCyrillic}), 204},
         {"Korean with kana and Han", Join({kAscii, kHangul, kKana, kSharedHan, kTraditionalForms}), 129},
@@ -101,10 +100,25 @@ TEST(FontCharset, WindowsSetsHaveTheirCodes)
         const char* name;
     };
     static constexpr Case kCases[] = {
-        {0, 0, "ansi"},     {1, 0, "ansi"},     {2, 0, "ansi"},      {128, 2, "japanese"}, {129, 4, "korean"},
-        {130, 0, "ansi"},   {134, 13, "simpleChinese"}, {136, 3, "chinese"}, {161, 12, "greek"}, {162, 0, "ansi"},
-        {177, 6, "hebrew"}, {178, 5, "arabic"}, {179, 5, "arabic"},  {180, 5, "arabic"},   {181, 6, "hebrew"},
-        {204, 7, "russian"}, {222, 14, "thai"}, {238, 0, "ansi"},    {255, 0, "ansi"},
+        {0, 0, "ansi"},
+        {1, 0, "ansi"},
+        {2, 0, "ansi"},
+        {128, 2, "japanese"},
+        {129, 4, "korean"},
+        {130, 0, "ansi"},
+        {134, 13, "simpleChinese"},
+        {136, 3, "chinese"},
+        {161, 12, "greek"},
+        {162, 0, "ansi"},
+        {177, 6, "hebrew"},
+        {178, 5, "arabic"},
+        {179, 5, "arabic"},
+        {180, 5, "arabic"},
+        {181, 6, "hebrew"},
+        {204, 7, "russian"},
+        {222, 14, "thai"},
+        {238, 0, "ansi"},
+        {255, 0, "ansi"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(int(c.windows));

@@ -323,8 +323,8 @@ TEST_F(X11Clipboard, APictureIsOfferedAsABitmapToo)
     const std::string bmp = Xclip("-selection clipboard -o -t image/bmp");
     ASSERT_EQ(bmp.size(), 14u + 124u + 16u);
     auto word = [&bmp](size_t at) {
-        return uint32_t(uint8_t(bmp[at])) | uint32_t(uint8_t(bmp[at + 1])) << 8 |
-               uint32_t(uint8_t(bmp[at + 2])) << 16 | uint32_t(uint8_t(bmp[at + 3])) << 24;
+        return uint32_t(uint8_t(bmp[at])) | uint32_t(uint8_t(bmp[at + 1])) << 8 | uint32_t(uint8_t(bmp[at + 2])) << 16 |
+               uint32_t(uint8_t(bmp[at + 3])) << 24;
     };
     EXPECT_EQ(bmp.substr(0, 2), "BM");
     EXPECT_EQ(word(2), bmp.size());

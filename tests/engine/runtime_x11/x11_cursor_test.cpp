@@ -84,8 +84,8 @@ ZRImageBitmap* MakeBitmap(uint32_t width, uint32_t height, const std::vector<uin
 }
 
 // The cursor the server shows once it has the wanted size; false when it never does.
-bool ShownCursor(XClient& x, int width, int height, XClient::Cursor* shown,
-                 const std::function<void()>& pass = [] {})
+bool ShownCursor(
+    XClient& x, int width, int height, XClient::Cursor* shown, const std::function<void()>& pass = [] {})
 {
     for (int tries = 0; tries < 150; ++tries) {
         pass();
