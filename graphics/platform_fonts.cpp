@@ -418,6 +418,22 @@ bool ZRGPlatformFontCopyFace(ZRGPlatformFontRef font, ZRStringRef* out)
     return ZRStringCreateWithBytes(family.data(), family.size(), kZRStringEncodingUTF8, false, out);
 }
 
+bool ZRGPlatformFontHoldsCharacters(ZRGPlatformFontRef font, uint32_t first, uint32_t last)
+{
+    ZRGTextFormat* format = ZRGPlatformCreateTextFormat(font, font->height);
+    if (format == nullptr) {
+        ZRErrorReset();
+        return false;
+    }
+    const FcCharSet* charset = format->primary->charset;
+    if (charset == nullptr)
+        return false;
+    for (uint32_t character = first; character <= last; ++character)
+        if (!FcCharSetHasChar(charset, character))
+            return false;
+    return true;
+}
+
 ZRGPlatformFontMetrics ZRGPlatformFontGetMetrics(ZRGPlatformFontRef font)
 {
     ZRGTextFormat* format = ZRGPlatformCreateTextFormat(font, font->height);

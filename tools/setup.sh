@@ -10,6 +10,9 @@ packages=(
     libicu-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libpcre2-dev libffi-dev
     libssl-dev libssl3 libcairo2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev liblcms2-dev
     libx11-dev libxrandr-dev libxext-dev libxtst-dev xvfb x11-utils xauth fonts-dejavu-core fonts-liberation2 unicode-data
+    libxcursor-dev  # cursors made from images are drawn in colour with alpha (ARGB cursors)
+    libxfixes-dev  # the cursor tests read the pixels of the cursor the server shows
+    fonts-kacst-one  # the font tests need a face without Latin letters (an Arabic one)
     tcl8.6  # bench/compare_scripts.py runs the Tcl reference programs
     zip unzip bsdiff  # the payload archive and patch tests compare with these
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good

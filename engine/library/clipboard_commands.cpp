@@ -43,6 +43,8 @@ void AddPicture(ZRClipboard& board, const ZRImage& image)
     ZRAutoRef<ZRDataRef> picture;
     if (image.CopyText(picture.Out()) && ZRDataGetLength(picture.Get()) != 0 && board.AddImage(picture.Get()))
         return;
+    // Bytes that did not decode leave their error; the shown pixels stand in for them.
+    ZRErrorReset();
     ZRImageBitmap* pixels = image.CopyDisplayedBitmap();
     if (pixels == nullptr)
         return;

@@ -18,7 +18,26 @@ constexpr CharsetRow kCharsets[] = {
     {"utf8", 18},      {"vietnamese", 15},   {"w", 17},        {"*", 0},
 };
 
+// Windows font character sets and the codes they stand for; any other set is 0.
+struct WindowsCharsetRow {
+    uint8_t windows;
+    uint8_t code;
+};
+
+constexpr WindowsCharsetRow kWindowsCharsets[] = {
+    {0, 0},   {1, 0},   {128, 2},  {136, 3}, {178, 5},  {179, 5}, {180, 5},
+    {177, 6}, {181, 6}, {161, 12}, {129, 4}, {222, 14}, {204, 7}, {134, 13},
+};
+
 }  // namespace
+
+uint8_t ZRCharsetFromWindowsCharset(uint8_t charset)
+{
+    for (const WindowsCharsetRow& row : kWindowsCharsets)
+        if (row.windows == charset)
+            return row.code;
+    return 0;
+}
 
 uint8_t ZRCharsetFromString(ZRStringRef name)
 {

@@ -1,6 +1,7 @@
 // The engine's clipboards over their raw boards. Text is stored in the forms peers read (UTF-16
-// and native); styled text as the engine's pickle beside RTF, HTML and plain text, so that a
-// program that knows only one of them still finds it.
+// and native); styled text as the engine's pickle beside RTF, HTML and plain text; pictures beside
+// a bitmap that the boards make with the engine's decoders; so that a program that knows only one
+// of the forms still finds it.
 #include "runtime/clipboard.h"
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "foundation/string_mutation.h"
+#include "images/image_dib.h"
 
 namespace {
 
@@ -70,6 +72,8 @@ ZRClipboard::ZRClipboard(ZRRawClipboard* raw, bool dragboard) : m_raw(raw), m_dr
 ZRClipboard& ZRClipboard::Board(int which)
 {
     if (s_boards[which] == nullptr) {
+        // Pictures on every board carry a bitmap made by the engine's decoders.
+        ZRRawClipboardSetImageConverter(ZRImageDataCopyAsClipboardDIB);
         ZRRawClipboard* raw = which == 0 ? ZRRawClipboard::CreateSystem() : ZRRawClipboard::CreatePrivate();
         s_boards[which] = new ZRClipboard(raw, which == 1);
     }

@@ -26,6 +26,7 @@
 #include "objects/stack.h"
 #include "objects/stack_list.h"
 #include "runtime/cursor.h"
+#include "runtime/font_charset.h"
 #include "runtime/color_transform.h"
 #include "runtime/globals.h"
 #include "runtime/notification.h"
@@ -684,9 +685,9 @@ bool ZRUIContext::ListKeysDown(ZRStringRef* keys)
     return true;
 }
 
-uint8_t ZRUIContext::GetFontCharset(ZRStringRef)
+uint8_t ZRUIContext::GetFontCharset(ZRStringRef fontName)
 {
-    return 0;
+    return ZRFontGetCharset(fontName);
 }
 
 void ZRUIContext::ClearIME(ZRWindowRef) {}

@@ -40,7 +40,14 @@ bool IsType(ZRStringRef type, const char* name)
     return ZRStringIsEqualToCString(type, name, kZRStringOptionCaseless);
 }
 
+ZRRawClipboardImageConverter s_imageConverter = nullptr;
+
 }  // namespace
+
+void ZRRawClipboardSetImageConverter(ZRRawClipboardImageConverter converter)
+{
+    s_imageConverter = converter;
+}
 
 const char* ZRRawClipboardKnownTypeName(uint32_t kind)
 {
@@ -124,6 +131,13 @@ bool ZRRawClipboardItem::AddRepresentation(ZRStringRef type, ZRDataRef data)
         return AddSideForm("CF_LOCALE", kLocaleEnglishUS);
     if (IsType(type, "CF_HDROP"))
         return AddSideForm("Preferred DropEffect", kDropEffectCopy);
+    // Programs that read only bitmaps get a picture as one too.
+    if ((IsType(type, "PNG") || IsType(type, "GIF") || IsType(type, "JFIF")) && s_imageConverter != nullptr) {
+        ZRAutoRef<ZRDataRef> dib;
+        ZRAutoRef<ZRStringRef> name;
+        return s_imageConverter(data, dib.Out()) && ZRStringCreateWithCString("CF_DIBV5", name.Out()) &&
+               AddRepresentation(name.Get(), dib.Get());
+    }
     return true;
 }
 

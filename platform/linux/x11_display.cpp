@@ -5,6 +5,7 @@
 #include "platform/x11_display.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xcursor/Xcursor.h>
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
 #include <X11/Xlib.h>
@@ -935,11 +936,27 @@ void ZRHostDisplayUngrabPointer(ZRHostDisplay* display)
     XFlush(display->display);
 }
 
+bool ZRHostCursorHasColour(ZRHostDisplay* display)
+{
+    return XcursorSupportsARGB(display->display) != False;
+}
+
 uint32_t ZRHostCursorCreateFromPixels(ZRHostDisplay* display, const uint32_t* pixels, uint32_t width, uint32_t height,
                                       int32_t hotX, int32_t hotY)
 {
     if (width == 0 || height == 0 || width > 1024 || height > 1024)
         return 0;
+    if (ZRHostCursorHasColour(display)) {
+        XcursorImage* image = XcursorImageCreate(int(width), int(height));
+        if (image == nullptr)
+            return 0;
+        image->xhot = XcursorDim(std::clamp<int32_t>(hotX, 0, int32_t(width) - 1));
+        image->yhot = XcursorDim(std::clamp<int32_t>(hotY, 0, int32_t(height) - 1));
+        std::copy(pixels, pixels + size_t(width) * height, image->pixels);
+        const Cursor cursor = XcursorImageLoadCursor(display->display, image);
+        XcursorImageDestroy(image);
+        return uint32_t(cursor);
+    }
     const uint32_t rowBytes = (width + 7) / 8;
     std::vector<char> source(size_t(rowBytes) * height), mask(size_t(rowBytes) * height);
     for (uint32_t row = 0; row < height; ++row)

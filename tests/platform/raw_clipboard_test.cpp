@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/data.h"
+#include "foundation/error.h"
 #include "foundation/string.h"
 #include "platform/raw_clipboard.h"
 
@@ -76,6 +77,50 @@ TEST(RawClipboardTest, NativeTextAndPathListsBringTheirSideFormsOnce)
     // Looking a representation up is exact.
     EXPECT_TRUE(item->HasRepresentation(Str("CF_TEXT").Get()));
     EXPECT_FALSE(item->HasRepresentation(Str("cf_text").Get()));
+}
+
+// A converter that knows one picture, "pic", whose bitmap is "dib".
+bool FakeConverter(ZRDataRef picture, ZRDataRef* dib)
+{
+    if (Text(picture) != "pic")
+        return ZRErrorThrowGeneric(ZRSTR("no picture"));
+    return ZRDataCreateWithBytes(reinterpret_cast<const uint8_t*>("dib"), 3, dib);
+}
+
+TEST(RawClipboardTest, PicturesBringTheirBitmapOrFailTheAdd)
+{
+    ZRRawClipboardSetImageConverter(FakeConverter);
+    std::unique_ptr<ZRRawClipboard> board(ZRRawClipboard::CreatePrivate());
+    ZRRawClipboardItem* item = board->CreateNewItem();
+    struct Case {
+        const char* type;
+        const char* bytes;
+        bool added;
+        std::vector<std::string> types;
+    };
+    const Case kCases[] = {
+        {"PNG", "pic", true, {"PNG", "CF_DIBV5"}},
+        {"gif", "pic", true, {"PNG", "CF_DIBV5", "gif"}},
+        {"JFIF", "pic", true, {"PNG", "CF_DIBV5", "gif", "JFIF"}},
+        // A picture that does not decode stays, but the add fails.
+        {"PNG", "junk", false, {"PNG", "CF_DIBV5", "gif", "JFIF"}},
+        {"TIFF", "junk", true, {"PNG", "CF_DIBV5", "gif", "JFIF", "TIFF"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.bytes);
+        EXPECT_EQ(item->AddRepresentation(Str(c.type).Get(), Bytes(c.bytes).Get()), c.added);
+        EXPECT_EQ(ZRErrorIsPending(), !c.added);
+        ZRErrorReset();
+        EXPECT_EQ(Types(*item), c.types);
+    }
+    EXPECT_EQ(Text(item->GetData(item->FetchRepresentation(Str("CF_DIBV5").Get()))), "dib");
+    EXPECT_EQ(Text(item->GetData(item->FetchRepresentation(Str("PNG").Get()))), "junk");
+    // Without a converter pictures are kept alone.
+    ZRRawClipboardSetImageConverter(nullptr);
+    board->Clear();
+    item = board->CreateNewItem();
+    EXPECT_TRUE(item->AddRepresentation(Str("PNG").Get(), Bytes("junk").Get()));
+    EXPECT_EQ(Types(*item), std::vector<std::string>{"PNG"});
 }
 
 TEST(RawClipboardTest, AnotherProgramsDataIsReadOnlyAndEndsOwnership)

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 
 #include <chrono>
@@ -110,6 +111,21 @@ uint32_t XClient::RootPixel(int x, int y)
     uint32_t pixel = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
     XDestroyImage(image);
     return pixel;
+}
+
+bool XClient::ShownCursor(Cursor* cursor)
+{
+    XFixesCursorImage* image = XFixesGetCursorImage(m_display);
+    if (image == nullptr)
+        return false;
+    cursor->width = image->width;
+    cursor->height = image->height;
+    cursor->xHot = image->xhot;
+    cursor->yHot = image->yhot;
+    // Xlib hands each 32-bit pixel over in a long.
+    cursor->pixels.assign(image->pixels, image->pixels + size_t(image->width) * image->height);
+    XFree(image);
+    return true;
 }
 
 std::vector<XClient::Rect> XClient::ShapeRectangles(uint32_t window, bool input)

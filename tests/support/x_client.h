@@ -40,6 +40,13 @@ public:
     int Depth(uint32_t window);
     // Whether the server offers a true-colour visual of that depth.
     bool HasTrueColorDepth(int depth);
+    // The cursor the server shows now: its size, hot spot and premultiplied 0xAARRGGBB pixels,
+    // rows of the width. False when the server cannot say.
+    struct Cursor {
+        int width, height, xHot, yHot;
+        std::vector<uint32_t> pixels;
+    };
+    bool ShownCursor(Cursor* cursor);
     // Whether another client holds the pointer grabbed now.
     bool PointerGrabbed();
     // Holds the pointer grabbed on the root as another program would, or lets it go.

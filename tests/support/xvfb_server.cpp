@@ -28,41 +28,45 @@ bool Exists(const std::string& path)
     return stat(path.c_str(), &info) == 0;
 }
 
-void Stop()
+void StopServer(pid_t* process)
 {
-    if (s_server > 0) {
-        kill(s_server, SIGTERM);
+    if (*process > 0) {
+        kill(*process, SIGTERM);
         int status = 0;
-        waitpid(s_server, &status, 0);
-        s_server = -1;
+        waitpid(*process, &status, 0);
+        *process = -1;
     }
 }
 
 class XvfbEnvironment : public testing::Environment {
 public:
-    void TearDown() override { Stop(); }
+    void TearDown() override { StopServer(&s_server); }
 };
 
 [[maybe_unused]] testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
-void Start()
+// Starts a server with the arguments after the standard ones; on success *process and *display
+// name it, else *failure says why.
+void StartServer(const std::vector<std::string>& extra, pid_t* process, std::string* display, std::string* failure)
 {
     const char* program = "/usr/bin/Xvfb";
     if (!Exists(program)) {
-        s_failure = "Xvfb is not installed (tools/setup.sh installs it)";
+        *failure = "Xvfb is not installed (tools/setup.sh installs it)";
         return;
     }
     int channel[2];
     if (pipe(channel) != 0) {
-        s_failure = "no pipe for Xvfb";
+        *failure = "no pipe for Xvfb";
         return;
     }
-    std::string screen = "1280x800x24";
-    char* argv[] = {const_cast<char*>(program), const_cast<char*>("-displayfd"), const_cast<char*>("3"),
-                    const_cast<char*>("-screen"), const_cast<char*>("0"), screen.data(), const_cast<char*>("-nolisten"),
-                    const_cast<char*>("tcp"),
-                    // Kept as it is when the last client of one test goes, for the next.
-                    const_cast<char*>("-noreset"), nullptr};
+    // Kept as it is when the last client of one test goes, for the next.
+    std::vector<std::string> arguments = {program,       "-displayfd", "3",   "-screen", "0",
+                                          "1280x800x24", "-nolisten",  "tcp", "-noreset"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -71,12 +75,12 @@ void Start()
     posix_spawn_file_actions_addclose(&actions, channel[0]);
     posix_spawn_file_actions_adddup2(&actions, channel[1], 3);
     pid_t child = -1;
-    const int failed = posix_spawn(&child, program, &actions, nullptr, argv, environ);
+    const int failed = posix_spawn(&child, program, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(channel[1]);
     if (failed != 0) {
         close(channel[0]);
-        s_failure = "Xvfb could not be started";
+        *failure = "Xvfb could not be started";
         return;
     }
     // The server writes its display number once it takes connections.
@@ -89,20 +93,35 @@ void Start()
     if (number.empty()) {
         kill(child, SIGTERM);
         waitpid(child, nullptr, 0);
-        s_failure = "Xvfb did not start";
+        *failure = "Xvfb did not start";
         return;
     }
-    s_server = child;
-    s_display = ":" + number;
-    setenv("DISPLAY", s_display.c_str(), 1);
+    *process = child;
+    *display = ":" + number;
 }
 
 }  // namespace
 
 std::string XvfbDisplay(std::string* why)
 {
-    if (s_display.empty() && s_failure.empty())
-        Start();
+    if (s_display.empty() && s_failure.empty()) {
+        StartServer({}, &s_server, &s_display, &s_failure);
+        if (!s_display.empty())
+            setenv("DISPLAY", s_display.c_str(), 1);
+    }
     *why = s_failure;
     return s_display;
+}
+
+XvfbExtraServer::XvfbExtraServer(const std::vector<std::string>& arguments)
+{
+    pid_t process = -1;
+    StartServer(arguments, &process, &m_display, &m_failure);
+    m_process = process;
+}
+
+XvfbExtraServer::~XvfbExtraServer()
+{
+    pid_t process = m_process;
+    StopServer(&process);
 }

@@ -1,18 +1,26 @@
 // The backdrop: an undecorated window behind the engine's windows that covers the working area of
-// the first display, filled with a colour or a pattern. A press or release on it tells the default
-// stack's current card ("mouseDownInBackdrop", "mouseUpInBackdrop") after bringing a stack forward.
-// Two requests keep it up: the script's and a second kind; it goes when neither holds.
+// the first display, filled with a colour or a pattern, with its image (while the second request
+// holds) near the bottom left corner. A press or release on it tells the default stack's current
+// card ("mouseDownInBackdrop", "mouseUpInBackdrop") after bringing a stack forward. Two requests
+// keep it up: the script's and a second kind; it goes when neither holds. Over it the pointer
+// shows the engine's cursor: the busy one, else the script's, else the default, else the arrow.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
+#include "controls/image.h"
+#include "exec/interface_state.h"
 #include "foundation/error.h"
 #include "graphics/context.h"
 #include "images/image_pattern.h"
 #include "objects/card.h"
 #include "objects/default_stack.h"
 #include "objects/stack.h"
+#include "objects/stack_cursor.h"
 #include "objects/stack_list.h"
 #include "platform/x11_display.h"
+#include "render/graphics_context.h"
+#include "runtime/cursor.h"
 #include "runtime/engine_names.h"
 #include "runtime/x11_screen.h"
 #include "x11_screen.h"
@@ -53,6 +61,7 @@ void ZRX11Screen::EnableBackdrop(bool kind)
     if (m_backdropWindow == 0)
         return;
     ZRHostWindowMakeBackdrop(m_display, m_backdropWindow);
+    UpdateBackdropCursor();
     ZRHostWindowShow(m_display, m_backdropWindow, false);
     ZRHostWindowLower(m_display, m_backdropWindow);
     PaintBackdrop();
@@ -125,9 +134,30 @@ void ZRX11Screen::PaintBackdrop()
                                    m_backdropColor.blue / 65535.0f, 1);
     ZRGContextAddRectangle(context, ZRGRectangle{0, 0, width / m_scale, height / m_scale});
     ZRGContextFill(context);
+    // The image stands 32 pixels in from the left and bottom edges, at its own size.
+    auto* image = dynamic_cast<ZRImage*>(m_backdropImage.Get());
+    if (image != nullptr && m_backdropRequested[1]) {
+        const ZRRectangle rect = image->GetRect();
+        const int32_t left = 32;
+        const int32_t top = int32_t(std::lround(height / m_scale)) - int32_t(rect.height) - 32;
+        ZRGraphicsContext drawing(context);
+        image->DrawCentered(drawing, int16_t(std::clamp(left + rect.width / 2, INT16_MIN + 0, INT16_MAX + 0)),
+                            int16_t(std::clamp(top + rect.height / 2, INT16_MIN + 0, INT16_MAX + 0)));
+    }
     ZRGContextRelease(context);
     ZRHostWindowPutPixels(m_display, m_backdropWindow, pixels.data(), width * 4, width, height, 0, 0, width, height);
     ZRHostDisplayFlush(m_display, false);
+}
+
+void ZRX11Screen::UpdateBackdropCursor()
+{
+    if (m_backdropWindow == 0)
+        return;
+    ZRCursor* cursor = ZRbusycursor                    ? GetStandardCursor(kZRCursorWatch)
+                       : ZRCursorScriptCursorInForce() ? ZRcursor
+                       : ZRdefaultcursor != nullptr    ? ZRdefaultcursor
+                                                       : GetStandardCursor(kZRCursorBrowse);
+    ZRHostWindowSetCursor(m_display, m_backdropWindow, cursor != nullptr ? cursor->handle : 0);
 }
 
 void ZRX11Screen::HandleBackdropMessage(const ZRHostMessage& message)
@@ -136,6 +166,9 @@ void ZRX11Screen::HandleBackdropMessage(const ZRHostMessage& message)
     switch (message.kind) {
     case ZRHostMessageKind::kExpose:
         PaintBackdrop();
+        return;
+    case ZRHostMessageKind::kEnter:
+        UpdateBackdropCursor();
         return;
     case ZRHostMessageKind::kButtonDown:
     case ZRHostMessageKind::kButtonUp:

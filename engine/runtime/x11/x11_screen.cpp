@@ -242,6 +242,8 @@ void ZRX11Screen::SetCursor(ZRWindowRef window, ZRCursor* cursor)
     ZRUIContext::SetCursor(window, cursor);
     if (Entry* entry = FindEntry(window); entry != nullptr && entry->xid != 0)
         ZRHostWindowSetCursor(m_display, entry->xid, cursor != nullptr ? cursor->handle : 0);
+    // A stack's cursor changes whenever the engine's choice does; the backdrop follows it.
+    UpdateBackdropCursor();
 }
 
 void ZRX11Screen::GrabPointer(ZRWindowRef window)
@@ -612,20 +614,38 @@ void ZRX11Screen::SetInputFocus(ZRWindowRef window)
 ZRCursor* ZRX11Screen::CreateCursor(ZRImageBitmap* bitmap, int16_t hotSpotX, int16_t hotSpotY)
 {
     auto* cursor = new (std::nothrow) ZRCursor{kZRCursorFromImage, 0};
-    if (cursor != nullptr && bitmap != nullptr && bitmap->stride == bitmap->width * 4)
-        cursor->handle =
-            ZRHostCursorCreateFromPixels(m_display, bitmap->pixels, bitmap->width, bitmap->height, hotSpotX, hotSpotY);
+    if (cursor == nullptr || bitmap == nullptr || bitmap->width == 0 || bitmap->height == 0)
+        return cursor;
+    // The server takes premultiplied pixels in rows of the width; the engine's bitmaps hold
+    // straight ones.
+    std::vector<uint32_t> pixels;
+    try {
+        pixels.resize(size_t(bitmap->width) * bitmap->height);
+    } catch (const std::bad_alloc&) {
+        return cursor;
+    }
+    for (uint32_t y = 0; y < bitmap->height; ++y) {
+        const uint32_t* row = ZRImageBitmapRow(bitmap, y);
+        std::transform(row, row + bitmap->width, pixels.begin() + ptrdiff_t(size_t(y) * bitmap->width),
+                       ZRImagePixelPremultiply);
+    }
+    cursor->handle =
+        ZRHostCursorCreateFromPixels(m_display, pixels.data(), bitmap->width, bitmap->height, hotSpotX, hotSpotY);
     return cursor;
 }
 
-// The server draws two-colour cursors: an image loses its alpha and colours, and a hidden pointer
-// is a cursor with nothing opaque.
+// Where the server draws colour cursors, images become cursors in their own colours (with their
+// partial transparency where the screen's pixels hold it), at most 128 pixels a side; elsewhere
+// they are fitted to two colours. A hidden pointer is a cursor with nothing opaque.
 ZRCursor* ZRX11Screen::CreateStandardCursor(uint32_t index)
 {
-    ZRcursormaxsize = ZRHostCursorLargestSize(m_display);
-    ZRcursoralpha = false;
-    ZRcursorcolors = false;
-    ZRcursormonochrome = true;
+    constexpr uint32_t kLargestColourCursor = 128;
+    const bool colour = ZRHostCursorHasColour(m_display);
+    const uint32_t largest = ZRHostCursorLargestSize(m_display);
+    ZRcursormaxsize = colour ? std::min(largest, kLargestColourCursor) : largest;
+    ZRcursoralpha = colour && GetDepth() > 23;
+    ZRcursorcolors = colour;
+    ZRcursormonochrome = !colour;
     auto* cursor = new (std::nothrow) ZRCursor{index, 0};
     if (cursor == nullptr)
         return nullptr;

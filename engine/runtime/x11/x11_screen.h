@@ -171,6 +171,9 @@ private:
     // Follows the first display's working area after the displays changed.
     void PlaceBackdrop();
     void PaintBackdrop();
+    // Shows the engine's cursor over the backdrop: the busy one, else the script's, else the
+    // default, else the arrow.
+    void UpdateBackdropCursor();
     void HandleBackdropMessage(const ZRHostMessage& message);
     // After the focus moved: whether one of the engine's windows has it, and when that changed the
     // palettes, the backdrop and the default card hear of it.

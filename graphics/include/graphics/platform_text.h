@@ -60,6 +60,9 @@ void ZRGPlatformFontDestroy(ZRGPlatformFontRef font);
 bool ZRGPlatformFontCopyFace(ZRGPlatformFontRef font, ZRStringRef* out);
 // The metrics of the resolved face at the font's pixel height; all zero when there is none.
 ZRGPlatformFontMetrics ZRGPlatformFontGetMetrics(ZRGPlatformFontRef font);
+// Whether the face the font resolves to holds every character from first to last (code points),
+// as its own, without fallbacks; false when no face can be found.
+bool ZRGPlatformFontHoldsCharacters(ZRGPlatformFontRef font, uint32_t first, uint32_t last);
 
 // The advance width of byteLength bytes of UTF-16 text, trailing white space included, in the
 // font at its size; 0 on any failure.

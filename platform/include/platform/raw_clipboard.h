@@ -52,6 +52,13 @@ enum ZRRawClipboardKnownType : uint32_t {
 // everywhere; null for a kind without one.
 const char* ZRRawClipboardKnownTypeName(uint32_t kind);
 
+// Makes the version-5 DIB of the first frame of picture bytes; false, with an error pending, when
+// they do not decode. The host layer reads no image formats: the engine gives it its decoder.
+using ZRRawClipboardImageConverter = bool (*)(ZRDataRef picture, ZRDataRef* dib);
+// The converter every board's pictures get their bitmap form from; without one (null) pictures
+// are kept without it.
+void ZRRawClipboardSetImageConverter(ZRRawClipboardImageConverter converter);
+
 class ZRRawClipboard;
 
 // What connects a board to the platform's clipboard: another program's forms are read through
@@ -98,9 +105,11 @@ public:
     // null when they cannot be had, and asked for again next time.
     ZRDataRef GetData(const Representation* representation) const;
     // Replaces the data of a representation of the same type (compared without regard to case) or
-    // appends a new one, and adds the side forms that some types bring: a locale with native text
-    // and the preferred drop effect (copy) with a path list. False for an item that shows another
-    // program's data, or when memory runs out.
+    // appends a new one, and adds the side forms that some types bring: a locale with native text,
+    // the preferred drop effect (copy) with a path list, and a bitmap (a version-5 DIB, made by the
+    // image converter) with a PNG, GIF or JPEG picture. False for an item that shows another
+    // program's data, when memory runs out, or when a picture does not decode (its own form
+    // stays).
     bool AddRepresentation(ZRStringRef type, ZRDataRef data);
     bool IsExternal() const { return m_external; }
 

@@ -185,8 +185,12 @@ void ZRHostWindowPutPixelsWithAlpha(ZRHostDisplay* display, uint32_t window, con
 bool ZRHostWindowGrabPointer(ZRHostDisplay* display, uint32_t window);
 void ZRHostDisplayUngrabPointer(ZRHostDisplay* display);
 
-// A cursor made from premultiplied 0xAARRGGBB pixels, drawn in two colours: black where a pixel
-// is dark, white where light, clear where transparent. 0 when the server refuses.
+// Whether the server draws cursors in colour with partial transparency (it has the RENDER
+// extension, and the user did not ask for core cursors); otherwise they have two colours.
+bool ZRHostCursorHasColour(ZRHostDisplay* display);
+// A cursor made from premultiplied 0xAARRGGBB pixels (rows of width), in full colour with alpha
+// where the server draws such cursors; elsewhere in two colours: black where a pixel is dark,
+// white where light, clear where it is less than half opaque. 0 when the server refuses.
 uint32_t ZRHostCursorCreateFromPixels(ZRHostDisplay* display, const uint32_t* pixels, uint32_t width, uint32_t height,
                                       int32_t hotX, int32_t hotY);
 // The desktop's own cursors, as the X cursor font draws them.

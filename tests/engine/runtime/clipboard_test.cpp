@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "foundation/data.h"
+#include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
+#include "images/image_bitmap.h"
+#include "images/image_compressed.h"
 #include "objects/deletion_pool.h"
 #include "runtime/clipboard.h"
 
@@ -35,6 +40,19 @@ std::string Utf8(ZRStringRef string)
 std::string Text(ZRDataRef data)
 {
     return std::string(reinterpret_cast<const char*>(ZRDataGetBytePtr(data)), ZRDataGetLength(data));
+}
+
+// The bytes of a PNG file of a width x 1 picture of the pixels.
+std::string PNGOf(const std::vector<uint32_t>& pixels)
+{
+    ZRImageBitmap* bitmap = nullptr;
+    EXPECT_TRUE(ZRImageBitmapCreate(uint32_t(pixels.size()), 1, &bitmap));
+    std::copy(pixels.begin(), pixels.end(), bitmap->pixels);
+    ZRImageBitmapCheckTransparency(bitmap);
+    ZRAutoRef<ZRDataRef> png;
+    EXPECT_TRUE(ZRImageBitmapEncodePNG(bitmap, png.Out()));
+    ZRImageBitmapFree(bitmap);
+    return Text(png.Get());
 }
 
 class ClipboardTest : public ::testing::Test {
@@ -90,7 +108,7 @@ TEST_F(ClipboardTest, TextReplacesStyledFormsAndPicturesJoinText)
 
     ASSERT_TRUE(board.AddText(Str("plain").Get()));
     EXPECT_FALSE(board.HasStyledTextInAnyForm());
-    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "rest";
+    const std::string png = PNGOf({0xFF102030});
     ASSERT_TRUE(board.AddImage(Bytes(png).Get()));
     EXPECT_TRUE(board.HasPlainText());
     ZRAutoRef<ZRDataRef> image;
@@ -155,9 +173,42 @@ TEST_F(ClipboardTest, AnotherProgramsCopyEndsPrivateDataAndIsReplacedWhole)
     EXPECT_EQ(Utf8(text.Get()), "hi");
     EXPECT_FALSE(board.HasPrivateData());
     // The first add after another program's data starts afresh.
-    ASSERT_TRUE(board.AddData(kZRRawClipboardTypeGIF, Bytes("GIF89a").Get()));
+    ASSERT_TRUE(board.AddData(kZRRawClipboardTypePNG, Bytes(PNGOf({0xFF102030})).Get()));
     EXPECT_FALSE(board.HasPlainText());
     EXPECT_TRUE(board.GetRawClipboard()->IsOwned());
+}
+
+TEST_F(ClipboardTest, PicturesBringTheirBitmapAndMustDecode)
+{
+    // A picture brings the bitmap of its pixels, which reads back as a BMP file.
+    ASSERT_TRUE(board.AddImage(Bytes(PNGOf({0xFF102030, 0x80405060})).Get()));
+    EXPECT_TRUE(board.HasKind(kZRRawClipboardTypePNG));
+    ASSERT_TRUE(board.HasBMP());
+    ZRAutoRef<ZRDataRef> dib;
+    ASSERT_TRUE(board.CopyData(kZRRawClipboardTypeDIBV5, dib.Out()));
+    EXPECT_EQ(ZRDataGetLength(dib.Get()), 124u + 8u);
+    ZRAutoRef<ZRDataRef> bmp;
+    ASSERT_TRUE(board.CopyAsBMP(bmp.Out()));
+    const std::string file = Text(bmp.Get());
+    ASSERT_EQ(file.size(), 14u + 124u + 8u);
+    EXPECT_EQ(file.substr(0, 2), "BM");
+    EXPECT_EQ(file.substr(10, 4), std::string("\x8A\0\0\0", 4));
+    EXPECT_EQ(file.substr(138), std::string("\x30\x20\x10\xFF\x60\x50\x40\x80", 8));
+    // The picture itself is still what an image read gives.
+    ZRAutoRef<ZRDataRef> image;
+    ASSERT_TRUE(board.CopyAsImage(image.Out()));
+    EXPECT_EQ(Text(image.Get()), PNGOf({0xFF102030, 0x80405060}));
+
+    // Bytes that only look like a picture fail the add, of whichever kind they claim to be.
+    board.Clear();
+    for (uint32_t kind : {kZRRawClipboardTypePNG, kZRRawClipboardTypeGIF, kZRRawClipboardTypeJPEG}) {
+        SCOPED_TRACE(kind);
+        EXPECT_FALSE(board.AddData(kind, Bytes("GIF89a and no more").Get()));
+        ZRErrorReset();
+        EXPECT_FALSE(board.HasBMP());
+    }
+    EXPECT_FALSE(board.AddImage(Bytes(std::string("\x89PNG\r\n\x1a\n", 8) + "rest").Get()));
+    ZRErrorReset();
 }
 
 TEST_F(ClipboardTest, FileListsAreAlsoText)

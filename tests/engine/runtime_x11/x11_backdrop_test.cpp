@@ -1,15 +1,23 @@
 // The backdrop on an X display: a desktop window over the working area of the first display, below
-// the stacks, filled with its colour; two requests keep it up; a press and a release on it reach the
-// default stack's current card; and the application's activation, which follows the keyboard focus.
-// Skipped when Xvfb is missing.
+// the stacks, filled with its colour, with its image near the bottom left corner while the second
+// request holds; two requests keep it up; the engine's cursor shows over it; a press and a release
+// on it reach the default stack's current card; and the application's activation, which follows
+// the keyboard focus. Skipped when Xvfb is missing.
 #include <gtest/gtest.h>
 
-#include <string>
+#include <unistd.h>
 
+#include <string>
+#include <vector>
+
+#include "controls/image.h"
 #include "exec/interface_state.h"
+#include "images/image_bitmap.h"
 #include "objects/card.h"
 #include "objects/default_stack.h"
 #include "objects/stack.h"
+#include "objects/stack_cursor.h"
+#include "runtime/cursor.h"
 #include "runtime/globals.h"
 #include "support/script_harness.h"
 #include "support/x_client.h"
@@ -43,7 +51,15 @@ protected:
             m_x->Focus(0);
         ZRhidepalettes = false;
         ZRhidebackdrop = false;
+        ZRbusycursor = false;
+        ZRCursorReleaseSettings();
         X11ScreenTest::TearDown();
+    }
+
+    // The cursor the server shows once the condition holds of it; false when it never does.
+    bool ShownCursor(XClient::Cursor* shown, const std::function<bool(const XClient::Cursor&)>& wanted)
+    {
+        return WaitFor([&] { return m_x->ShownCursor(shown) && wanted(*shown); });
     }
 
     ZRStack* m_stack = nullptr;
@@ -150,4 +166,107 @@ TEST_F(X11Backdrop, FollowsTheWorkingAreaWhenItChanges)
         return m_x->GetGeometry(window, &x, &y, &width, &height) && y == 40 && height == 760;
     })) << y << " " << height;
     m_x->ClearDesktopProperties();
+}
+
+TEST_F(X11Backdrop, DrawsItsImageNearTheBottomLeftWhileTheSecondRequestHolds)
+{
+    // A 40 x 20 image: its left half green, its right half half-transparent white.
+    auto* image = new ZRImage();
+    image->SetId(1001);
+    ZRImageBitmap* bitmap = nullptr;
+    ASSERT_TRUE(ZRImageBitmapCreate(40, 20, &bitmap));
+    for (uint32_t y = 0; y < 20; ++y)
+        for (uint32_t x = 0; x < 40; ++x)
+            ZRImageBitmapRow(bitmap, y)[x] = x < 20 ? 0xFF00FF00u : 0x80FFFFFFu;
+    ZRImageBitmapCheckTransparency(bitmap);
+    image->SetRect({300, 300, 40, 20});
+    ASSERT_TRUE(image->SetBitmap(bitmap, true));
+    ZRImageBitmapFree(bitmap);
+    image->SetParent(m_stack);
+    m_stack->AddControl(image);
+
+    ZRscreen->ConfigureBackdrop(ZRColor{0, 0, 0}, nullptr, image);
+    ZRscreen->EnableBackdrop(false);
+    ASSERT_TRUE(WaitFor([&] { return m_x->RootPixel(700, 500) == 0x000000u; }));
+    // The script's backdrop alone leaves the image out.
+    EXPECT_EQ(m_x->RootPixel(40, 760), 0x000000u);
+
+    // With the second request it stands at x 32, 32 pixels above the bottom of the working area
+    // (the whole screen here: 800 - 20 - 32 = 748), blended over the fill where it is partly
+    // transparent.
+    ZRscreen->EnableBackdrop(true);
+    ASSERT_TRUE(WaitFor([&] { return m_x->RootPixel(32, 748) == 0x00FF00u; }));
+    const struct {
+        int x, y;
+        uint32_t rgb;
+    } kPixels[] = {
+        {31, 748, 0x000000}, {32, 747, 0x000000}, {51, 767, 0x00FF00}, {52, 767, 0x808080},
+        {71, 767, 0x808080}, {72, 767, 0x000000}, {51, 768, 0x000000},
+    };
+    for (const auto& pixel : kPixels) {
+        SCOPED_TRACE(testing::Message() << pixel.x << "," << pixel.y);
+        EXPECT_EQ(m_x->RootPixel(pixel.x, pixel.y), pixel.rgb);
+    }
+    // Without it again only the fill is drawn.
+    ZRscreen->DisableBackdrop(true);
+    EXPECT_TRUE(WaitFor([&] { return m_x->RootPixel(32, 748) == 0x000000u; }));
+    ZRscreen->DisableBackdrop(false);
+}
+
+TEST_F(X11Backdrop, ShowsTheEnginesCursor)
+{
+    m_screen->ResetCursors();
+    ZRscreen->ConfigureBackdrop(ZRColor{0, 0, 0xFFFF}, nullptr, nullptr);
+    ZRscreen->EnableBackdrop(false);
+    ASSERT_TRUE(WaitFor([&] { return m_x->RootPixel(700, 500) == 0x0000FFu; }));
+    m_x->MovePointer(700, 500);
+    // Cursors of one colour each, made from images, tell which one shows.
+    auto cursorOf = [this](uint32_t pixel) {
+        ZRImageBitmap* bitmap = nullptr;
+        EXPECT_TRUE(ZRImageBitmapCreate(6, 6, &bitmap));
+        std::fill(bitmap->pixels, bitmap->pixels + 36, pixel);
+        ZRCursor* cursor = m_screen->CreateCursor(bitmap, 0, 0);
+        ZRImageBitmapFree(bitmap);
+        return cursor;
+    };
+    auto shows = [](uint32_t pixel) {
+        return [pixel](const XClient::Cursor& cursor) {
+            return cursor.width == 6 && cursor.pixels.size() == 36 && cursor.pixels[0] == pixel;
+        };
+    };
+    XClient::Cursor shown{};
+    // No setting: the arrow, the browse tool's cursor.
+    ZRCursor* arrow = m_screen->GetStandardCursor(kZRCursorBrowse);
+    ZRStack* other = NewMainStack("Arrow", 1);
+    other->SetRect(ZRRectangle{900, 100, 100, 100});
+    ASSERT_TRUE(other->OpenWithMode(other->GetRect(), kZRStackModeToplevel, nullptr, 0, 0));
+    ASSERT_TRUE(WaitFor([&] { return m_x->IsShown(m_screen->GetXWindow(other->GetWindow())); }));
+    m_screen->SetCursor(other->GetWindow(), arrow);
+    XClient::Cursor arrowShown{};
+    m_x->MovePointer(950, 150);
+    ASSERT_TRUE(ShownCursor(&arrowShown, [](const XClient::Cursor& cursor) { return cursor.width > 6; }));
+    m_x->MovePointer(700, 500);
+    ASSERT_TRUE(ShownCursor(&shown, [&](const XClient::Cursor& cursor) { return cursor.pixels == arrowShown.pixels; }));
+
+    // The default cursor, then the script's over it, follow at once without the pointer moving.
+    ZRCursorSetDefaultCursor(cursorOf(0xFF00FF00), 1000);
+    ZRCursorUpdateMouseStack();
+    ASSERT_TRUE(ShownCursor(&shown, shows(0xFF00FF00)));
+    ZRCursorSetScriptCursor(cursorOf(0xFFFF0000), 1001);
+    ZRCursorUpdateMouseStack();
+    ASSERT_TRUE(ShownCursor(&shown, shows(0xFFFF0000)));
+
+    // The busy cursor wins over both: it is the one the stacks show while busy.
+    ZRbusycursor = true;
+    ZRCursorUpdateMouseStack();
+    ASSERT_TRUE(ShownCursor(&shown, [](const XClient::Cursor& cursor) { return cursor.width > 6; }));
+    const std::vector<uint32_t> busy = shown.pixels;
+    m_screen->SetCursor(other->GetWindow(), m_screen->GetStandardCursor(kZRCursorWatch));
+    m_x->MovePointer(950, 150);
+    ASSERT_TRUE(ShownCursor(&shown, [&](const XClient::Cursor& cursor) { return cursor.pixels == busy; }));
+    EXPECT_NE(busy, arrowShown.pixels);
+    m_x->MovePointer(700, 500);
+    ZRbusycursor = false;
+    ZRCursorUpdateMouseStack();
+    ASSERT_TRUE(ShownCursor(&shown, shows(0xFFFF0000)));
 }

@@ -12,10 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -26,6 +28,8 @@
 #include "foundation/memory.h"
 #include "foundation/string.h"
 #include "foundation/system_file.h"
+#include "images/image_bitmap.h"
+#include "images/image_compressed.h"
 #include "platform/raw_clipboard.h"
 #include "platform/x11_display.h"
 #include "runtime/clipboard.h"
@@ -298,6 +302,43 @@ TEST_F(X11Clipboard, WhatAScriptCopiesReachesAnotherProgramInTheFormsItAsks)
     EXPECT_EQ(html.rfind("<html>", 0), 0u) << html;
     EXPECT_NE(html.find("bold"), std::string::npos) << html;
     EXPECT_EQ(Xclip("-selection clipboard -o -t text/rtf").rfind("{\\rtf1", 0), 0u);
+}
+
+TEST_F(X11Clipboard, APictureIsOfferedAsABitmapToo)
+{
+    // A 2 x 2 picture: a top row of red and half-transparent green, a bottom row of blue and white.
+    ZRImageBitmap* bitmap = nullptr;
+    ASSERT_TRUE(ZRImageBitmapCreate(2, 2, &bitmap));
+    const uint32_t pixels[] = {0xFFFF0000, 0x8000FF00, 0xFF0000FF, 0xFFFFFFFF};
+    std::copy(std::begin(pixels), std::end(pixels), bitmap->pixels);
+    ZRImageBitmapCheckTransparency(bitmap);
+    ZRAutoRef<ZRDataRef> png;
+    ASSERT_TRUE(ZRImageBitmapEncodePNG(bitmap, png.Out()));
+    ZRImageBitmapFree(bitmap);
+    ASSERT_TRUE(ZRClipboard::System().AddImage(png.Get()));
+
+    const std::string targets = Xclip("-selection clipboard -o -t TARGETS");
+    for (const char* target : {"image/png", "image/bmp"})
+        EXPECT_NE(targets.find(std::string(target) + "\n"), std::string::npos) << target << " in " << targets;
+    const std::string bmp = Xclip("-selection clipboard -o -t image/bmp");
+    ASSERT_EQ(bmp.size(), 14u + 124u + 16u);
+    auto word = [&bmp](size_t at) {
+        return uint32_t(uint8_t(bmp[at])) | uint32_t(uint8_t(bmp[at + 1])) << 8 | uint32_t(uint8_t(bmp[at + 2])) << 16 |
+               uint32_t(uint8_t(bmp[at + 3])) << 24;
+    };
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_EQ(word(2), bmp.size());
+    EXPECT_EQ(word(10), 138u);  // the pixels follow the version-5 header
+    EXPECT_EQ(word(14), 124u);
+    EXPECT_EQ(word(18), 2u);
+    EXPECT_EQ(word(22), 2u);
+    // Bottom-up rows of straight 0xAARRGGBB words.
+    EXPECT_EQ(word(138), 0xFF0000FFu);
+    EXPECT_EQ(word(142), 0xFFFFFFFFu);
+    EXPECT_EQ(word(146), 0xFFFF0000u);
+    EXPECT_EQ(word(150), 0x8000FF00u);
+    EXPECT_EQ(Xclip("-selection clipboard -o -t image/png"),
+              std::string(reinterpret_cast<const char*>(ZRDataGetBytePtr(png.Get())), ZRDataGetLength(png.Get())));
 }
 
 TEST_F(X11Clipboard, LargeDataGoesInPiecesBothWays)

@@ -1,9 +1,12 @@
-// Cursors and the tooltip on an X display: the standard cursors are the server's, the pointer
-// entering a stack's window shows the stack's choice there, and a control's tooltip opens as a
-// window of its own once the pointer rests over the control.
+// Cursors and the tooltip on an X display: the standard cursors are the server's, cursors made
+// from images keep their colours and alpha (two colours where the server lacks RENDER), the
+// pointer entering a stack's window shows the stack's choice there, and a control's tooltip opens
+// as a window of its own once the pointer rests over the control.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <set>
+#include <vector>
 
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
@@ -11,7 +14,9 @@
 #include "objects/card.h"
 #include "objects/stack_cursor.h"
 #include "objects/tooltip.h"
+#include "images/image_bitmap.h"
 #include "runtime/cursor.h"
+#include "support/xvfb_server.h"
 #include "x11_screen_fixture.h"
 
 namespace {
@@ -61,10 +66,96 @@ TEST_F(X11Cursor, StandardCursorsAreTheServersOwn)
         handles.insert(cursor->handle);
     }
     EXPECT_EQ(handles.size(), size_t(kZRStandardCursorCount));
-    // The server's cursors are two-colour: images made into cursors are fitted to that.
-    EXPECT_FALSE(ZRcursoralpha);
-    EXPECT_TRUE(ZRcursormonochrome);
-    EXPECT_GE(ZRcursormaxsize, 16u);
+    // The server draws colour cursors: images made into cursors keep their colours and alpha.
+    EXPECT_TRUE(ZRcursoralpha);
+    EXPECT_TRUE(ZRcursorcolors);
+    EXPECT_FALSE(ZRcursormonochrome);
+    EXPECT_EQ(ZRcursormaxsize, 128u);
+}
+
+// A bitmap of straight 0xAARRGGBB pixels, rows of the width.
+ZRImageBitmap* MakeBitmap(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels)
+{
+    ZRImageBitmap* bitmap = nullptr;
+    EXPECT_TRUE(ZRImageBitmapCreate(width, height, &bitmap));
+    if (bitmap != nullptr)
+        std::copy(pixels.begin(), pixels.end(), bitmap->pixels);
+    return bitmap;
+}
+
+// The cursor the server shows once it has the wanted size; false when it never does.
+bool ShownCursor(
+    XClient& x, int width, int height, XClient::Cursor* shown, const std::function<void()>& pass = [] {})
+{
+    for (int tries = 0; tries < 150; ++tries) {
+        pass();
+        x.Sync();
+        if (x.ShownCursor(shown) && shown->width == width && shown->height == height)
+            return true;
+        usleep(20000);
+    }
+    return false;
+}
+
+TEST_F(X11Cursor, AnImageCursorKeepsItsColoursAndAlpha)
+{
+    ZRStack* stack = OpenStack("Colours", ZRRectangle{100, 100, 200, 150}, kZRStackModeToplevel);
+    // Opaque red, half-transparent green, clear, and opaque blue over a half-transparent white.
+    const std::vector<uint32_t> straight = {0xFFFF0000, 0x8000FF00, 0x00123456, 0xFF0000FF,
+                                            0x80FFFFFF, 0xFF808080, 0xFF000000, 0x40FF0000};
+    ZRImageBitmap* bitmap = MakeBitmap(4, 2, straight);
+    ZRCursor* cursor = m_screen->CreateCursor(bitmap, 1, 1);
+    ZRImageBitmapFree(bitmap);
+    ASSERT_NE(cursor, nullptr);
+    ASSERT_NE(cursor->handle, 0u);
+    m_screen->SetCursor(stack->GetWindow(), cursor);
+    m_x->MovePointer(150, 150);
+    XClient::Cursor shown{};
+    ASSERT_TRUE(ShownCursor(*m_x, 4, 2, &shown, [&] { m_screen->Wait(0.01, true, false); }));
+    EXPECT_EQ(shown.xHot, 1);
+    EXPECT_EQ(shown.yHot, 1);
+    // The server keeps premultiplied pixels.
+    const std::vector<uint32_t> premultiplied = {0xFFFF0000, 0x80008000, 0x00000000, 0xFF0000FF,
+                                                 0x80808080, 0xFF808080, 0xFF000000, 0x40400000};
+    EXPECT_EQ(shown.pixels, premultiplied);
+    m_screen->SetCursor(stack->GetWindow(), nullptr);
+    m_screen->FreeCursor(cursor);
+}
+
+// A server without the RENDER extension draws cursors in two colours only: images are fitted to
+// that, and their pixels come out black, white or clear.
+TEST(X11CursorWithoutRender, ImageCursorsHaveTwoColours)
+{
+    XvfbExtraServer server({"-extension", "RENDER"});
+    if (server.Display().empty())
+        XVFB_SKIP_OR_FAIL(server.Failure());
+    ZRHostDisplay* display = nullptr;
+    ASSERT_TRUE(ZRHostDisplayOpen(server.Display().c_str(), &display));
+    EXPECT_FALSE(ZRHostCursorHasColour(display));
+    {
+        ZRX11Screen screen(display);
+        screen.FreeCursor(screen.CreateStandardCursor(kZRCursorArrow));
+        EXPECT_FALSE(ZRcursoralpha);
+        EXPECT_FALSE(ZRcursorcolors);
+        EXPECT_TRUE(ZRcursormonochrome);
+        EXPECT_GE(ZRcursormaxsize, 16u);
+
+        const uint32_t window = ZRHostWindowCreate(display, 100, 100, 200, 150);
+        ASSERT_NE(window, 0u);
+        ZRHostWindowShow(display, window, false);
+        ZRImageBitmap* bitmap = MakeBitmap(4, 1, {0xFFFF0000, 0xFFFFFF00, 0x10FFFFFF, 0xFF202020});
+        ZRCursor* cursor = screen.CreateCursor(bitmap, 0, 0);
+        ZRImageBitmapFree(bitmap);
+        ASSERT_NE(cursor, nullptr);
+        ZRHostWindowSetCursor(display, window, cursor->handle);
+        XClient x(server.Display());
+        ASSERT_TRUE(x.IsOpen());
+        x.MovePointer(150, 150);
+        XClient::Cursor shown{};
+        ASSERT_TRUE(ShownCursor(x, 4, 1, &shown));
+        EXPECT_EQ(shown.pixels, (std::vector<uint32_t>{0xFF000000, 0xFFFFFFFF, 0x00000000, 0xFF000000}));
+        screen.FreeCursor(cursor);
+    }
 }
 
 TEST_F(X11Cursor, ThePointerEnteringAWindowShowsTheStacksChoice)

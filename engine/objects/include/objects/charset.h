@@ -14,3 +14,6 @@ constexpr uint8_t kZRCharsetUTF8 = 18;
 uint8_t ZRCharsetFromString(ZRStringRef name);
 // The first name of a code, as a C literal; "" for a code that is not in the table.
 const char* ZRCharsetGetName(uint8_t code);
+// The code of a Windows font character set number (128 Japanese, 134 simplified Chinese ...); 0
+// for a set the table does not name.
+uint8_t ZRCharsetFromWindowsCharset(uint8_t charset);

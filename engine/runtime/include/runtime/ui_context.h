@@ -241,7 +241,7 @@ public:
     virtual bool IsTripleClick();
     // The keys down now as a list of key codes; here always the empty string.
     virtual bool ListKeysDown(ZRStringRef* keys);
-    // The character set of a font.
+    // The character set code of a font, from the characters its face holds.
     virtual uint8_t GetFontCharset(ZRStringRef fontName);
     // Cancels the input-method composition of a window.
     virtual void ClearIME(ZRWindowRef window);
