@@ -456,12 +456,12 @@ void ZRField::RunAction(uint32_t action, ZRStringRef text)
         const int32_t direction = action == kWheelDown || action == kWheelRight ? 1 : -1;
         const int32_t size = vertical ? GetTextAreaHeight() : GetTextAreaFullWidth();
         const int32_t step = direction * size * 15 / 100;
+        // The scroll itself says "scrollbarDrag" when the text moved: once a notch, and nothing
+        // at the end of the text.
         if (vertical)
             VScroll(step);
         else
             HScroll(step);
-        if (self.IsValid())
-            SendNumberMessage(ZREngineName<"scrollbarDrag">(), vertical ? m_vScroll : m_hScroll);
         break;
     }
     case kSelectAll:
