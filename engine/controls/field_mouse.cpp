@@ -146,8 +146,8 @@ void ZRFieldFollowCursorHold(ZRField* field, int16_t x, int16_t y)
     // there drags the text. A selection being made keeps the text cursor until it ends.
     uint32_t start, end, index;
     if (over && !field->GetState(kStateSelecting) && ZRactivefield.Refers(field) &&
-        field->GetSelectedRange(&start, &end) && start < end && field->IndexAtPoint(x, y, &index) &&
-        index >= start && index < end)
+        field->GetSelectedRange(&start, &end) && start < end && field->IndexAtPoint(x, y, &index) && index >= start &&
+        index < end)
         over = false;
     if (over == field->GetState(kStateHoldsCursor))
         return;

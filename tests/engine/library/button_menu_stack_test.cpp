@@ -790,11 +790,11 @@ TEST_F(ButtonMenuStacks, AnOptionMenuOpenedByKeysStartsOnItsChoiceAndShowsOneIte
         const char* pick;
     };
     static constexpr Case kCases[] = {
-        {2, "", "Medium;", "Medium;", "Medium;"},
-        {2, "d", "Medium;", "Huge;", "Huge;"},  // past the disabled item
-        {3, "", "Huge;", "Huge;", "Huge;"},     // a disabled choice opens on the item after it
-        {5, "d", "Giant;", "Small;", "Small;"},
-        {1, "uu", "Small;", "Huge;", "Huge;"},
+        {2, "", "Medium;", "Medium;", "Medium;"},  // the choice as it is
+        {2, "d", "Medium;", "Huge;", "Huge;"},     // past the disabled item
+        {3, "", "Huge;", "Huge;", "Huge;"},        // a disabled choice opens on the item after it
+        {5, "d", "Giant;", "Small;", "Small;"},    // round from the last to the first
+        {1, "uu", "Small;", "Huge;", "Huge;"},     // and back
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.history << " " << c.keys);
