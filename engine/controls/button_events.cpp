@@ -419,15 +419,31 @@ bool ZRButton::MouseMove(int16_t x, int16_t y)
     }
     const bool inside = IsInside(x, y);
     if (GetFlag(kZRButtonFlagAutoArm)) {
+        // The button the pointer arms is also the card's focus, as the keys would make it: a menu
+        // has one current item, whether the pointer or the keys chose it last.
+        ZRCard* card = CardOf(this);
+        const ZRObjectHandle self(this);
         if (inside && !GetState(kZRButtonStateArmed)) {
             SetState(true, kZRButtonStateArmed | kZRControlStatePressed);
             UpdateIcon();
             Redraw();
+            if (card != nullptr) {
+                card->SetFocus(this);
+                if (!self.IsValid())
+                    return true;
+            }
         } else if (!inside && GetState(kZRButtonStateArmed)) {
+            // The focus border lies outside the rectangle.
+            const ZRRectangle drawn = GetEffectiveRect();
+            if (card != nullptr && card->GetFocusedControl() == this) {
+                card->SetFocus(nullptr);
+                if (!self.IsValid())
+                    return false;
+            }
             SetState(false, kZRButtonStateArmed | kZRControlStatePressed | kZRObjectStateFocused);
             m_hovering = false;
             UpdateIcon();
-            Redraw();
+            LayerRedrawRect(drawn);
         }
     } else if ((ZRbuttonstate & 1) != 0 && GetFlag(kZRButtonFlagAutoHilite) && !IsTabStrip() &&
                GetState(kZRControlStatePressed) && !GetState(kZRObjectStateSelected)) {

@@ -162,16 +162,13 @@ ZRButton* FocusedItem(ZRStack* menu)
     return card != nullptr ? dynamic_cast<ZRButton*>(card->GetFocusedControl()) : nullptr;
 }
 
-// Moves the keyboard choice of the menu to the next (or previous) item, cyclically.
-void StepFocus(ZRStack* menu, bool forward)
+// Gives the keyboard choice of the menu to the first choosable item after the one at index
+// (before it when not forward), cyclically; from the start (the end) when index is past the last.
+void FocusAfter(ZRStack* menu, const std::vector<ZRButton*>& items, size_t index, bool forward)
 {
-    const std::vector<ZRButton*> items = MenuItems(menu);
-    if (items.empty())
-        return;
-    ZRButton* focused = FocusedItem(menu);
-    const auto at = std::find(items.begin(), items.end(), focused);
     const size_t count = items.size();
-    size_t index = at == items.end() ? (forward ? count - 1 : 0) : size_t(at - items.begin());
+    if (index >= count)
+        index = forward ? count - 1 : 0;
     for (size_t step = 0; step < count; ++step) {
         index = forward ? (index + 1) % count : (index + count - 1) % count;
         if (IsChoosable(items[index])) {
@@ -179,6 +176,25 @@ void StepFocus(ZRStack* menu, bool forward)
             return;
         }
     }
+}
+
+// Moves the keyboard choice of the menu to the next (or previous) item, cyclically.
+void StepFocus(ZRStack* menu, bool forward)
+{
+    const std::vector<ZRButton*> items = MenuItems(menu);
+    if (items.empty())
+        return;
+    const auto at = std::find(items.begin(), items.end(), FocusedItem(menu));
+    FocusAfter(menu, items, size_t(at - items.begin()), forward);
+}
+
+// Gives the keyboard choice to the item of that number (from 1), or to the first choosable one
+// after it.
+void FocusItem(ZRStack* menu, uint32_t number)
+{
+    const std::vector<ZRButton*> items = MenuItems(menu);
+    if (!items.empty())
+        FocusAfter(menu, items, number >= 2 && number <= items.size() ? number - 2 : items.size(), true);
 }
 
 }  // namespace
@@ -609,8 +625,14 @@ void ZRButton::OpenMenu(bool grab)
         ZRMenuCallAtPointer(menu, pointer, [menu](ZRPoint at) { menu->MouseMove(at.x, at.y); });
         if (!self.IsValid() || !heldMenu.IsValid())
             return;
-        if (!GetState(kZRControlStatePressed) && !cascade)
-            StepFocus(menu, true);
+        // From the keyboard a menu starts on its first item; an option menu starts on the item it
+        // shows, which it opened over, so the arrow keys go on from the current choice.
+        if (!GetState(kZRControlStatePressed) && !cascade) {
+            if (mode == kZRButtonMenuOption)
+                FocusItem(menu, m_menuHistory);
+            else
+                StepFocus(menu, true);
+        }
     }
     m_menuOpenedFrom = pointer;
     // Only a press that opens the menu starts the time within which its own release is ignored.

@@ -532,6 +532,8 @@ void ZRField::SetSelectedRange(uint32_t start, uint32_t end, bool caretAtStart)
     // A new place for the insertion point starts Up and Down from its own column.
     m_lastMove = 0;
     Redraw();
+    // An insertion point that moves shows at once, and blinks from there.
+    RestartBlink();
 }
 
 // --- Property rows.

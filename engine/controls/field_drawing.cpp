@@ -293,11 +293,11 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
     const bool fieldHGrid = GetFlag(kZRFieldFlagHGrid), fieldVGrid = GetFlag(kZRFieldFlagVGrid);
     uint32_t selectionStart = 0, selectionEnd = 0;
     const bool selected = ZRactivefield.Refers(this) && GetSelectedRange(&selectionStart, &selectionEnd);
-    // Text dragged over the field shows where it would land, in place of the insertion point.
+    // Text dragged over the field shows where it would land, in place of the insertion point,
+    // which shows only while its blink has it on.
     uint32_t caretIndex = selectionStart;
     const bool dropCaret = ZRDragAndDropGetDropCaret(this, &caretIndex);
-    const bool showCursor = dropCaret || (selected && selectionStart == selectionEnd &&
-                                          GetState(kZRObjectStateFocused) && !GetFlag(kZRFieldFlagLockText));
+    const bool showCursor = dropCaret || (ZRcursoron && ShowsInsertionPoint(nullptr));
     int32_t compositionFrom = 0, compositionTo = 0;
     const bool composition = ZRactivefield.Refers(this) && GetCompositionRange(&compositionFrom, &compositionTo) &&
                              compositionTo > compositionFrom;

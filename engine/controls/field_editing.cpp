@@ -1,5 +1,7 @@
-// Keyboard editing of fields: the focus messages, the two key tables that turn keys into editing
-// actions, typing, deleting, Return, moving the insertion point, and the undo records of typing.
+// Keyboard editing of fields: the focus messages, the blink of the insertion point, the two key
+// tables that turn keys into editing actions, typing, deleting, Return, moving the insertion
+// point, and the undo records of typing. The blink is a message of the screen's, pending only
+// while a focused field shows an insertion point, so an idle program wakes for nothing else.
 // The insertion point and the selection are code-unit offsets of the text on display (each
 // paragraph counting one more for its line end); an empty selection is the insertion point.
 // Only the latest edit can be undone: each edit clears the undo list, except that typing right
@@ -19,6 +21,7 @@
 #include "foundation/unicode.h"
 #include "library/object_resolvers.h"
 #include "objects/card.h"
+#include "objects/rectangle.h"
 #include "objects/stack.h"
 #include "objects/undo_list.h"
 #include "runtime/engine_names.h"
@@ -277,6 +280,97 @@ ZRExecStatus ZRField::SignalTextChanged()
     return status;
 }
 
+// --- The blinking insertion point.
+
+bool ZRcursoron = true;
+
+namespace {
+
+// The field whose blink is waiting for its next turn (one at most: only the focused field blinks).
+ZRObjectHandle g_blinking;
+
+// Schedules the field's next blink; without it the insertion point stays as it is. A rate of 0
+// (which no script can set) would make every pass of a wait a blink, before any input.
+void ScheduleBlink(ZRField* field)
+{
+    if (ZRscreen != nullptr && ZRblinkrate != 0 &&
+        ZRscreen->DelayMessage(field, ZREngineName<"internal">(), ZRblinkrate)) {
+        g_blinking.Assign(field);
+        return;
+    }
+    ZRErrorReset();
+    if (g_blinking.Refers(field))
+        g_blinking.Clear();
+}
+
+void StopBlink(ZRField* field)
+{
+    if (ZRscreen != nullptr)
+        ZRscreen->CancelMessage(field, ZREngineName<"internal">(), nullptr);
+    if (g_blinking.Refers(field))
+        g_blinking.Clear();
+}
+
+}  // namespace
+
+bool ZRFieldIsBlinking()
+{
+    return g_blinking.IsValid();
+}
+
+bool ZRField::ShowsInsertionPoint(uint32_t* index) const
+{
+    uint32_t start, end;
+    if (!GetState(kZRObjectStateFocused) || GetFlag(kZRFieldFlagLockText) || !ZRactivefield.Refers(this) ||
+        !GetSelectedRange(&start, &end) || start != end)
+        return false;
+    if (index != nullptr)
+        *index = start;
+    return true;
+}
+
+void ZRField::RestartBlink()
+{
+    if (GetOpenCount() == 0 || !ShowsInsertionPoint(nullptr))
+        return;
+    ZRcursoron = true;
+    ScheduleBlink(this);
+}
+
+void ZRField::Timer(ZRNameRef message, const ZRMessageParameters* parameters)
+{
+    if (message != ZREngineName<"internal">()) {
+        ZRControl::Timer(message, parameters);
+        return;
+    }
+    // The blink stops where no insertion point shows; the next one to show starts it again.
+    if (GetOpenCount() == 0 || !ShowsInsertionPoint(nullptr)) {
+        if (g_blinking.Refers(this))
+            g_blinking.Clear();
+        return;
+    }
+    ZRcursoron = !ZRcursoron;
+    RedrawInsertionPoint();
+    ScheduleBlink(this);
+}
+
+void ZRField::RedrawInsertionPoint()
+{
+    uint32_t index;
+    ZRParagraphList* paragraphs = GetParagraphs(0);
+    if (!ShowsInsertionPoint(&index) || paragraphs == nullptr || !LayoutAll(false)) {
+        ZRErrorReset();
+        return;
+    }
+    const Spot spot = Locate(*paragraphs, index);
+    float x = 0, y = 0;
+    (*paragraphs)[spot.paragraph]->GetIndexPosition(spot.offset, m_fixedHeight, &x, &y);
+    // The whole height of the text area, whatever line and offset the drawing gives it.
+    const int64_t left = int64_t(GetTextOriginX()) + int64_t(std::floor(x));
+    const ZRRectangle inner = GetInnerRect();
+    LayerRedrawRect(ZRRectangleIntersect(ZRRectangleClamped(left - 1, inner.y, 3, inner.height), inner));
+}
+
 // --- Focus.
 
 void ZRField::FocusIn()
@@ -298,6 +392,7 @@ void ZRField::FocusIn()
     // for the focus).
     if (GetFlag(kZRFieldFlagAutoTab) && !GetState(kZRControlStatePressed))
         SetSelectedRange(0, CountTextLength(0) - 1);
+    RestartBlink();
     const bool editable = !GetFlag(kZRFieldFlagLockText) && !GetFlag(kZRFieldFlagListBehavior);
     SendMessage(editable ? ZREngineName<"openField">() : ZREngineName<"focusIn">());
 }
@@ -309,6 +404,8 @@ void ZRField::FocusOut()
     const ZRObjectHandle self(this);
     if (ZRactivefield.Refers(this))
         StopComposition(false, true);
+    // The blink stops with the focus: an idle program wakes for nothing.
+    StopBlink(this);
     // The focus border lies outside the rectangle only while focused.
     const ZRRectangle drawn = GetEffectiveRect();
     SetState(false, kZRObjectStateFocused);
@@ -456,12 +553,12 @@ void ZRField::RunAction(uint32_t action, ZRStringRef text)
         const int32_t direction = action == kWheelDown || action == kWheelRight ? 1 : -1;
         const int32_t size = vertical ? GetTextAreaHeight() : GetTextAreaFullWidth();
         const int32_t step = direction * size * 15 / 100;
+        // The scroll itself says "scrollbarDrag" when the text moved: once a notch, and nothing
+        // at the end of the text.
         if (vertical)
             VScroll(step);
         else
             HScroll(step);
-        if (self.IsValid())
-            SendNumberMessage(ZREngineName<"scrollbarDrag">(), vertical ? m_vScroll : m_hScroll);
         break;
     }
     case kSelectAll:

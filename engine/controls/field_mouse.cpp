@@ -140,8 +140,15 @@ ZRParagraph* ParagraphAt(ZRParagraphList* paragraphs, uint32_t index, uint32_t* 
 
 void ZRFieldFollowCursorHold(ZRField* field, int16_t x, int16_t y)
 {
-    const bool over = !field->GetFlag(kZRFieldFlagLockText) && !field->GetFlag(kZRObjectFlagDisabled) &&
-                      ToolOf(field) == kToolBrowse && ZRRectangleContainsPoint(field->GetInnerRect(), x, y);
+    bool over = !field->GetFlag(kZRFieldFlagLockText) && !field->GetFlag(kZRObjectFlagDisabled) &&
+                ToolOf(field) == kToolBrowse && ZRRectangleContainsPoint(field->GetInnerRect(), x, y);
+    // Over the selected text of the active field the stack's own cursor (the arrow) shows: a press
+    // there drags the text. A selection being made keeps the text cursor until it ends.
+    uint32_t start, end, index;
+    if (over && !field->GetState(kStateSelecting) && ZRactivefield.Refers(field) &&
+        field->GetSelectedRange(&start, &end) && start < end && field->IndexAtPoint(x, y, &index) && index >= start &&
+        index < end)
+        over = false;
     if (over == field->GetState(kStateHoldsCursor))
         return;
     ZRStack* stack = StackOf(field);
@@ -797,6 +804,8 @@ bool ZRField::MouseUp(uint16_t button, bool release)
     }
     if (GetState(kStateSelecting)) {
         EndSelectionGesture();
+        // The pointer rests over the selection just made, or beside it.
+        ZRFieldFollowCursorHold(this, mouse.x, mouse.y);
         MarkPropertyChanged(kZRPropertyHilitedLines);
         SendMessage(ZREngineName<"selectionChanged">());
         if (!self.IsValid())
@@ -867,6 +876,8 @@ bool ZRField::MouseDoubleUp(uint16_t button)
     if (button == 1 && ToolOf(this) == kToolBrowse && GetState(kStateSelecting)) {
         SetState(false, kZRControlStatePressed);
         EndSelectionGesture();
+        const ZRPoint mouse = GetMousePosition();
+        ZRFieldFollowCursorHold(this, mouse.x, mouse.y);
         MarkPropertyChanged(kZRPropertyHilitedLines);
         SendMessage(ZREngineName<"selectionChanged">());
         return true;

@@ -3,6 +3,7 @@
 // order, the book-keeping that belongs between two top-level script runs.
 #include "runtime/main_loop.h"
 
+#include "controls/field.h"
 #include "exec/debugger.h"
 #include "exec/interface_state.h"
 #include "exec/message_path.h"
@@ -33,10 +34,13 @@ void Send(ZRObject* target, ZRNameRef message)
 }
 
 // Nothing could ever produce work again. Without a user interface nobody can act in a window, so
-// open windows keep nothing running there; a running move still has its end to announce.
+// open windows keep nothing running there, nor does the blink of an insertion point in one; a
+// running move still has its end to announce.
 bool NothingLeftToDo()
 {
-    return ZRiconifiedstackcount == 0 && ZRscreen->GetPendingMessageCount() == 0 && !ZRscreen->HasMoves() &&
+    const uint32_t pending = ZRscreen->GetPendingMessageCount();
+    const bool onlyBlink = pending == 1 && ZRFieldIsBlinking() && ZRscreen->HasEngineMessages();
+    return ZRiconifiedstackcount == 0 && (pending == 0 || onlyBlink) && !ZRscreen->HasMoves() &&
            (ZRnoui || ZRstacks == nullptr || ZRstacks->IsEmpty()) && !ZRSocketsAnyOpen();
 }
 

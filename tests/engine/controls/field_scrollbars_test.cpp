@@ -10,6 +10,7 @@
 #include "controls/field.h"
 #include "controls/scrollbar.h"
 #include "engine/objects/object_fixture.h"
+#include "exec/message_path.h"
 #include "engine/objects/stack_file_fixture.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
@@ -22,6 +23,19 @@
 #include "storage/stack_file.h"
 
 namespace {
+
+// A front script that counts the "scrollbarDrag" messages sent.
+class DragCounter : public TestObject {
+public:
+    ZRExecStatus HandleMessage(ZRScriptHandlerType, ZRNameRef message, ZRParameter*, ZRObject*) override
+    {
+        if (ZRNameIsEqualToCaseless(message, ZREngineName<"scrollbarDrag">()))
+            ++m_count;
+        return kZRExecStatusNotHandled;
+    }
+    bool HandlesOnlyByScript() const override { return false; }
+    int m_count = 0;
+};
 
 class FieldScrollbars : public ObjectTest {
 protected:
@@ -163,6 +177,54 @@ TEST_F(FieldScrollbars, ScrollOffsetAndThumbFollowEachOther)
     EXPECT_EQ(m_field->GetVScroll(), 0);
     EXPECT_EQ(v->GetThumbPosition(), 0);
     EXPECT_EQ(v->GetThumbSize(), v->GetEndValue());
+}
+
+TEST_F(FieldScrollbars, AWheelNotchScrollsByAStepAndSaysSoOnce)
+{
+    constexpr uint32_t kWheelDown = 0xFF1C, kWheelUp = 0xFF1D, kWheelLeft = 0xFF1E, kWheelRight = 0xFF1F;
+    constexpr uint16_t kShift = 1;
+    // Forty lines, each much wider than the field.
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += std::string(300, 'x') + "\n";
+    m_field->SetFlag(true, kZRFieldFlagDontWrap);
+    ASSERT_TRUE(m_field->SetText(0, Utf8(text).Get()));
+    m_field->SetScrollbarProperty(false, true);
+    m_field->SetScrollbarProperty(true, true);
+    // Messages travel from an object with an owner.
+    TestObject owner;
+    m_field->SetParent(&owner);
+    DragCounter counter;
+    ZRfrontscripts.push_back({ZRObjectHandle(&counter), false});
+    const int32_t vStep = m_field->GetTextAreaHeight() * 15 / 100;
+    const int32_t hStep = m_field->GetTextAreaFullWidth() * 15 / 100;
+    struct Case {
+        uint32_t key;
+        uint16_t modifiers;
+        int32_t v, h;  // the offsets after the notch
+        int messages;
+    };
+    const Case kCases[] = {
+        {kWheelUp, 0, 0, 0, 0},  // at the top already: nothing moves, nothing is said
+        {kWheelDown, 0, vStep, 0, 1},
+        {kWheelDown, 0, 2 * vStep, 0, 1},
+        {kWheelUp, 0, vStep, 0, 1},
+        {kWheelLeft, 0, vStep, hStep, 1},
+        {kWheelDown, kShift, vStep, 2 * hStep, 1},  // Shift turns the wheel sideways
+        {kWheelRight, 0, vStep, hStep, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.key << " " << c.modifiers);
+        counter.m_count = 0;
+        ZRmodifierstate = c.modifiers;
+        EXPECT_TRUE(m_field->KeyDown(kZREmptyString, c.key));
+        ZRmodifierstate = 0;
+        EXPECT_EQ(m_field->GetVScroll(), c.v);
+        EXPECT_EQ(m_field->GetHScroll(), c.h);
+        EXPECT_EQ(counter.m_count, c.messages);
+    }
+    ZRfrontscripts.clear();
+    m_field->SetParent(nullptr);
 }
 
 TEST_F(FieldScrollbars, APressOnTheScrollbarScrollsTheFieldAndItsReleaseEndsThePress)

@@ -769,6 +769,65 @@ TEST_F(ButtonMenuStacks, ListMenuKeysMoveTheHiliteScrollAndChoose)
     EXPECT_EQ(Text(option->GetLabel()), "Cherry");
 }
 
+TEST_F(ButtonMenuStacks, AnOptionMenuOpenedByKeysStartsOnItsChoiceAndShowsOneItemAsChosen)
+{
+    ZRButton* size =
+        MenuButton("Size", ZRRectangle{10, 10, 120, 20}, kZRButtonMenuOption, "Small\nMedium\n(Large\nHuge\nGiant");
+    // The items that show as the choice: armed by the pointer, or focused by the keys.
+    const auto shown = [size] {
+        std::string labels;
+        for (ZRButton* item : Items(size->GetMenuStack()))
+            if (item->GetState(kZRButtonStateArmed) || item->GetState(kZRObjectStateFocused))
+                labels += Text(item->GetLabel()) + ";";
+        return labels;
+    };
+    ZRAutoRef<ZRStringRef> space(Chars(" ")), empty(Chars("")), ret(Chars("\r"));
+    struct Case {
+        uint16_t history;
+        const char* keys;  // d Down, u Up
+        const char* opened;
+        const char* reached;
+        const char* pick;
+    };
+    static constexpr Case kCases[] = {
+        {2, "", "Medium;", "Medium;", "Medium;"},  // the choice as it is
+        {2, "d", "Medium;", "Huge;", "Huge;"},     // past the disabled item
+        {3, "", "Huge;", "Huge;", "Huge;"},        // a disabled choice opens on the item after it
+        {5, "d", "Giant;", "Small;", "Small;"},    // round from the last to the first
+        {1, "uu", "Small;", "Huge;", "Huge;"},     // and back
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.history << " " << c.keys);
+        m_picks.log.clear();
+        size->SetMenuHistoryQuietly(c.history);
+        m_card->SetFocus(size);
+        size->KeyDown(space.Get(), ' ');
+        ASSERT_TRUE(size->IsMenuOpen());
+        EXPECT_EQ(shown(), c.opened);
+        for (const char* key = c.keys; *key != 0; ++key)
+            size->KeyDown(empty.Get(), *key == 'd' ? kKeyDown : 0xFF52);
+        EXPECT_EQ(shown(), c.reached);
+        size->KeyDown(ret.Get(), kKeyReturn);
+        EXPECT_FALSE(size->IsMenuOpen());
+        EXPECT_EQ(m_picks.log, c.pick);
+    }
+
+    // The item the pointer arms becomes the choice the keys go on from, and gives its hilite up
+    // to the next.
+    size->SetMenuHistoryQuietly(1);
+    size->KeyDown(space.Get(), ' ');
+    ASSERT_TRUE(size->IsMenuOpen());
+    ZRStack* menu = size->GetMenuStack();
+    const ZRButton* huge = Items(menu)[3];
+    PointAt(size, int16_t(menu->GetRect().x - 100 + huge->GetRect().x + 5),
+            int16_t(menu->GetRect().y - 50 + huge->GetRect().y + huge->GetRect().height / 2));
+    EXPECT_EQ(shown(), "Huge;");
+    size->KeyDown(empty.Get(), kKeyDown);
+    EXPECT_EQ(shown(), "Giant;");
+    size->KeyDown(empty.Get(), kKeyEscape);
+    EXPECT_FALSE(size->IsMenuOpen());
+}
+
 TEST_F(ButtonMenuStacks, TheOwnerHearsMovesTheMenuDoesNotTakeAndACascadePickIsQueued)
 {
     ZRButton* file = MenuButton("File", ZRRectangle{10, 10, 80, 20}, kZRButtonMenuPulldown, "Open\nTop\n\tSub");

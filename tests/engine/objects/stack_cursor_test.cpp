@@ -9,10 +9,13 @@
 #include "controls/image.h"
 #include "controls/image_cursor.h"
 #include "exec/interface_state.h"
+#include "graphics/graphics.h"
 #include "images/image_bitmap.h"
+#include "library/object_resolvers.h"
 #include "objects/stack_cursor.h"
 #include "runtime/cursor.h"
 #include "runtime/event_queue.h"
+#include "runtime/font.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
 #include "syntax/property_code.h"
@@ -312,6 +315,69 @@ TEST_F(StackCursor, AnEditableFieldShowsTheTextCursorWhileThePointerIsOverIt)
     EXPECT_EQ(Shown(stack), int32_t(kZRCursorIBeam));
     stack->Close();
     EXPECT_EQ(ZRtemporarycursors, 0u);
+}
+
+TEST_F(StackCursor, OverTheSelectedTextOfTheActiveFieldTheArrowShows)
+{
+    // The text is measured in its font.
+    ASSERT_TRUE(ZRGInitialize());
+    ZRStack* stack = NewMainStack("s", 1);
+    auto* field = new ZRField();
+    field->SetParent(stack);
+    stack->AddControl(field);
+    stack->GetCards()->AddObject(field);
+    field->SetRect(ZRRectangle{10, 10, 200, 40});
+    ASSERT_TRUE(field->SetText(0, ZRSTR("selected and not")));
+    stack->SetRect(ZRRectangle{100, 100, 300, 200});
+    ASSERT_TRUE(stack->OpenWithMode(stack->GetRect(), kZRStackModeToplevel, nullptr, 0, 0));
+    uint32_t left, right;
+    ASSERT_TRUE(field->IndexAtPoint(20, 30, &left));
+    ASSERT_TRUE(field->IndexAtPoint(150, 30, &right));
+    ASSERT_LT(left + 2, right) << left;
+    const ZRPoint selectedPoint{20, 30}, otherPoint{150, 30};
+
+    // A selection of a field that is not the active one shows no arrow.
+    field->SetSelectedRange(0, left + 2);
+    stack->MouseMove(selectedPoint.x, selectedPoint.y);
+    EXPECT_EQ(Shown(stack), int32_t(kZRCursorIBeam));
+    ZRactivefield = ZRObjectHandle(field);
+    stack->MouseMove(int16_t(selectedPoint.x + 1), selectedPoint.y);
+    EXPECT_EQ(Shown(stack), int32_t(kZRCursorBrowse));
+    EXPECT_EQ(ZRStandardCursorShape(kZRCursorBrowse), kZRCursorShapeArrow);
+    stack->MouseMove(otherPoint.x, otherPoint.y);
+    EXPECT_EQ(Shown(stack), int32_t(kZRCursorIBeam));
+
+    // A drag that selects keeps the text cursor; where the release leaves the pointer decides.
+    struct Case {
+        ZRPoint from, to;
+        int32_t shown;
+    };
+    const Case kCases[] = {
+        {otherPoint, selectedPoint, int32_t(kZRCursorBrowse)},  // back over what it selected
+        {selectedPoint, otherPoint, int32_t(kZRCursorIBeam)},   // at the selection's end
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.shown);
+        ZRactivefield.Clear();
+        field->SetSelectedRange(0, 0);
+        stack->MouseMove(c.from.x, c.from.y);
+        ZRbuttonstate = 1;
+        stack->MouseDown(1);
+        stack->MouseMove(c.to.x, c.to.y);
+        EXPECT_EQ(Shown(stack), int32_t(kZRCursorIBeam));
+        ZRbuttonstate = 0;
+        stack->MouseUp(1, false);
+        uint32_t start, end;
+        ASSERT_TRUE(field->GetSelectedRange(&start, &end));
+        EXPECT_LT(start, end);
+        EXPECT_EQ(Shown(stack), c.shown);
+    }
+    stack->MouseLeave();
+    ZRactivefield.Clear();
+    EXPECT_EQ(ZRtemporarycursors, 0u);
+    stack->Close();
+    ZRFontFreePlatformFonts();
+    ZRGFinalize();
 }
 
 TEST_F(StackCursor, AToolShapeImageBecomesTheToolsCursor)

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "controls/field.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
@@ -170,6 +171,45 @@ TEST_F(X11Cursor, ThePointerEnteringAWindowShowsTheStacksChoice)
     ZRCursorSetScriptCursor(m_screen->GetStandardCursor(kZRCursorIBeam), kZRCursorIBeam);
     ZRCursorUpdateMouseStack();
     EXPECT_EQ(m_screen->GetWindowCursor(stack->GetWindow()), m_screen->GetStandardCursor(kZRCursorIBeam));
+}
+
+TEST_F(X11Cursor, OverSelectedTextTheArrowShowsAndElsewhereInTheFieldTheTextCursor)
+{
+    ZRStack* stack = NewMainStack("Selection", 1);
+    auto* field = new ZRField();
+    field->SetParent(stack);
+    stack->AddControl(field);
+    stack->GetCards()->AddObject(field);
+    field->SetRect(ZRRectangle{10, 10, 280, 40});
+    ASSERT_TRUE(field->SetText(0, ZRSTR("the first words and the last ones")));
+    stack->SetRect(ZRRectangle{100, 100, 300, 150});
+    ASSERT_TRUE(stack->OpenWithMode(stack->GetRect(), kZRStackModeToplevel, nullptr, 0, 0));
+    ASSERT_TRUE(WaitFor([&] { return m_x->IsShown(m_screen->GetXWindow(stack->GetWindow())); }));
+    ZRCursor* arrow = m_screen->GetStandardCursor(kZRCursorBrowse);
+    ZRCursor* text = m_screen->GetStandardCursor(kZRCursorIBeam);
+    const auto shown = [&] { return m_screen->GetWindowCursor(stack->GetWindow()); };
+
+    // The user drags over the first words: the text cursor stays while the selection grows, and
+    // the pointer left over the selection shows the arrow.
+    m_x->MovePointer(250, 130);
+    ASSERT_TRUE(WaitFor([&] { return shown() == text; }));
+    m_x->Button(1, true);
+    ASSERT_TRUE(WaitFor([&] { return field->GetState(kZRControlStatePressed); }));
+    m_x->MovePointer(180, 130);
+    m_x->MovePointer(130, 130);
+    ASSERT_TRUE(WaitFor([&] {
+        uint32_t start, end;
+        return field->GetSelectedRange(&start, &end) && end > start + 8;
+    }));
+    EXPECT_EQ(shown(), text);
+    m_x->Button(1, false);
+    ASSERT_TRUE(WaitFor([&] { return shown() == arrow; }));
+    EXPECT_EQ(ZRStandardCursorShape(kZRCursorBrowse), kZRCursorShapeArrow);
+    // Beside the selection the text cursor, back over it the arrow.
+    m_x->MovePointer(370, 130);
+    ASSERT_TRUE(WaitFor([&] { return shown() == text; }));
+    m_x->MovePointer(200, 130);
+    ASSERT_TRUE(WaitFor([&] { return shown() == arrow; }));
 }
 
 TEST_F(X11Cursor, AControlsTooltipOpensInAWindowOfItsOwn)

@@ -335,6 +335,11 @@ public:
     void FocusIn() override;
     // "closeField" after typing, else "exitField" ("focusOut" for a locked or list field).
     void FocusOut() override;
+    // "internal" blinks the insertion point; other messages are the control's.
+    void Timer(ZRNameRef message, const ZRMessageParameters* parameters) override;
+    // Whether the field shows an insertion point: it is focused, editable and the active field,
+    // with nothing selected. *index (may be null) is then where it stands.
+    bool ShowsInsertionPoint(uint32_t* index) const;
     // A focused field with a border draws its focus border under every look but "Windows 95".
     uint16_t GetFocusBorderWidth() const override;
     // Keys of the focused active field become editing actions by the key tables; the object's key
@@ -458,6 +463,10 @@ private:
     void MoveListHilite(uint32_t action);
     // Takes the uncommitted text out of the text, leaving the insertion point where it began.
     void RemoveCompositionText();
+    // Shows the insertion point that stands somewhere new, and blinks it from now on.
+    void RestartBlink();
+    // Draws again the column of the text area where the insertion point stands.
+    void RedrawInsertionPoint();
     // The composition underline of the lines of one paragraph (card coordinates of its top).
     void DrawComposition(ZRContext& context, const ZRParagraph& paragraph, uint32_t base, int64_t top);
 
@@ -526,6 +535,13 @@ extern const ZRPropertyTable kZRFieldStyledTextPropertyTable;
 // The rows of the field's settings (grids, list behaviour, scrollbars, margins ...), between the
 // two.
 extern const ZRPropertyTable kZRFieldSettingsPropertyTable;
+
+// Whether the insertion point is drawn now: the blink of the focused field turns it off and on
+// every blinkRate milliseconds, and each move of the insertion point turns it on.
+extern bool ZRcursoron;
+// Whether the blink of an insertion point waits for its next turn among the screen's messages:
+// one that only changes what a window shows.
+bool ZRFieldIsBlinking();
 
 // The input-method composition of the active field: whether one runs, where its uncommitted text
 // starts (text index) and how long it is (code units; 0: nothing uncommitted yet), the caret

@@ -327,6 +327,8 @@ public:
     // "id,due time,message,long id of the object". Engine messages are not listed.
     bool ListPendingMessages(ZRExecContext* context, ZRStringRef* out);
     uint32_t GetPendingMessageCount() { return m_pending.GetCount(); }
+    // Whether any engine message (one the engine scheduled for itself) is pending.
+    bool HasEngineMessages() { return m_pending.HasEngineMessages(); }
     // Delivers at most one due message; see the wait loop. now and next are in/out seconds; the
     // engine names must exist.
     bool HandlePendingMessages(double* now, double* next, bool dispatch);
