@@ -319,18 +319,23 @@ void ZRSocket::ProcessReadQueue()
     while (!reads.empty()) {
         ZRSocketReadRequest* request = reads.front();
         size_t length;
-        if (!IsReadComplete(request, &length))
+        // A connection that failed brings nothing more: a read the bytes held cannot complete
+        // ends empty, as a blocking read there does, with the error in the result, rather than
+        // wait for ever.
+        const bool complete = IsReadComplete(request, &length);
+        const bool failed = !complete && handle < 0 && hasErrorText;
+        if (!complete && !failed)
             break;
         if (handle < 0)
-            SetResult("eof");
-        std::string data = TakeBytes(length);
+            SetResult(failed ? errorText : std::string("eof"));
+        std::string data = failed ? std::string() : TakeBytes(length);
         reads.erase(reads.begin());
         Post(request->owner, request->message, {&name, &data});
         delete request;
         activity = true;
         // The close was told already (by "socketError", or by "socketClosed" when nothing was
         // held) unless this delivery took the last bytes held past a clean close.
-        if (length > 0 && !hasErrorText && Buffered() == 0 && handle < 0) {
+        if (!hasErrorText && length > 0 && Buffered() == 0 && handle < 0) {
             std::string copy = name;
             Post(owner, ZREngineName<"socketClosed">(), {&copy});
         }
@@ -493,6 +498,7 @@ void ZRSocket::HandleWritable()
         busy = true;
         CloseAndNotify();
         busy = false;
+        errorHeld = false;
     }
 }
 
@@ -541,16 +547,33 @@ void ZRSocket::CloseAndNotify()
     writes.clear();
     CloseHandle();
     activity = true;
-    if (busy)
-        return;
-    std::string copy = name;
-    if (hasErrorText) {
-        Post(owner, ZREngineName<"socketError">(), {&copy, &errorText});
+    if (busy) {
+        // The blocking read or write that holds the socket ends with the error in its result;
+        // the owner hears of it once that wait is over.
+        errorHeld = hasErrorText;
         return;
     }
-    if (Buffered() > 0)
-        return;
-    Post(owner, ZREngineName<"socketClosed">(), {&copy});
+    std::string copy = name;
+    if (hasErrorText)
+        Post(owner, ZREngineName<"socketError">(), {&copy, &errorText});
+    else if (Buffered() == 0)
+        Post(owner, ZREngineName<"socketClosed">(), {&copy});
+    // Nothing more comes for the reads that wait: they end now (the queue tells of a clean
+    // close once the bytes held are delivered).
+    ProcessReadQueue();
+}
+
+void ZRSocket::EndBusy()
+{
+    busy = false;
+    if (errorHeld) {
+        errorHeld = false;
+        std::string copy = name;
+        Post(owner, ZREngineName<"socketError">(), {&copy, &errorText});
+    }
+    // Reads with messages that bytes completed meanwhile were held back, and nothing else would
+    // set them off unless more bytes came.
+    ProcessReadQueue();
 }
 
 bool ZRSocket::ConnectTo(uint32_t address, uint16_t port)
@@ -663,10 +686,9 @@ bool ZRSocket::Read(ZRExecContext& ctxt, uint32_t count, const std::string* term
     delete request;
     // How far the search got held for this request's terminator; the next one looks afresh.
     searched = 0;
-    busy = false;
-    // Reads with messages that bytes completed meanwhile were held back, and nothing else would
-    // set them off unless more bytes came. Their "eof" is not this read's result.
-    ProcessReadQueue();
+    // The reads with messages held back meanwhile set a result of their own: this read's is set
+    // after them.
+    EndBusy();
     if (hasOutcome)
         SetResult(outcome);
     else
@@ -684,12 +706,8 @@ void ZRSocket::Write(ZRObject* writer, ZRNameRef writeMessage, const std::string
             busy = true;
             while (resolveState == kZRSocketResolving && ZRscreen != nullptr && !WaitStep()) {
             }
-            busy = false;
             // A failed lookup ended the socket while the wait held its message back.
-            if (handle < 0 && hasErrorText) {
-                std::string copy = name;
-                Post(owner, ZREngineName<"socketError">(), {&copy, &errorText});
-            }
+            EndBusy();
         }
         int code;
         if (shared) {
@@ -773,9 +791,7 @@ void ZRSocket::Write(ZRObject* writer, ZRNameRef writeMessage, const std::string
         writes.erase(at);
         delete request;
     }
-    busy = false;
-    // Reads with messages that bytes completed meanwhile were held back.
-    ProcessReadQueue();
+    EndBusy();
     if (hasOutcome)
         SetResult(outcome);
 }

@@ -141,6 +141,8 @@ public:
     size_t searched = 0;
     bool hasErrorText = false;
     std::string errorText;
+    // The socket failed while busy: "socketError" is posted when the wait ends.
+    bool errorHeld = false;
     double connectDeadline = 0;
     // A listener whose last accept failed (no descriptor left) is not watched before this time.
     double acceptRetry = 0;
@@ -163,6 +165,9 @@ public:
 private:
     bool IsReadComplete(ZRSocketReadRequest* request, size_t* length);
     void ProcessReadQueue();
+    // Ends a blocking read's or write's hold: the error it kept back is posted, and the reads
+    // it held back go on.
+    void EndBusy();
     std::string TakeBytes(size_t length);
 };
 
