@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -178,25 +179,29 @@ char* ZRSocketBuffer::Room(size_t more)
         throw std::bad_alloc();
     if (m_capacity - m_end >= more)
         return m_block + m_end;
-    if (m_capacity - held >= more) {
+    if (m_start != 0)
         std::memmove(m_block, m_block + m_start, held);
-    } else {
-        size_t capacity = std::max(held + more + kBufferSlack, m_capacity <= SIZE_MAX / 2 ? m_capacity * 2 : SIZE_MAX);
-        // A peer that never sends the terminator a read waits for grows the block without end: what
-        // the host cannot hold fails the socket rather than getting the engine ended when touched.
-        if (!ZRSMemoryCanProvide(capacity))
+    m_start = 0;
+    m_end = held;
+    if (m_capacity - held < more) {
+        // A quarter more than is needed, not double: a line that never ends (a peer that never
+        // sends the terminator a read waits for) holds its bytes about once, not twice. The block
+        // grows in place where the host can (large blocks are remapped, not copied), so growing
+        // by less costs little, and no old and new block are held at once.
+        const size_t needed = held + more + kBufferSlack;
+        size_t capacity = needed + std::min(needed / 4, SIZE_MAX - needed);
+        // What the host cannot hold fails the socket rather than getting the engine ended when
+        // touched; the quarter more is only taken where it fits.
+        if (!ZRSMemoryCanProvide(capacity - m_capacity))
+            capacity = needed;
+        if (!ZRSMemoryCanProvide(capacity - m_capacity))
             throw std::bad_alloc();
-        char* block = new (std::nothrow) char[capacity];
+        char* block = static_cast<char*>(std::realloc(m_block, capacity));
         if (block == nullptr)
             throw std::bad_alloc();
-        if (held > 0)
-            std::memcpy(block, m_block + m_start, held);
-        delete[] m_block;
         m_block = block;
         m_capacity = capacity;
     }
-    m_start = 0;
-    m_end = held;
     return m_block + m_end;
 }
 
