@@ -378,12 +378,13 @@ bool ZRSFileReplacementWrite(ZRSFileReplacement* replacement, const uint8_t* byt
     return WriteReplacement(replacement, bytes, count);
 }
 
-bool ZRSFileReplacementCommit(ZRSFileReplacement* replacement)
+bool ZRSFileReplacementCommit(ZRSFileReplacement* replacement, bool syncFolder)
 {
     // Writers in pieces make files by the hundred (an installer's entries): the folder is not
-    // synced for each, which would double the cost of every file; the bytes themselves reach the
-    // disk before the rename, so the name shows the old file or the whole new one.
-    bool committed = FinishReplacement(replacement, false);
+    // synced for each unless asked, which would double the cost of every file; the bytes
+    // themselves reach the disk before the rename, so the name shows the old file or the whole
+    // new one.
+    bool committed = FinishReplacement(replacement, syncFolder);
     replacement->~ZRSFileReplacement();
     ZRMemoryDeallocate(replacement);
     return committed;
