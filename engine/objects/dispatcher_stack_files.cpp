@@ -684,6 +684,8 @@ uint32_t ZRDispatcher::SaveStackFile(ZRStack* stack, ZRStringRef path, uint32_t 
     // the writing (or in bringing the bytes to the disk), and says so.
     ZRSFileReplacement* replacement = nullptr;
     const char* failure = nullptr;
+    // A save that was killed part way left its new file: it goes before another is made.
+    ZRSFileReplacementRemoveStale(targetPath.Get());
     if (!ZRSFileReplacementCreate(targetPath.Get(), &replacement))
         failure = kErrorOpen;
     else if (!ZRSFileReplacementWrite(replacement, ZRDataGetBytePtr(data.Get()), ZRDataGetLength(data.Get())))
@@ -739,6 +741,7 @@ uint32_t ZRDispatcher::SaveScriptOnlyStack(ZRStack* stack, ZRStringRef path)
         SetResultText(kErrorScriptWrite);
         return 2;
     }
+    ZRSFileReplacementRemoveStale(targetPath.Get());
     if (!ZRSFileSetContents(targetPath.Get(), bytes.Get())) {
         ZRErrorReset();
         SetResultText(kErrorScriptOpen);

@@ -45,6 +45,10 @@ bool ZRSFileGetContents(ZRStringRef path, ZRDataRef* out);
 // read-only or open in a stream of this layer is not replaced. On failure the target is as it was
 // and no temporary file is left.
 bool ZRSFileSetContents(ZRStringRef path, ZRDataRef contents);
+// Removes the new files that replacements of path left behind when their writer was killed before
+// it could finish (each names its writer; files of writers still running stay). Nothing is
+// raised: what cannot be removed stays.
+void ZRSFileReplacementRemoveStale(ZRStringRef path);
 
 // The same safe write for contents that come in pieces: the pieces go to the new file as they are
 // written, and the target is replaced only by the commit. A target that is a device or a pipe
