@@ -661,6 +661,7 @@ bool ZRSocket::Read(ZRExecContext& ctxt, uint32_t count, const std::string* term
     HandleReadable(true);
     std::string outcome;  // the result's text; none for a read that completed while open
     bool hasOutcome = true;
+    bool timedOut = false;
     for (;;) {
         size_t length;
         if (reads.front() == request && IsReadComplete(request, &length)) {
@@ -680,6 +681,7 @@ bool ZRSocket::Read(ZRExecContext& ctxt, uint32_t count, const std::string* term
         }
         if (Now() >= request->deadline) {
             outcome = "timeout";
+            timedOut = true;
             break;
         }
         if (WaitStep()) {
@@ -694,6 +696,8 @@ bool ZRSocket::Read(ZRExecContext& ctxt, uint32_t count, const std::string* term
     // The reads with messages held back meanwhile set a result of their own: this read's is set
     // after them.
     EndBusy();
+    if (timedOut)
+        TellTimeout();
     if (hasOutcome)
         SetResult(outcome);
     else
@@ -769,6 +773,7 @@ void ZRSocket::Write(ZRObject* writer, ZRNameRef writeMessage, const std::string
         HandleWritable();
     std::string outcome;  // the result's text; none when all was sent
     bool hasOutcome = true;
+    bool timedOut = false;
     for (;;) {
         if (hasErrorText) {
             outcome = errorText;
@@ -784,6 +789,7 @@ void ZRSocket::Write(ZRObject* writer, ZRNameRef writeMessage, const std::string
         }
         if (Now() >= request->deadline) {
             outcome = "timeout";
+            timedOut = true;
             break;
         }
         if (WaitStep()) {
@@ -797,8 +803,18 @@ void ZRSocket::Write(ZRObject* writer, ZRNameRef writeMessage, const std::string
         delete request;
     }
     EndBusy();
+    if (timedOut)
+        TellTimeout();
     if (hasOutcome)
         SetResult(outcome);
+}
+
+void ZRSocket::TellTimeout()
+{
+    // A blocking read or write that gave up is a time-out as the sweep finds one for queued
+    // requests: the owner hears of it too, not only the statement's result.
+    std::string copy = name;
+    Post(owner, ZREngineName<"socketTimeout">(), {&copy});
 }
 
 void ZRSocket::Close()
@@ -1126,9 +1142,9 @@ bool ZRSocketsCheckTimeouts(double now, double* nextDeadline)
         double* deadline = nullptr;
         if (!socket->connected && socket->resolveState == kZRSocketConnecting)
             deadline = &socket->connectDeadline;
-        else if (!socket->reads.empty() && socket->reads.front()->message != nullptr)
+        else if (!socket->reads.empty())
             deadline = &socket->reads.front()->deadline;
-        else if (!socket->writes.empty() && socket->writes.front()->message != nullptr)
+        else if (!socket->writes.empty())
             deadline = &socket->writes.front()->deadline;
         if (deadline == nullptr)
             continue;

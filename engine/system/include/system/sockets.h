@@ -171,6 +171,8 @@ private:
     // Ends a blocking read's or write's hold: the error it kept back is posted, and the reads
     // it held back go on.
     void EndBusy();
+    // Posts "socketTimeout" to the owner.
+    void TellTimeout();
     std::string TakeBytes(size_t length);
 };
 
