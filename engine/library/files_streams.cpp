@@ -509,29 +509,49 @@ ReadStatus ReadTextUntil(Reader& reader, ZRStringRef terminator, uint32_t count,
     const bool byteText = reader.encoding == kZRTextEncodingNative || reader.encoding == kZRTextEncodingUTF8;
     const bool scans = byteText && !words && ZRStringGetLength(terminator) == 1 &&
                        ZRStringGetCharAtIndex(terminator, 0) < 0x80;
-    while (passed < count) {
-        if (scans) {
-            ByteRun run;
-            if (!ScanTo(reader, uint8_t(ZRStringGetCharAtIndex(terminator, 0)), count, &passed, run))
-                return kReadError;
-            // A form a pipe has not brought whole yet is left for the code points below.
-            if (reader.encoding == kZRTextEncodingUTF8 && passed < count && reader.carry != nullptr) {
-                const uint32_t tail = UnfinishedUTF8Tail(run);
-                Unread(reader, run.End() - tail, tail);
-                run.Shrink(tail);
-            }
-            const bool appended =
-                run.Length() == 0 ||
-                (reader.encoding == kZRTextEncodingUTF8
-                     ? AppendUTF8(text.Get(), run.Bytes(), run.Length())
-                     : run.Length() <= UINT32_MAX &&
-                           ZRStringAppendNativeChars(text.Get(), reinterpret_cast<const char*>(run.Bytes()),
-                                                     uint32_t(run.Length())));
-            if (!appended)
+    if (scans) {
+        // Bytes all the way: the stream's blocks where it shows them, else one byte at a time
+        // (waiting as a read does), decoded once at the end, so a character split between two
+        // blocks is whole again.
+        const uint8_t stopByte = uint8_t(ZRStringGetCharAtIndex(terminator, 0));
+        ByteRun run;
+        while (passed < count) {
+            if (!ScanTo(reader, stopByte, count, &passed, run))
                 return kReadError;
             if (passed >= count)
                 break;
+            uint8_t byte;
+            uint64_t got = 0;
+            if ((status = ReadBytes(reader, &byte, 1, &got)) != kReadDone || got != 1)
+                break;
+            if (!run.Reserve(1))
+                return kReadError;
+            const bool carriageReturn = byte == '\r' && onlyLineFeed;
+            run.End()[0] = carriageReturn ? '\n' : byte;
+            run.Grow(1);
+            if (byte == stopByte || carriageReturn)
+                passed++;
+            if (carriageReturn)
+                TakeByteLineFeed(reader);
         }
+        // A form a pipe has not brought whole yet is left for the next read.
+        if (reader.encoding == kZRTextEncodingUTF8 && passed < count && reader.cutShort && status != kReadError) {
+            const uint32_t tail = UnfinishedUTF8Tail(run);
+            Unread(reader, run.End() - tail, tail);
+            run.Shrink(tail);
+        }
+        const bool appended =
+            run.Length() == 0 ||
+            (reader.encoding == kZRTextEncodingUTF8
+                 ? AppendUTF8(text.Get(), run.Bytes(), run.Length())
+                 : run.Length() <= UINT32_MAX &&
+                       ZRStringAppendNativeChars(text.Get(), reinterpret_cast<const char*>(run.Bytes()),
+                                                 uint32_t(run.Length())));
+        if (!appended || !ZRStringCopy(text.Get(), out))
+            return kReadError;
+        return status == kReadDone && passed < count ? kReadEnd : status;
+    }
+    while (passed < count) {
         uint32_t codepoint;
         if (!ReadCodepoint(reader, &codepoint, &status))
             break;

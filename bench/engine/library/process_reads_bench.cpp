@@ -9,6 +9,7 @@
 
 #include "exec/exec_context.h"
 #include "exec/result.h"
+#include "exec/variable.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/name.h"
@@ -40,6 +41,21 @@ ZRUIContext& Screen()
     return *screen;
 }
 
+// Closes the process and waits until it has left the table, so the next open starts it anew.
+void CloseAndReap(ZRExecContext& ctxt, ZRNameRef name)
+{
+    ZRFilesExecCloseProcess(ctxt, name);
+    uint16_t index;
+    while (ZROpenProcessesFind(name, &index))
+        ZRscreen->Wait(0.001, false, false);
+}
+
+// Whether the last read ran to the end of the output.
+bool ReadToTheEnd()
+{
+    return ZRresult != nullptr && !ZRresult->IsClear();
+}
+
 ZRNameRef Command(const std::string& text)
 {
     ZRAutoRef<ZRStringRef> string;
@@ -62,7 +78,9 @@ void ReadUntilEnd(benchmark::State& state, uint32_t encoding)
         ZRExecContext ctxt;
         ZRFilesExecOpenProcess(ctxt, name.Get(), kZROpenModeRead, encoding);
         ZRFilesExecReadFromProcessUntil(ctxt, name.Get(), end.Get(), 60);
-        ZRFilesExecCloseProcess(ctxt, name.Get());
+        if (!ReadToTheEnd())
+            state.SkipWithError("the read did not reach the end");
+        CloseAndReap(ctxt, name.Get());
     }
     state.SetBytesProcessed(state.iterations() * kUntilEndBytes);
 }
@@ -88,7 +106,10 @@ void BM_ProcessReadInPieces(benchmark::State& state)
         ZRFilesExecOpenProcess(ctxt, name.Get(), kZROpenModeRead, kZRTextEncodingBinary);
         for (int64_t read = 0; read < kPiecesBytes; read += kPiece)
             ZRFilesExecReadFromProcessFor(ctxt, name.Get(), kPiece, kZRReadUnitByte, 60);
-        ZRFilesExecCloseProcess(ctxt, name.Get());
+        ZRFilesExecReadFromProcessFor(ctxt, name.Get(), 1, kZRReadUnitByte, 60);
+        if (!ReadToTheEnd())
+            state.SkipWithError("the pieces did not reach the end");
+        CloseAndReap(ctxt, name.Get());
     }
     state.SetBytesProcessed(state.iterations() * kPiecesBytes);
 }
