@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -275,9 +276,12 @@ void BM_Sockets_EngineUnendedLine(benchmark::State& state)
             state.SkipWithError("not every byte came");
             break;
         }
-        peakRatio = double(StatusBytes("VmHWM:") - before) / double(kTotal);
+        peakRatio = std::max(peakRatio, double(StatusBytes("VmHWM:") - before) / double(kTotal));
         blockRatio = double(socket->buffer.Capacity()) / double(kTotal);
         socket->Close();
+        // The closed socket leaves the list, and its block goes, before the next measure.
+        double next;
+        ZRSocketsCheckTimeouts(0, &next);
     }
     state.counters["peak_over_held"] = peakRatio;
     state.counters["block_over_held"] = blockRatio;
@@ -309,7 +313,7 @@ void BM_Sockets_PlainUnendedLine(benchmark::State& state)
             received += size_t(count);
         }
         benchmark::DoNotOptimize(std::memchr(block.get(), '\n', received));
-        peakRatio = double(StatusBytes("VmHWM:") - before) / double(kTotal);
+        peakRatio = std::max(peakRatio, double(StatusBytes("VmHWM:") - before) / double(kTotal));
         close(connection);
         if (received != kTotal)
             state.SkipWithError("not every byte came");
