@@ -422,6 +422,11 @@ TEST_F(StackFilesTest, AFullDiskFailsTheWriteAndKeepsTheOldFile)
     if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "no mount namespace here";
+    // Unmounted on every way out, before the folder is removed.
+    struct Unmount {
+        const std::string& path;
+        ~Unmount() { umount(path.c_str()); }
+    } unmount{full};
     WriteFile(full + "/stack", "old bytes");
     {
         std::ofstream filler(full + "/filler", std::ios::binary);
@@ -439,7 +444,6 @@ TEST_F(StackFilesTest, AFullDiskFailsTheWriteAndKeepsTheOldFile)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"filler", "stack"})) << "no backup or temporary file stays";
-    umount(full.c_str());
 }
 
 TEST_F(StackFilesTest, AReadOnlyFileInTheBackupsPlaceIsKept)
