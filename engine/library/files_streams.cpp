@@ -42,6 +42,7 @@ constexpr ZRScriptErrorCode kErrorReadAborted = 470;
 constexpr ZRScriptErrorCode kErrorSeek = 522;
 constexpr ZRScriptErrorCode kErrorSeekNotOpen = 523;
 constexpr double kWaitStep = 0.25;
+constexpr double kEndedPipeStep = 0.005;
 constexpr char16_t kEndOfTransmission = 4;
 
 enum ReadStatus : uint32_t { kReadDone = 0, kReadError = 2, kReadEnd = 3, kReadTimedOut = 4 };
@@ -81,15 +82,19 @@ ReadStatus WaitStep(Reader& reader, ReadStatus status)
         return kReadTimedOut;
     // A pipe wakes the wait as soon as its writer brings bytes; the engine's wait loop then runs
     // once (dispatching nothing), so the engine goes on and an abort is seen. Other streams sleep
-    // the whole step there. The time limit counts the time actually waited.
-    const double step = std::min(kWaitStep, reader.secondsLeft);
+    // the whole step there; a pipe already at its end whose process has not been seen to end
+    // yet, a short one, since the process usually ends right after its output. The time limit
+    // counts the time actually waited.
+    const double step = std::min(status == kReadDone ? kWaitStep : kEndedPipeStep, reader.secondsLeft);
     const uint64_t before = ZRPlatformClockNow();
-    const bool woken = reader.handle->WaitForBytes(before + uint64_t(step * 1e6));
-    if (ZRscreen != nullptr && ZRscreen->Wait(woken ? 0 : step, false, false)) {
+    const bool handleWaited = status == kReadDone && reader.handle->WaitForBytes(before + uint64_t(step * 1e6));
+    if (ZRscreen != nullptr && ZRscreen->Wait(handleWaited ? 0 : step, false, false)) {
         reader.ctxt.ThrowError(kErrorReadAborted);
         return kReadError;
     }
-    reader.secondsLeft -= double(ZRPlatformClockNow() - before) / 1e6;
+    // A step waited whole counts whole, whatever the clock says (a test's clock may stand still).
+    const double waited = double(ZRPlatformClockNow() - before) / 1e6;
+    reader.secondsLeft -= handleWaited ? waited : std::max(waited, step);
     return kReadDone;
 }
 
