@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "exec/exec_context.h"
 #include "exec/result.h"
@@ -24,6 +25,7 @@
 #include "foundation/text_to_number.h"
 #include "foundation/unicode.h"
 #include "library/files.h"
+#include "platform/clock.h"
 #include "platform/file_handle.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
@@ -40,6 +42,7 @@ constexpr ZRScriptErrorCode kErrorReadAborted = 470;
 constexpr ZRScriptErrorCode kErrorSeek = 522;
 constexpr ZRScriptErrorCode kErrorSeekNotOpen = 523;
 constexpr double kWaitStep = 0.25;
+constexpr double kEndedPipeStep = 0.005;
 constexpr char16_t kEndOfTransmission = 4;
 
 enum ReadStatus : uint32_t { kReadDone = 0, kReadError = 2, kReadEnd = 3, kReadTimedOut = 4 };
@@ -75,13 +78,23 @@ ReadStatus WaitStep(Reader& reader, ReadStatus status)
         return kReadEnd;
     if (reader.noWait)
         return kReadEnd;
-    reader.secondsLeft -= kWaitStep;
-    if (reader.secondsLeft < 0)
+    if (reader.secondsLeft <= 0)
         return kReadTimedOut;
-    if (ZRscreen != nullptr && ZRscreen->Wait(kWaitStep, false, false)) {
+    // A pipe wakes the wait as soon as its writer brings bytes; the engine's wait loop then runs
+    // once (dispatching nothing), so the engine goes on and an abort is seen. Other streams sleep
+    // the whole step there; a pipe already at its end whose process has not been seen to end
+    // yet, a short one, since the process usually ends right after its output. The time limit
+    // counts the time actually waited.
+    const double step = std::min(status == kReadDone ? kWaitStep : kEndedPipeStep, reader.secondsLeft);
+    const uint64_t before = ZRPlatformClockNow();
+    const bool handleWaited = status == kReadDone && reader.handle->WaitForBytes(before + uint64_t(step * 1e6));
+    if (ZRscreen != nullptr && ZRscreen->Wait(handleWaited ? 0 : step, false, false)) {
         reader.ctxt.ThrowError(kErrorReadAborted);
         return kReadError;
     }
+    // A step waited whole counts whole, whatever the clock says (a test's clock may stand still).
+    const double waited = double(ZRPlatformClockNow() - before) / 1e6;
+    reader.secondsLeft -= handleWaited ? waited : std::max(waited, step);
     return kReadDone;
 }
 
@@ -364,22 +377,32 @@ bool TakeShown(Reader& reader, ByteRun& run, uint64_t count)
     return got == count;
 }
 
-// Lines of a native or UTF-8 stream found in the bytes its handle holds read ahead, each run of
-// bytes up to a line end taken whole rather than one code point at a time. A carriage return
-// ends a line as a line feed does (it is kept as a line feed) and takes a line feed right after it
-// along. Stops when count lines have passed or the handle shows nothing (at its end, or a handle
-// that keeps no bytes ahead); the caller reads whatever is left one code point at a time. False
-// when memory runs out or the handle fails.
-bool ScanLines(Reader& reader, uint32_t count, uint32_t* passed, ByteRun& run)
+// Runs of a native or UTF-8 stream up to a stop byte (an ASCII terminator), found in the bytes its
+// handle holds read ahead and taken whole rather than one code point at a time. Stopping at a line
+// feed, a carriage return ends a line as well (it is kept as a line feed) and takes a line feed
+// right after it along. Stops when count stops have passed or the handle shows nothing (at its
+// end, for now on a pipe, or a handle that keeps no bytes ahead, or while a pipe's carry holds
+// bytes that come first); the caller reads on one code point at a time. False when memory runs
+// out or the handle fails.
+bool ScanTo(Reader& reader, uint8_t stopByte, uint32_t count, uint32_t* passed, ByteRun& run)
 {
+    const bool lineEnds = stopByte == '\n';
     while (*passed < count) {
+        if (reader.carry != nullptr && (reader.carry->count != 0 || reader.carry->lineFeedPending))
+            return true;
         const uint8_t* bytes;
         uint64_t available;
         if (ZRIOPeek(reader.handle, &bytes, &available) != kZRIOStatusNormal || available == 0)
             return true;
         uint64_t stop = 0;
-        while (stop < available && bytes[stop] != '\n' && bytes[stop] != '\r')
-            stop++;
+        if (lineEnds) {
+            while (stop < available && bytes[stop] != '\n' && bytes[stop] != '\r')
+                stop++;
+        } else if (const void* found = std::memchr(bytes, stopByte, size_t(available))) {
+            stop = uint64_t(static_cast<const uint8_t*>(found) - bytes);
+        } else {
+            stop = available;
+        }
         const bool ended = stop < available;
         const bool carriageReturn = ended && bytes[stop] == '\r';
         if (!TakeShown(reader, run, ended ? stop + 1 : stop))
@@ -395,12 +418,33 @@ bool ScanLines(Reader& reader, uint32_t count, uint32_t* passed, ByteRun& run)
                 uint8_t lineFeed;
                 uint64_t got = 0;
                 ZRIOReadAvailable(&lineFeed, 1, reader.handle, &got);
+            } else if (available == 0 && reader.carry != nullptr) {
+                // A pipe whose next byte has not come: the next read settles the CR LF.
+                reader.carry->lineFeedPending = true;
             }
         } else {
             TakeByteLineFeed(reader);
         }
     }
     return true;
+}
+
+// The bytes at the end of a UTF-8 run that begin a form the run does not hold whole: a pipe may
+// bring the rest later.
+uint32_t UnfinishedUTF8Tail(const ByteRun& run)
+{
+    const uint8_t* bytes = run.Bytes();
+    const uint64_t length = run.Length();
+    for (uint32_t back = 1; back <= 4 && back <= length; back++) {
+        const uint8_t byte = bytes[length - back];
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        if (byte < 0xC0 || byte > 0xF7)
+            return 0;
+        const uint32_t size = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+        return size > back ? back : 0;
+    }
+    return 0;
 }
 
 // UTF-8 bytes appended as ReadCodepoint decodes them one at a time: a stray continuation byte or
@@ -464,19 +508,53 @@ ReadStatus ReadTextUntil(Reader& reader, ZRStringRef terminator, uint32_t count,
     ReadStatus status = kReadDone;
     uint32_t passed = 0;
     bool inWord = false;
-    if (onlyLineFeed && !words &&
-        (reader.encoding == kZRTextEncodingNative || reader.encoding == kZRTextEncodingUTF8)) {
+    // A terminator of one ASCII character (a line feed, a comma, the end-of-transmission of reads
+    // to the end) is found in blocks of bytes where the stream shows them; only what the blocks
+    // leave is read one code point at a time.
+    const bool byteText = reader.encoding == kZRTextEncodingNative || reader.encoding == kZRTextEncodingUTF8;
+    const bool scans = byteText && !words && ZRStringGetLength(terminator) == 1 &&
+                       ZRStringGetCharAtIndex(terminator, 0) < 0x80;
+    if (scans) {
+        // Bytes all the way: the stream's blocks where it shows them, else one byte at a time
+        // (waiting as a read does), decoded once at the end, so a character split between two
+        // blocks is whole again.
+        const uint8_t stopByte = uint8_t(ZRStringGetCharAtIndex(terminator, 0));
         ByteRun run;
-        if (!ScanLines(reader, count, &passed, run))
-            return kReadError;
+        while (passed < count) {
+            if (!ScanTo(reader, stopByte, count, &passed, run))
+                return kReadError;
+            if (passed >= count)
+                break;
+            uint8_t byte;
+            uint64_t got = 0;
+            if ((status = ReadBytes(reader, &byte, 1, &got)) != kReadDone || got != 1)
+                break;
+            if (!run.Reserve(1))
+                return kReadError;
+            const bool carriageReturn = byte == '\r' && onlyLineFeed;
+            run.End()[0] = carriageReturn ? '\n' : byte;
+            run.Grow(1);
+            if (byte == stopByte || carriageReturn)
+                passed++;
+            if (carriageReturn)
+                TakeByteLineFeed(reader);
+        }
+        // A form a pipe has not brought whole yet is left for the next read.
+        if (reader.encoding == kZRTextEncodingUTF8 && passed < count && reader.cutShort && status != kReadError) {
+            const uint32_t tail = UnfinishedUTF8Tail(run);
+            Unread(reader, run.End() - tail, tail);
+            run.Shrink(tail);
+        }
         const bool appended =
             run.Length() == 0 ||
             (reader.encoding == kZRTextEncodingUTF8
                  ? AppendUTF8(text.Get(), run.Bytes(), run.Length())
-                 : run.Length() <= UINT32_MAX && ZRStringAppendNativeChars(text.Get(), reinterpret_cast<const char*>(run.Bytes()),
-                                                                           uint32_t(run.Length())));
-        if (!appended)
+                 : run.Length() <= UINT32_MAX &&
+                       ZRStringAppendNativeChars(text.Get(), reinterpret_cast<const char*>(run.Bytes()),
+                                                 uint32_t(run.Length())));
+        if (!appended || !ZRStringCopy(text.Get(), out))
             return kReadError;
+        return status == kReadDone && passed < count ? kReadEnd : status;
     }
     while (passed < count) {
         uint32_t codepoint;
@@ -529,7 +607,8 @@ ReadStatus ReadBytesUntil(Reader& reader, ZRStringRef terminator, uint32_t count
     auto reserve = [&](uint64_t more) {
         if (length + more <= capacity)
             return true;
-        capacity = (length + more + 511) / 512 * 512;
+        // Doubling keeps a long read from copying what it holds at every block.
+        capacity = std::max((length + more + 511) / 512 * 512, capacity * 2);
         void* grown;
         if (!ZRMemoryReallocate(bytes, capacity, &grown))
             return false;
@@ -538,19 +617,21 @@ ReadStatus ReadBytesUntil(Reader& reader, ZRStringRef terminator, uint32_t count
     };
     if (nativeLength == 0) {
         for (;;) {
-            if (!reserve(512)) {
+            // Blocks double with what was read, so a long stream costs few reads and copies.
+            const uint64_t block = std::min<uint64_t>(std::max<uint64_t>(0x10000, length), uint64_t(UINT32_MAX) - length);
+            if (block == 0 || !reserve(block)) {
                 status = kReadError;
                 break;
             }
             // What the last read of the pipe gave back comes first.
             uint64_t got = 0;
             if (reader.carry != nullptr && (reader.carry->count != 0 || reader.carry->lineFeedPending))
-                got = TakeCarry(reader, bytes + length, 512);
+                got = TakeCarry(reader, bytes + length, block);
             uint64_t more = 0;
-            ZRIOStatus io = ZRIOReadAvailable(bytes + length + got, 512 - got, reader.handle, &more);
+            ZRIOStatus io = ZRIOReadAvailable(bytes + length + got, block - got, reader.handle, &more);
             got += more;
             length += got;
-            if (got < 512) {
+            if (got < block) {
                 status = io == kZRIOStatusError ? kReadError : kReadEnd;
                 // A short read that is not the end: a pipe whose writer may bring more.
                 if (io == kZRIOStatusNormal) {
@@ -562,7 +643,34 @@ ReadStatus ReadBytesUntil(Reader& reader, ZRStringRef terminator, uint32_t count
             }
         }
     } else {
+        const std::string_view wanted(native, nativeLength);
         while (passed < count) {
+            // The bytes the stream shows are searched in place, and taken up to the end of the
+            // next terminator (a terminator can begin in the bytes read before them).
+            const uint8_t* shown;
+            uint64_t available = 0;
+            const bool carried = reader.carry != nullptr && (reader.carry->count != 0 || reader.carry->lineFeedPending);
+            if (!words && !carried && ZRIOPeek(reader.handle, &shown, &available) == kZRIOStatusNormal && available != 0) {
+                if (available > uint64_t(UINT32_MAX) - length || !reserve(available)) {
+                    status = kReadError;
+                    break;
+                }
+                std::memcpy(bytes + length, shown, size_t(available));
+                const std::string_view all(reinterpret_cast<const char*>(bytes), size_t(length + available));
+                const size_t from = length + 1 > nativeLength ? size_t(length + 1 - nativeLength) : 0;
+                const size_t at = all.find(wanted, from);
+                const uint64_t take = at == std::string_view::npos ? available : at + nativeLength - length;
+                uint64_t got = 0;
+                ZRIOReadAvailable(bytes + length, take, reader.handle, &got);
+                length += got;
+                if (got != take) {
+                    status = kReadError;
+                    break;
+                }
+                if (at != std::string_view::npos)
+                    passed++;
+                continue;
+            }
             if (!reserve(1)) {
                 status = kReadError;
                 break;

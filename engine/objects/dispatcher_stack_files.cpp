@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 #include "controls/image.h"
 #include "exec/error_list.h"
 #include "exec/parameter.h"
@@ -678,12 +680,24 @@ uint32_t ZRDispatcher::SaveStackFile(ZRStack* stack, ZRStringRef path, uint32_t 
         }
         linked = link == kZRPlatformLinkMade;
     }
-    bool written = ZRSFileSetContents(targetPath.Get(), data.Get());
+    // A file that cannot be made is not a file that could not be written: a full disk shows in
+    // the writing (or in bringing the bytes to the disk), and says so.
+    ZRSFileReplacement* replacement = nullptr;
+    const char* failure = nullptr;
+    // A save that was killed part way left its new file: it goes before another is made.
+    ZRSFileReplacementRemoveStale(targetPath.Get());
+    if (!ZRSFileReplacementCreate(targetPath.Get(), &replacement))
+        failure = kErrorOpen;
+    else if (!ZRSFileReplacementWrite(replacement, ZRDataGetBytePtr(data.Get()), ZRDataGetLength(data.Get())))
+        failure = kErrorWrite;
+    else if (!ZRSFileReplacementCommit(std::exchange(replacement, nullptr), true))
+        failure = kErrorWrite;
+    ZRSFileReplacementDiscard(replacement);
     if (linked)
         ZRPlatformFileRemove(backupBytes);
-    if (!written) {
+    if (failure != nullptr) {
         ZRErrorReset();
-        SetResultText(kErrorOpen);
+        SetResultText(failure);
         return 2;
     }
     if (!stack->SetFileName(targetPath.Get()))
@@ -727,6 +741,7 @@ uint32_t ZRDispatcher::SaveScriptOnlyStack(ZRStack* stack, ZRStringRef path)
         SetResultText(kErrorScriptWrite);
         return 2;
     }
+    ZRSFileReplacementRemoveStale(targetPath.Get());
     if (!ZRSFileSetContents(targetPath.Get(), bytes.Get())) {
         ZRErrorReset();
         SetResultText(kErrorScriptOpen);

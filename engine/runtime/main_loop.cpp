@@ -3,6 +3,8 @@
 // order, the book-keeping that belongs between two top-level script runs.
 #include "runtime/main_loop.h"
 
+#include <cstdint>
+
 #include "controls/field.h"
 #include "exec/debugger.h"
 #include "exec/interface_state.h"
@@ -12,9 +14,11 @@
 #include "objects/object.h"
 #include "objects/stack_list.h"
 #include "objects/tooltip.h"
+#include "platform/termination_signals.h"
 #include "render/screen_update.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
+#include "runtime/notification.h"
 #include "runtime/ui_context.h"
 #include "system/sockets.h"
 #include "system/system.h"
@@ -26,6 +30,8 @@ namespace {
 
 // The exit status of a run that ended by itself after an error nobody handled.
 constexpr int32_t kUnhandledErrorExitCode = 1;
+// A run a signal ended exits with this plus the signal's number, as shells report such an end.
+constexpr int32_t kSignalExitCodeBase = 128;
 
 void Send(ZRObject* target, ZRNameRef message)
 {
@@ -44,7 +50,37 @@ bool NothingLeftToDo()
            (ZRnoui || ZRstacks == nullptr || ZRstacks->IsEmpty()) && !ZRSocketsAnyOpen();
 }
 
+// The program was asked to end: it ends as a quit does, without asking the script whether it may.
+void QuitForSignal(void* context)
+{
+    const int32_t signal = int32_t(reinterpret_cast<intptr_t>(context));
+    if (ZRquit || ZRsendingshutdown)
+        return;
+    ZRObject* stack = ZRdefaultstack.Get();
+    if (ZRObject* card = stack != nullptr ? stack->GetCard(0) : nullptr) {
+        ZRsendingshutdown = true;
+        card->SendNotice(ZREngineName<"shutDown">());
+        ZRsendingshutdown = false;
+    }
+    // A quit from shutDown chose its own code.
+    if (!ZRquit)
+        ZRexitcode = kSignalExitCodeBase + signal;
+    ZRquit = true;
+}
+
+// On the signal module's thread: the engine thread does the work, in a wait that dispatches, so
+// no handler is entered while another waits without dispatching.
+void SignalArrived(int signal)
+{
+    ZRNotifyPush(QuitForSignal, reinterpret_cast<void*>(intptr_t(signal)), kZRNotifyOptionSafe);
+}
+
 }  // namespace
+
+void ZREngineCatchTerminationSignals()
+{
+    ZRPlatformTerminationSignalsCatch(SignalArrived);
+}
 
 bool ZREngineEndIfNothingLeftToDo()
 {

@@ -186,6 +186,7 @@ int ZREngineRun(int argc, const char* const* argv, const char* const* envp)
     ZRPlatformFiberDelete(startup);
     if (!parameters.result)
         ZRShowStartupError();
+    ZREngineCatchTerminationSignals();
 
     while (!ZRquit) {
         ZRPlatformFiber fiber = CreateMainLoopFiber();

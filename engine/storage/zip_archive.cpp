@@ -42,6 +42,10 @@ struct ZRZipArchive {
 namespace {
 
 constexpr uint32_t kEndRecordSignature = 0x06054b50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr uint32_t kZip64LocatorSize = 20;
+// A size or offset of this value says the true one is in a ZIP64 field.
+constexpr uint32_t kZip64Marker = 0xFFFFFFFF;
 constexpr uint32_t kDirectoryRecordSignature = 0x02014b50;
 constexpr uint32_t kLocalHeaderSignature = 0x04034b50;
 constexpr uint32_t kEndRecordSize = 22;
@@ -157,8 +161,9 @@ struct EndRecord {
     uint32_t directoryOffset;
 };
 
-bool FindEndRecord(Window& window, uint32_t size, EndRecord* out)
+bool FindEndRecord(Window& window, uint32_t size, EndRecord* out, bool* zip64)
 {
+    *zip64 = false;
     for (int64_t p = int64_t(size) - kEndRecordSize; p >= 0; --p) {
         const uint8_t* at = window.Get(uint64_t(p), kEndRecordSize, true);
         if (at == nullptr)
@@ -167,6 +172,15 @@ bool FindEndRecord(Window& window, uint32_t size, EndRecord* out)
             continue;
         EndRecord record{uint32_t(p), Read16(at + 8), Read16(at + 10), Read32(at + 12), Read32(at + 16)};
         uint64_t commentLength = Read16(at + 20);
+        // A ZIP64 archive keeps its true counts and offsets in records this reader does not
+        // read; the plain end record's may be cut to 16 bits. It is refused, not read in part.
+        if (p >= int64_t(kZip64LocatorSize)) {
+            const uint8_t* locator = window.Get(uint64_t(p) - kZip64LocatorSize, kZip64LocatorSize, true);
+            if (locator != nullptr && Read32(locator) == kZip64LocatorSignature) {
+                *zip64 = true;
+                return false;
+            }
+        }
         // A directory may end right at the end record: an archive of no entries is that record alone.
         if (uint64_t(p) + kEndRecordSize + commentLength <= size && record.directoryOffset <= p &&
             record.directorySize < size && record.entriesHere <= record.totalEntries &&
@@ -202,6 +216,9 @@ bool ReadDirectory(ZRZipArchive* archive, Window& window, const EndRecord& end)
         entry.compressedSize = Read32(at + 20);
         entry.uncompressedSize = Read32(at + 24);
         entry.localHeaderOffset = Read32(at + 42);
+        if (entry.compressedSize == kZip64Marker || entry.uncompressedSize == kZip64Marker ||
+            entry.localHeaderOffset == kZip64Marker)
+            return Fail(kZRZipErrorZip64);
         if (entry.localHeaderOffset > end.directoryOffset || entry.compressedSize > end.directoryOffset)
             return Fail(kZRZipErrorEntryPastDirectory);
         const uint8_t* name = at + kDirectoryRecordSize;
@@ -401,8 +418,9 @@ bool Open(const uint8_t* bytes, ZRIOHandle* handle, uint32_t size, ZRZipArchive*
     if (!window.Prepare())
         return FailOutOfMemory();
     EndRecord end;
-    if (size < kEndRecordSize || !FindEndRecord(window, size, &end))
-        return Fail(kZRZipErrorNoEndRecord);
+    bool zip64 = false;
+    if (size < kEndRecordSize || !FindEndRecord(window, size, &end, &zip64))
+        return Fail(zip64 ? kZRZipErrorZip64 : kZRZipErrorNoEndRecord);
     ZRZipArchive* archive;
     if (!ZRMemoryNew(&archive))
         return FailOutOfMemory();

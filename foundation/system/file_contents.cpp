@@ -7,7 +7,9 @@
 // read-only or holding it open protects it. Every failure removes the temporary file. Writes made
 // in pieces take the same road; only devices and pipes, which cannot be replaced, are written in
 // place.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -20,10 +22,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
+#include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/string.h"
 #include "foundation/system_file.h"
@@ -151,8 +155,10 @@ bool CreateTemporaryFile(const char* target, const char* reportedPath, mode_t mo
             error = errno;
             break;
         }
-        std::snprintf(name, length + 1, "%.*s.%.*s.%016llx.tmp", folderLength, target, baseLength, base,
-                      static_cast<unsigned long long>(suffix));
+        // The process's id leads the digits, so that a later write can tell a file left by a
+        // writer that was killed from one being written now.
+        std::snprintf(name, length + 1, "%.*s.%.*s.%08x%08x.tmp", folderLength, target, baseLength, base,
+                      static_cast<unsigned>(getpid()), static_cast<unsigned>(suffix));
         int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             *outFd = fd;
@@ -308,7 +314,55 @@ bool FinishReplacement(ZRSFileReplacement* replacement, bool syncFolder)
     return true;
 }
 
+// Whether name is a new file CreateTemporaryFile made for base in some process, and which.
+bool IsTemporaryFileOf(const char* name, const char* base, int baseLength, pid_t* outWriter)
+{
+    const size_t nameLength = std::strlen(name);
+    if (nameLength != size_t(baseLength) + 2 + 16 + 4 || name[0] != '.' ||
+        std::strncmp(name + 1, base, size_t(baseLength)) != 0 || name[1 + baseLength] != '.' ||
+        std::strcmp(name + nameLength - 4, ".tmp") != 0)
+        return false;
+    const char* digits = name + 2 + baseLength;
+    unsigned writer = 0;
+    for (int index = 0; index < 16; index++) {
+        const char digit = digits[index];
+        const bool hex = (digit >= '0' && digit <= '9') || (digit >= 'a' && digit <= 'f');
+        if (!hex)
+            return false;
+        if (index < 8)
+            writer = writer * 16 + unsigned(digit <= '9' ? digit - '0' : digit - 'a' + 10);
+    }
+    *outWriter = pid_t(writer);
+    return true;
+}
+
 }  // namespace
+
+void ZRSFileReplacementRemoveStale(ZRStringRef path)
+{
+    ZRSNativePath given, linked;
+    if (!ZRSFilePathToNative(path, &given) || !ResolveLink(given, &linked)) {
+        ZRErrorReset();
+        return;
+    }
+    const char* target = linked.Get() != nullptr ? linked.Get() : given.Get();
+    const char* slash = std::strrchr(target, '/');
+    const std::string folder = slash == nullptr ? std::string(".") : std::string(target, size_t(slash - target) + 1);
+    const char* base = slash != nullptr ? slash + 1 : target;
+    const int baseLength = int(std::min<size_t>(std::strlen(base), 200));
+    DIR* entries = opendir(folder.c_str());
+    if (entries == nullptr)
+        return;
+    while (const dirent* entry = readdir(entries)) {
+        pid_t writer = 0;
+        // A writer that is gone cannot finish: its file is only in the way. One still running
+        // (this process among them) may be writing it now.
+        if (IsTemporaryFileOf(entry->d_name, base, baseLength, &writer) && writer != getpid() &&
+            (writer <= 0 || (kill(writer, 0) != 0 && errno == ESRCH)))
+            unlinkat(dirfd(entries), entry->d_name, 0);
+    }
+    closedir(entries);
+}
 
 bool ZRSFileGetContents(ZRStringRef path, ZRDataRef* out)
 {
@@ -378,12 +432,13 @@ bool ZRSFileReplacementWrite(ZRSFileReplacement* replacement, const uint8_t* byt
     return WriteReplacement(replacement, bytes, count);
 }
 
-bool ZRSFileReplacementCommit(ZRSFileReplacement* replacement)
+bool ZRSFileReplacementCommit(ZRSFileReplacement* replacement, bool syncFolder)
 {
     // Writers in pieces make files by the hundred (an installer's entries): the folder is not
-    // synced for each, which would double the cost of every file; the bytes themselves reach the
-    // disk before the rename, so the name shows the old file or the whole new one.
-    bool committed = FinishReplacement(replacement, false);
+    // synced for each unless asked, which would double the cost of every file; the bytes
+    // themselves reach the disk before the rename, so the name shows the old file or the whole
+    // new one.
+    bool committed = FinishReplacement(replacement, syncFolder);
     replacement->~ZRSFileReplacement();
     ZRMemoryDeallocate(replacement);
     return committed;

@@ -130,7 +130,7 @@ public:
 
     bool Write(const void* data, uint64_t count) override
     {
-        ReturnHeldByte();
+        ReturnUnread();
         const bool written = m_serialLine ? WriteToLine(static_cast<const uint8_t*>(data), count)
                                           : ZRPlatformWriteAll(m_fd, data, count);
         // Even a write that failed part way may have changed the file.
@@ -158,7 +158,7 @@ public:
 
     bool Truncate() override
     {
-        ReturnHeldByte();
+        ReturnUnread();
         off_t position = ::lseek(m_fd, 0, SEEK_CUR);
         const bool cut = position >= 0 && ::ftruncate(m_fd, position) == 0;
         if (cut && m_regular)
@@ -237,12 +237,15 @@ public:
     }
 
 private:
-    // A byte put back was already taken from the file: writing starts where it stood. A device
-    // that cannot step back keeps it for the next read.
-    void ReturnHeldByte()
+    // A byte put back and the bytes read ahead were already taken from the file: writing starts
+    // where the reader stands. A device that cannot step back keeps them for the next read.
+    void ReturnUnread()
     {
-        if (m_heldByte >= 0 && ::lseek(m_fd, -1, SEEK_CUR) >= 0)
+        const off_t unread = off_t(m_bufferLength - m_bufferOffset) + (m_heldByte >= 0 ? 1 : 0);
+        if (unread != 0 && ::lseek(m_fd, -unread, SEEK_CUR) >= 0) {
             m_heldByte = -1;
+            m_bufferLength = m_bufferOffset = 0;
+        }
     }
 
     // A line whose flow control holds the bytes back (a device unplugged, a peer that stopped
@@ -277,7 +280,7 @@ private:
     }
 
     int m_fd;
-    uint8_t* m_buffer;  // read-ahead of files opened for reading alone, else null
+    uint8_t* m_buffer;  // read-ahead of files opened for reading, or regular files for update, else null
     uint32_t m_bufferLength = 0;
     uint32_t m_bufferOffset = 0;
     int32_t m_heldByte = -1;
@@ -349,8 +352,11 @@ ZRIOHandle* ZRPlatformFileHandleOpen(const char* path, ZRPlatformFileOpenKind ki
     // writer came, or for ever when the engine is itself one of the writers.
     if (!refused && pipesTakeWhatWaits && S_ISFIFO(info.st_mode))
         return ZRPlatformPipeHandleCreate(fd);
+    // A regular file open for update reads ahead too: a write first gives back what was read ahead.
+    const bool readsAhead =
+        kind == kZRPlatformFileOpenRead || (kind == kZRPlatformFileOpenUpdate && S_ISREG(info.st_mode));
     void* readAhead = nullptr;
-    if (!refused && kind == kZRPlatformFileOpenRead && !ZRMemoryAllocate(kReadAhead, &readAhead)) {
+    if (!refused && readsAhead && !ZRMemoryAllocate(kReadAhead, &readAhead)) {
         ZRErrorReset();
         readAhead = nullptr;
     }

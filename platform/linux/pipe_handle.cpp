@@ -103,6 +103,7 @@ public:
             if (--m_backlog->handles == 0)
                 delete m_backlog;
         }
+        std::free(m_ahead);
         delete this;
     }
 
@@ -115,63 +116,77 @@ public:
         uint64_t done = 0;
         if (count == 0)
             return true;
+        m_putBack = false;
+        if (m_heldByte >= 0) {
+            bytes[done++] = uint8_t(m_heldByte);
+            m_heldByte = -1;
+        }
+        // Bytes read ahead came from the descriptor before anything a paired writer gathers since.
+        done += TakeAhead(bytes + done, count - done);
         if (m_backlog != nullptr && m_backlog->end != m_backlog->start) {
-            if (m_heldByte >= 0) {
-                bytes[done++] = uint8_t(m_heldByte);
-                m_heldByte = -1;
-            }
             done += m_backlog->Take(bytes + done, size_t(count - done));
             *outRead = done;
             m_exhausted = false;
             return true;
         }
-        int waiting = 0;
-        bool counted = ::ioctl(m_fd, FIONREAD, &waiting) == 0;
-        if (!counted || waiting == 0) {
-            pollfd probe{m_fd, POLLIN, 0};
-            int ready = ::poll(&probe, 1, 0);
-            if (ready < 0) {
-                m_exhausted = false;
-                return false;
-            }
-            if (ready == 0 || (probe.revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
-                // Nothing waits and the writer is still there.
-                if (m_heldByte >= 0) {
-                    bytes[done++] = uint8_t(m_heldByte);
-                    m_heldByte = -1;
-                }
-                *outRead = done;
-                m_exhausted = false;
-                return true;
-            }
-            // Ready with nothing counted: one read either brings bytes or tells of the end.
-            waiting = counted ? 1 : int(count < 0x4000 ? count : 0x4000);
+        if (done == count) {
+            *outRead = done;
+            m_exhausted = false;
+            return true;
         }
-        if (m_heldByte >= 0) {
-            bytes[done++] = uint8_t(m_heldByte);
-            m_heldByte = -1;
+        // A small read takes what waits into the read-ahead, so that the next small reads cost
+        // no call to the system.
+        if (count - done < kAhead && EnsureAhead()) {
+            uint64_t got = 0;
+            const bool read = ReadWaiting(m_ahead, kAhead, &got);
+            m_aheadEnd = size_t(got);
+            done += TakeAhead(bytes + done, count - done);
+            *outRead = done;
+            if (!read)
+                return done != 0 && m_exhausted;
+            m_exhausted = m_exhausted && done == 0;
+            return true;
         }
-        uint64_t want = uint64_t(waiting) < count - done ? uint64_t(waiting) : count - done;
-        while (want != 0) {
-            ssize_t got = ::read(m_fd, bytes + done, size_t(want));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                *outRead = done;
-                m_exhausted = errno == EPIPE || errno == EIO;
-                return false;
-            }
-            if (got == 0) {
-                *outRead = done;
-                m_exhausted = true;
-                return done != 0;
-            }
-            done += uint64_t(got);
-            break;
-        }
+        uint64_t got = 0;
+        const bool read = ReadWaiting(bytes + done, count - done, &got);
+        done += got;
         *outRead = done;
-        m_exhausted = false;
+        if (!read)
+            return done != 0 && m_exhausted;
         return true;
+    }
+
+    bool Peek(const uint8_t** outBytes, uint64_t* outCount) override
+    {
+        // A held byte is not among the bytes read ahead: such a handle shows nothing.
+        if (m_heldByte >= 0)
+            return false;
+        if (m_aheadEnd == m_aheadStart && m_backlog != nullptr && m_backlog->end != m_backlog->start) {
+            *outBytes = m_backlog->bytes + m_backlog->start;
+            *outCount = m_backlog->end - m_backlog->start;
+            return true;
+        }
+        if (m_aheadEnd == m_aheadStart) {
+            if (!EnsureAhead())
+                return false;
+            uint64_t got = 0;
+            m_aheadStart = 0;
+            if (!ReadWaiting(m_ahead, kAhead, &got) && !m_exhausted)
+                return false;
+            m_aheadEnd = size_t(got);
+        }
+        *outBytes = m_ahead + m_aheadStart;
+        *outCount = m_aheadEnd - m_aheadStart;
+        return true;
+    }
+
+    bool WaitForBytes(uint64_t deadlineMicros) override
+    {
+        if (m_heldByte >= 0 || m_aheadEnd != m_aheadStart ||
+            (m_backlog != nullptr && m_backlog->end != m_backlog->start))
+            return true;
+        pollfd wanted{m_fd, POLLIN, 0};
+        return ZRPlatformPollUntil(&wanted, 1, deadlineMicros) >= 0 || errno == EINTR;
     }
 
     bool Write(const void* data, uint64_t count) override
@@ -186,9 +201,14 @@ public:
     bool Seek(int64_t offset, int32_t origin) override
     {
         int whence = origin > 0 ? SEEK_SET : origin == 0 ? SEEK_CUR : SEEK_END;
+        // Standard input may be a file: what was read ahead or held was taken from it already.
+        if (whence == SEEK_CUR)
+            offset -= int64_t(m_aheadEnd - m_aheadStart) + (m_heldByte >= 0 ? 1 : 0);
         if (::lseek(m_fd, off_t(offset), whence) < 0)
             return false;
+        m_aheadStart = m_aheadEnd = 0;
         m_heldByte = -1;
+        m_putBack = false;
         m_exhausted = false;
         return true;
     }
@@ -204,8 +224,14 @@ public:
 
     bool PutBack(uint8_t byte) override
     {
-        if (m_heldByte >= 0)
+        if (m_putBack)
             return false;
+        m_putBack = true;
+        // The byte just taken from the read-ahead steps back into it, so the bytes stay visible.
+        if (m_aheadStart != 0 && m_ahead[m_aheadStart - 1] == byte) {
+            m_aheadStart--;
+            return true;
+        }
         m_heldByte = byte;
         return true;
     }
@@ -213,7 +239,10 @@ public:
     uint64_t Tell() override
     {
         off_t position = ::lseek(m_fd, 0, SEEK_CUR);
-        return position < 0 ? 0 : uint64_t(position);
+        if (position < 0)
+            return 0;
+        uint64_t ahead = uint64_t(m_aheadEnd - m_aheadStart) + (m_heldByte >= 0 ? 1 : 0);
+        return uint64_t(position) > ahead ? uint64_t(position) - ahead : 0;
     }
 
     void* GetFilePointer() override { return nullptr; }
@@ -255,9 +284,80 @@ private:
         return true;
     }
 
+    size_t TakeAhead(uint8_t* into, uint64_t count)
+    {
+        size_t taken = m_aheadEnd - m_aheadStart < count ? m_aheadEnd - m_aheadStart : size_t(count);
+        if (taken != 0)
+            std::memcpy(into, m_ahead + m_aheadStart, taken);
+        m_aheadStart += taken;
+        if (m_aheadStart == m_aheadEnd)
+            m_aheadStart = m_aheadEnd = 0;
+        return taken;
+    }
+
+    bool EnsureAhead()
+    {
+        if (m_ahead == nullptr)
+            m_ahead = static_cast<uint8_t*>(std::malloc(kAhead));
+        return m_ahead != nullptr;
+    }
+
+    // Reads into bytes what waits on the descriptor, up to count, without waiting for more: all
+    // that FIONREAD counts, again while it counts more. A descriptor that cannot count is asked
+    // with a zero-time poll and read once when ready. False on a failure, or at the end with
+    // nothing read (m_exhausted then set).
+    bool ReadWaiting(uint8_t* bytes, uint64_t count, uint64_t* outRead)
+    {
+        uint64_t done = 0;
+        *outRead = 0;
+        m_exhausted = false;
+        while (done < count) {
+            int waiting = 0;
+            bool counted = ::ioctl(m_fd, FIONREAD, &waiting) == 0;
+            if (!counted || waiting == 0) {
+                if (done != 0)
+                    break;
+                pollfd probe{m_fd, POLLIN, 0};
+                int ready = ::poll(&probe, 1, 0);
+                if (ready < 0)
+                    return false;
+                // Nothing waits and the writer is still there.
+                if (ready == 0 || (probe.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+                    break;
+                // Ready with nothing counted: one read either brings bytes or tells of the end.
+                waiting = counted ? 1 : int(count < 0x4000 ? count : 0x4000);
+            }
+            uint64_t want = uint64_t(waiting) < count - done ? uint64_t(waiting) : count - done;
+            ssize_t got = ::read(m_fd, bytes + done, size_t(want));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                *outRead = done;
+                m_exhausted = errno == EPIPE || errno == EIO;
+                return done != 0;
+            }
+            if (got == 0) {
+                *outRead = done;
+                m_exhausted = done == 0;
+                return done != 0;
+            }
+            done += uint64_t(got);
+            if (!counted)
+                break;
+        }
+        *outRead = done;
+        return true;
+    }
+
+    // The read-ahead of small reads, made at the first one.
+    static constexpr size_t kAhead = 0x10000;
+
     int m_fd;
     bool m_owned;
     bool m_childInput = false;
+    uint8_t* m_ahead = nullptr;
+    size_t m_aheadStart = 0, m_aheadEnd = 0;
+    bool m_putBack = false;  // a byte was put back since the last read: one at a time
     Backlog* m_backlog = nullptr;
     int32_t m_heldByte = -1;
     bool m_exhausted = false;

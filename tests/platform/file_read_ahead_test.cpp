@@ -92,9 +92,28 @@ TEST(FileReadAhead, PeekShowsWithoutTaking)
     EXPECT_EQ(count, 0u);
     handle->Close();
 
+    // A file open for update reads ahead too; a write goes where the reader stands, and what
+    // was read ahead is read again after it.
     ZRIOHandle* update = ZRPlatformFileHandleOpen(path.c_str(), kZRPlatformFileOpenUpdate);
     ASSERT_NE(update, nullptr);
-    EXPECT_FALSE(update->Peek(&bytes, &count));
+    ASSERT_TRUE(update->Peek(&bytes, &count));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), count), "abcdef");
+    ASSERT_TRUE(update->Read(taken, 2, &read));
+    EXPECT_EQ(update->Tell(), 2u);
+    ASSERT_TRUE(update->Write("XY", 2));
+    EXPECT_EQ(update->Tell(), 4u);
+    ASSERT_TRUE(update->Peek(&bytes, &count));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), count), "ef");
+    ASSERT_TRUE(update->Read(taken, 1, &read));
+    ASSERT_TRUE(update->Truncate());
     update->Close();
+    std::ifstream back(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(back), {}), "abXYe");
     std::filesystem::remove(path);
+
+    // A device's handle keeps no read-ahead when open for update.
+    ZRIOHandle* device = ZRPlatformFileHandleOpen("/dev/null", kZRPlatformFileOpenUpdate);
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(device->Peek(&bytes, &count));
+    device->Close();
 }

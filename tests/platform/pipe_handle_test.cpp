@@ -39,6 +39,43 @@ TEST(PipeHandle, ReadsWhatWaitsAndSeesTheEnd)
     handle->Close();
 }
 
+// A pipe shows what waits without taking it (nothing, while the writer has sent nothing), and a
+// wait for bytes ends when they come or at the deadline.
+TEST(PipeHandle, PeeksAndWaitsForWhatWaits)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ZRIOHandle* handle = ZRPlatformPipeHandleCreate(ends[0]);
+    ASSERT_NE(handle, nullptr);
+    const uint8_t* bytes = nullptr;
+    uint64_t count = 99;
+    ASSERT_TRUE(handle->Peek(&bytes, &count));
+    EXPECT_EQ(count, 0u);
+    EXPECT_TRUE(handle->WaitForBytes(ZRPlatformClockNow() + 1000));
+
+    ASSERT_EQ(write(ends[1], "line\nrest", 9), 9);
+    EXPECT_TRUE(handle->WaitForBytes(ZRPlatformClockNow() + 60000000));
+    ASSERT_TRUE(handle->Peek(&bytes, &count));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), count), "line\nrest");
+    char buffer[16];
+    uint64_t read = 0;
+    ASSERT_TRUE(handle->Read(buffer, 5, &read));
+    EXPECT_EQ(std::string(buffer, read), "line\n");
+    ASSERT_TRUE(handle->PutBack('\n'));
+    EXPECT_FALSE(handle->PutBack('e')) << "one byte put back at a time";
+    ASSERT_TRUE(handle->Peek(&bytes, &count));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), count), "\nrest");
+    ASSERT_TRUE(handle->Read(buffer, sizeof buffer, &read));
+    EXPECT_EQ(std::string(buffer, read), "\nrest");
+
+    close(ends[1]);
+    ASSERT_TRUE(handle->Peek(&bytes, &count));
+    EXPECT_EQ(count, 0u);
+    EXPECT_FALSE(handle->Read(buffer, sizeof buffer, &read));
+    EXPECT_TRUE(handle->IsExhausted());
+    handle->Close();
+}
+
 TEST(PipeHandle, StandardInputIgnoresWrites)
 {
     ZRIOHandle* input = ZRPlatformStandardHandleCreate(0);

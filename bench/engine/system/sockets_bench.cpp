@@ -1,6 +1,8 @@
 // 100 MB over a loopback connection read in 64 KiB reads: through the engine's sockets (each
 // read a blocking read over the wait loop and its poll), beside a plain poll and recv loop on
-// the same kind of connection. The same sender thread feeds both.
+// the same kind of connection. The same sender thread feeds both. Then 100 MB without a line end
+// held for a read until a line feed, beside a plain receive into one block of the whole size:
+// what each costs in memory, as the peak resident size over the bytes held.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -8,6 +10,12 @@
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <memory>
 
 #include <string>
 #include <thread>
@@ -173,5 +181,146 @@ void BM_Sockets_PlainPollLoop(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotal));
 }
 BENCHMARK(BM_Sockets_PlainPollLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A listener whose one connection gets kTotal bytes without a line end, and is held open until
+// the reader has taken them all.
+class UnendedLineSender {
+public:
+    UnendedLineSender()
+    {
+        m_listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(m_listener, 1);
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            int connection = accept(m_listener, nullptr, nullptr);
+            std::vector<char> block(kChunk, 'x');
+            size_t sent = 0;
+            while (connection >= 0 && sent < kTotal) {
+                ssize_t count = send(connection, block.data(), std::min(block.size(), kTotal - sent), MSG_NOSIGNAL);
+                if (count <= 0)
+                    break;
+                sent += size_t(count);
+            }
+            while (!m_release.load())
+                std::this_thread::yield();
+            if (connection >= 0)
+                close(connection);
+        });
+    }
+    ~UnendedLineSender()
+    {
+        m_release.store(true);
+        m_thread.join();
+        close(m_listener);
+    }
+    uint16_t Port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    uint16_t m_port = 0;
+    std::atomic<bool> m_release{false};
+    std::thread m_thread;
+};
+
+// The process's resident size and its peak since the last reset, in bytes.
+size_t StatusBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return size_t(std::stoull(line.substr(std::string(field).size()))) * 1024;
+    }
+    return 0;
+}
+
+void ResetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void BM_Sockets_EngineUnendedLine(benchmark::State& state)
+{
+    if (!ZREngineCreateNames() || !ZRSystemInitialize()) {
+        state.SkipWithError("the engine did not start");
+        return;
+    }
+    ZRUIContext screen;
+    ZRUIContext* previous = ZRscreen;
+    ZRscreen = &screen;
+    ZRExecContext ctxt;
+    ZRsockettimeoutinterval = 60;
+    ZRNameRef message = ZRNAME("gotLine");
+    const std::string lineFeed = "\n";
+    double peakRatio = 0, blockRatio = 0;
+    for (auto _ : state) {
+        UnendedLineSender sender;
+        std::string name = "127.0.0.1:" + std::to_string(sender.Port());
+        ZRAutoRef<ZRStringRef> text;
+        ZRStringCreateWithCString(name.c_str(), text.Out());
+        ResetPeak();
+        const size_t before = StatusBytes("VmRSS:");
+        ZRSocket* socket = ZRSocketOpen(text.Get(), nullptr, false, nullptr, nullptr, false, false, nullptr);
+        std::string data;
+        if (socket != nullptr)
+            socket->Read(ctxt, 0, &lineFeed, message, &data);
+        while (socket != nullptr && socket->handle >= 0 && socket->Buffered() < kTotal)
+            screen.Wait(0.25, false, true);
+        if (socket == nullptr || socket->Buffered() != kTotal) {
+            state.SkipWithError("not every byte came");
+            break;
+        }
+        peakRatio = std::max(peakRatio, double(StatusBytes("VmHWM:") - before) / double(kTotal));
+        blockRatio = double(socket->buffer.Capacity()) / double(kTotal);
+        socket->Close();
+        // The closed socket leaves the list, and its block goes, before the next measure.
+        double next;
+        ZRSocketsCheckTimeouts(0, &next);
+    }
+    state.counters["peak_over_held"] = peakRatio;
+    state.counters["block_over_held"] = blockRatio;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotal));
+    ZRSystemFinalize();
+    ZRscreen = previous;
+}
+BENCHMARK(BM_Sockets_EngineUnendedLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_Sockets_PlainUnendedLine(benchmark::State& state)
+{
+    double peakRatio = 0;
+    for (auto _ : state) {
+        UnendedLineSender sender;
+        ResetPeak();
+        const size_t before = StatusBytes("VmRSS:");
+        int connection = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(sender.Port());
+        connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        std::unique_ptr<char[]> block(new char[kTotal]);
+        size_t received = 0;
+        while (received < kTotal) {
+            ssize_t count = recv(connection, block.get() + received, kTotal - received, 0);
+            if (count <= 0)
+                break;
+            received += size_t(count);
+        }
+        benchmark::DoNotOptimize(std::memchr(block.get(), '\n', received));
+        peakRatio = std::max(peakRatio, double(StatusBytes("VmHWM:") - before) / double(kTotal));
+        close(connection);
+        if (received != kTotal)
+            state.SkipWithError("not every byte came");
+    }
+    state.counters["peak_over_held"] = peakRatio;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotal));
+}
+BENCHMARK(BM_Sockets_PlainUnendedLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

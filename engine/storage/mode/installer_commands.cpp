@@ -11,7 +11,9 @@
 // also be the payload file itself, whose old bytes the open archive goes on reading.
 #include "mode/installer_commands.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "exec/exec_context.h"
 #include "exec/message_path.h"
@@ -23,6 +25,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
+#include "foundation/system.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
 #include "foundation/string.h"
@@ -217,6 +220,9 @@ public:
             ReleaseArchive();
             if (outOfMemory)
                 return Fail(ctxt);
+            // An archive of a form that is not read says so, rather than show part of itself.
+            if (ZRZipGetLastError() == kZRZipErrorZip64)
+                return Report(ctxt, "could not open payload: ZIP64 archives are not supported");
             return Report(ctxt, "could not open payload");
         }
         ZRExecContextClearResult(&ctxt);
@@ -344,7 +350,21 @@ public:
             } else {
                 ZRSFileReplacementDiscard(extract.file);
             }
+        } else if (extract.it != nullptr && extracted && !outOfMemory) {
+            // The gathered block becomes the value itself: the entry is held once.
+            ZRAutoRef<ZRStringRef> text;
+            if (extract.length == 0) {
+                ZRMemoryDeallocate(std::exchange(extract.bytes, nullptr));
+            } else if (!ZRStringCreateWithNativeCharBufferAndRelease(reinterpret_cast<char*>(extract.bytes),
+                                                                     extract.length, extract.capacity, text.Out())) {
+                outOfMemory = true;
+            } else {
+                extract.bytes = nullptr;
+                if (!it.Set(ctxt, text.Get(), kZRPutInto))
+                    outOfMemory = true;
+            }
         }
+        ZRMemoryDeallocate(extract.bytes);
         if (outOfMemory)
             return Fail(ctxt);
         if (extracted)
@@ -572,10 +592,25 @@ bool ZRPayloadProgressCallback(void* context, const uint8_t* bytes, uint32_t cou
             return false;
         }
     } else if (extract->it != nullptr) {
-        ZRAutoRef<ZRStringRef> text;
-        if (!ZRStringCreateWithNativeChars(reinterpret_cast<const char*>(bytes), count, text.Out()) ||
-            !extract->it->Set(ctxt, text.Get(), kZRPutAfter))
+        if (count > UINT32_MAX - 1 - extract->length)
             return false;
+        const uint32_t needed = extract->length + count + 1;
+        if (needed > extract->capacity) {
+            // The record's size is where the block stops growing when it tells the truth; a size
+            // that lies costs at most twice what comes. A large block grows in place.
+            uint64_t capacity = std::max<uint64_t>(needed, std::min<uint64_t>(uint64_t(total) + 1,
+                                                                            uint64_t(extract->capacity) * 2));
+            capacity = std::min<uint64_t>(std::max<uint64_t>(capacity, needed), UINT32_MAX);
+            void* grown;
+            if (!ZRSMemoryCanProvide(capacity) || !ZRMemoryReallocate(extract->bytes, capacity, &grown)) {
+                ZRErrorReset();
+                return false;
+            }
+            extract->bytes = static_cast<uint8_t*>(grown);
+            extract->capacity = uint32_t(capacity);
+        }
+        std::memcpy(extract->bytes + extract->length, bytes, count);
+        extract->length += count;
     }
     ZRObject* target = extract->target.Get();
     if (target == nullptr)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -178,25 +179,29 @@ char* ZRSocketBuffer::Room(size_t more)
         throw std::bad_alloc();
     if (m_capacity - m_end >= more)
         return m_block + m_end;
-    if (m_capacity - held >= more) {
+    if (m_start != 0)
         std::memmove(m_block, m_block + m_start, held);
-    } else {
-        size_t capacity = std::max(held + more + kBufferSlack, m_capacity <= SIZE_MAX / 2 ? m_capacity * 2 : SIZE_MAX);
-        // A peer that never sends the terminator a read waits for grows the block without end: what
-        // the host cannot hold fails the socket rather than getting the engine ended when touched.
-        if (!ZRSMemoryCanProvide(capacity))
+    m_start = 0;
+    m_end = held;
+    if (m_capacity - held < more) {
+        // A quarter more than is needed, not double: a line that never ends (a peer that never
+        // sends the terminator a read waits for) holds its bytes about once, not twice. The block
+        // grows in place where the host can (large blocks are remapped, not copied), so growing
+        // by less costs little, and no old and new block are held at once.
+        const size_t needed = held + more + kBufferSlack;
+        size_t capacity = needed + std::min(needed / 4, SIZE_MAX - needed);
+        // What the host cannot hold fails the socket rather than getting the engine ended when
+        // touched; the quarter more is only taken where it fits.
+        if (!ZRSMemoryCanProvide(capacity - m_capacity))
+            capacity = needed;
+        if (!ZRSMemoryCanProvide(capacity - m_capacity))
             throw std::bad_alloc();
-        char* block = new (std::nothrow) char[capacity];
+        char* block = static_cast<char*>(std::realloc(m_block, capacity));
         if (block == nullptr)
             throw std::bad_alloc();
-        if (held > 0)
-            std::memcpy(block, m_block + m_start, held);
-        delete[] m_block;
         m_block = block;
         m_capacity = capacity;
     }
-    m_start = 0;
-    m_end = held;
     return m_block + m_end;
 }
 
@@ -319,18 +324,23 @@ void ZRSocket::ProcessReadQueue()
     while (!reads.empty()) {
         ZRSocketReadRequest* request = reads.front();
         size_t length;
-        if (!IsReadComplete(request, &length))
+        // A connection that failed brings nothing more: a read the bytes held cannot complete
+        // ends empty, as a blocking read there does, with the error in the result, rather than
+        // wait for ever.
+        const bool complete = IsReadComplete(request, &length);
+        const bool failed = !complete && handle < 0 && hasErrorText;
+        if (!complete && !failed)
             break;
         if (handle < 0)
-            SetResult("eof");
-        std::string data = TakeBytes(length);
+            SetResult(failed ? errorText : std::string("eof"));
+        std::string data = failed ? std::string() : TakeBytes(length);
         reads.erase(reads.begin());
         Post(request->owner, request->message, {&name, &data});
         delete request;
         activity = true;
         // The close was told already (by "socketError", or by "socketClosed" when nothing was
         // held) unless this delivery took the last bytes held past a clean close.
-        if (length > 0 && !hasErrorText && Buffered() == 0 && handle < 0) {
+        if (!hasErrorText && length > 0 && Buffered() == 0 && handle < 0) {
             std::string copy = name;
             Post(owner, ZREngineName<"socketClosed">(), {&copy});
         }
@@ -493,6 +503,7 @@ void ZRSocket::HandleWritable()
         busy = true;
         CloseAndNotify();
         busy = false;
+        errorHeld = false;
     }
 }
 
@@ -541,16 +552,33 @@ void ZRSocket::CloseAndNotify()
     writes.clear();
     CloseHandle();
     activity = true;
-    if (busy)
-        return;
-    std::string copy = name;
-    if (hasErrorText) {
-        Post(owner, ZREngineName<"socketError">(), {&copy, &errorText});
+    if (busy) {
+        // The blocking read or write that holds the socket ends with the error in its result;
+        // the owner hears of it once that wait is over.
+        errorHeld = hasErrorText;
         return;
     }
-    if (Buffered() > 0)
-        return;
-    Post(owner, ZREngineName<"socketClosed">(), {&copy});
+    std::string copy = name;
+    if (hasErrorText)
+        Post(owner, ZREngineName<"socketError">(), {&copy, &errorText});
+    else if (Buffered() == 0)
+        Post(owner, ZREngineName<"socketClosed">(), {&copy});
+    // Nothing more comes for the reads that wait: they end now (the queue tells of a clean
+    // close once the bytes held are delivered).
+    ProcessReadQueue();
+}
+
+void ZRSocket::EndBusy()
+{
+    busy = false;
+    if (errorHeld) {
+        errorHeld = false;
+        std::string copy = name;
+        Post(owner, ZREngineName<"socketError">(), {&copy, &errorText});
+    }
+    // Reads with messages that bytes completed meanwhile were held back, and nothing else would
+    // set them off unless more bytes came.
+    ProcessReadQueue();
 }
 
 bool ZRSocket::ConnectTo(uint32_t address, uint16_t port)
@@ -633,6 +661,7 @@ bool ZRSocket::Read(ZRExecContext& ctxt, uint32_t count, const std::string* term
     HandleReadable(true);
     std::string outcome;  // the result's text; none for a read that completed while open
     bool hasOutcome = true;
+    bool timedOut = false;
     for (;;) {
         size_t length;
         if (reads.front() == request && IsReadComplete(request, &length)) {
@@ -652,6 +681,7 @@ bool ZRSocket::Read(ZRExecContext& ctxt, uint32_t count, const std::string* term
         }
         if (Now() >= request->deadline) {
             outcome = "timeout";
+            timedOut = true;
             break;
         }
         if (WaitStep()) {
@@ -663,10 +693,11 @@ bool ZRSocket::Read(ZRExecContext& ctxt, uint32_t count, const std::string* term
     delete request;
     // How far the search got held for this request's terminator; the next one looks afresh.
     searched = 0;
-    busy = false;
-    // Reads with messages that bytes completed meanwhile were held back, and nothing else would
-    // set them off unless more bytes came. Their "eof" is not this read's result.
-    ProcessReadQueue();
+    // The reads with messages held back meanwhile set a result of their own: this read's is set
+    // after them.
+    EndBusy();
+    if (timedOut)
+        TellTimeout();
     if (hasOutcome)
         SetResult(outcome);
     else
@@ -684,12 +715,8 @@ void ZRSocket::Write(ZRObject* writer, ZRNameRef writeMessage, const std::string
             busy = true;
             while (resolveState == kZRSocketResolving && ZRscreen != nullptr && !WaitStep()) {
             }
-            busy = false;
             // A failed lookup ended the socket while the wait held its message back.
-            if (handle < 0 && hasErrorText) {
-                std::string copy = name;
-                Post(owner, ZREngineName<"socketError">(), {&copy, &errorText});
-            }
+            EndBusy();
         }
         int code;
         if (shared) {
@@ -746,6 +773,7 @@ void ZRSocket::Write(ZRObject* writer, ZRNameRef writeMessage, const std::string
         HandleWritable();
     std::string outcome;  // the result's text; none when all was sent
     bool hasOutcome = true;
+    bool timedOut = false;
     for (;;) {
         if (hasErrorText) {
             outcome = errorText;
@@ -761,6 +789,7 @@ void ZRSocket::Write(ZRObject* writer, ZRNameRef writeMessage, const std::string
         }
         if (Now() >= request->deadline) {
             outcome = "timeout";
+            timedOut = true;
             break;
         }
         if (WaitStep()) {
@@ -773,11 +802,19 @@ void ZRSocket::Write(ZRObject* writer, ZRNameRef writeMessage, const std::string
         writes.erase(at);
         delete request;
     }
-    busy = false;
-    // Reads with messages that bytes completed meanwhile were held back.
-    ProcessReadQueue();
+    EndBusy();
+    if (timedOut)
+        TellTimeout();
     if (hasOutcome)
         SetResult(outcome);
+}
+
+void ZRSocket::TellTimeout()
+{
+    // A blocking read or write that gave up is a time-out as the sweep finds one for queued
+    // requests: the owner hears of it too, not only the statement's result.
+    std::string copy = name;
+    Post(owner, ZREngineName<"socketTimeout">(), {&copy});
 }
 
 void ZRSocket::Close()
@@ -1105,9 +1142,9 @@ bool ZRSocketsCheckTimeouts(double now, double* nextDeadline)
         double* deadline = nullptr;
         if (!socket->connected && socket->resolveState == kZRSocketConnecting)
             deadline = &socket->connectDeadline;
-        else if (!socket->reads.empty() && socket->reads.front()->message != nullptr)
+        else if (!socket->reads.empty())
             deadline = &socket->reads.front()->deadline;
-        else if (!socket->writes.empty() && socket->writes.front()->message != nullptr)
+        else if (!socket->writes.empty())
             deadline = &socket->writes.front()->deadline;
         if (deadline == nullptr)
             continue;

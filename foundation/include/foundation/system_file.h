@@ -45,6 +45,10 @@ bool ZRSFileGetContents(ZRStringRef path, ZRDataRef* out);
 // read-only or open in a stream of this layer is not replaced. On failure the target is as it was
 // and no temporary file is left.
 bool ZRSFileSetContents(ZRStringRef path, ZRDataRef contents);
+// Removes the new files that replacements of path left behind when their writer was killed before
+// it could finish (each names its writer; files of writers still running stay). Nothing is
+// raised: what cannot be removed stays.
+void ZRSFileReplacementRemoveStale(ZRStringRef path);
 
 // The same safe write for contents that come in pieces: the pieces go to the new file as they are
 // written, and the target is replaced only by the commit. A target that is a device or a pipe
@@ -52,10 +56,10 @@ bool ZRSFileSetContents(ZRStringRef path, ZRDataRef contents);
 // once; *out is then the caller's until it is committed or discarded.
 bool ZRSFileReplacementCreate(ZRStringRef path, ZRSFileReplacement** out);
 bool ZRSFileReplacementWrite(ZRSFileReplacement* replacement, const uint8_t* bytes, size_t count);
-// Brings the new file to the disk and renames it over the target (the folder is not synced, so
-// after a crash the name may still show the old file, never a part of the new one); on failure
-// the target is as it was. The replacement is freed either way.
-bool ZRSFileReplacementCommit(ZRSFileReplacement* replacement);
+// Brings the new file to the disk and renames it over the target (unless syncFolder is set the
+// folder is not synced, so after a crash the name may still show the old file, never a part of
+// the new one); on failure the target is as it was. The replacement is freed either way.
+bool ZRSFileReplacementCommit(ZRSFileReplacement* replacement, bool syncFolder = false);
 // Removes the new file and frees the replacement: the target stays as it was. Null is ignored.
 void ZRSFileReplacementDiscard(ZRSFileReplacement* replacement);
 // A stream over the opened file; mode combines ZRSFileOpenMode bits. Mode without read or write

@@ -53,11 +53,20 @@ public:
     virtual bool TakeBuffer(void** outBuffer, uint64_t* outLength) = 0;
     // Shows the bytes the handle holds beyond its position without taking them (reading ahead
     // first when it holds none), so a reader can find where to stop before it reads; *outCount is
-    // 0 at the end. False for handles that keep no such bytes.
+    // 0 at the end, or, on a stream whose writer may still bring more (a pipe), while nothing
+    // has come yet. False for handles that keep no such bytes.
     virtual bool Peek(const uint8_t** outBytes, uint64_t* outCount)
     {
         (void)outBytes;
         (void)outCount;
+        return false;
+    }
+    // Blocks until a read would bring bytes or the end, or until the monotonic clock passes
+    // deadlineMicros. False for handles whose reads never wait for a writer (the caller then
+    // sleeps its own step).
+    virtual bool WaitForBytes(uint64_t deadlineMicros)
+    {
+        (void)deadlineMicros;
         return false;
     }
 

@@ -3,9 +3,12 @@
 // read and saved again to the same bytes, the refusals of damaged, newer and transferred files,
 // the version chosen for a save, and saves that fail without touching the old file.
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -407,6 +410,40 @@ TEST_F(StackFilesTest, SavesThatCannotWriteLeaveTheOldFile)
     EXPECT_EQ(status.st_mode & 0777, 0640u);
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"locked", "target"}));
     EXPECT_EQ(ToUtf8(stack->GetFileName()), folder / "target");
+}
+
+// A small file system of its own (a tmpfs in a mount namespace of this thread alone, which needs
+// the privilege to make one) filled to the last page: the save cannot write its bytes.
+TEST_F(StackFilesTest, AFullDiskFailsTheWriteAndKeepsTheOldFile)
+{
+    ScratchFolder folder;
+    const std::string full = folder / "full";
+    ASSERT_EQ(mkdir(full.c_str(), 0700), 0);
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no mount namespace here";
+    // Unmounted on every way out, before the folder is removed.
+    struct Unmount {
+        const std::string& path;
+        ~Unmount() { umount(path.c_str()); }
+    } unmount{full};
+    WriteFile(full + "/stack", "old bytes");
+    {
+        std::ofstream filler(full + "/filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        for (int i = 0; i < 64 && filler.write(block.data(), std::streamsize(block.size())); i++)
+            filler.flush();
+    }
+    ZRStack* stack = NewMainStack("Full", 1);
+    ZRAutoRef<ZRStringRef> path = Utf8(full + "/stack");
+    EXPECT_EQ(ZRdispatcher->SaveStackFile(stack, path.Get(), 8100), 2u);
+    EXPECT_EQ(ResultText(), "Error writing stack (disk full?)");
+    EXPECT_EQ(ReadFile(full + "/stack"), "old bytes");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(full))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"filler", "stack"})) << "no backup or temporary file stays";
 }
 
 TEST_F(StackFilesTest, AReadOnlyFileInTheBackupsPlaceIsKept)

@@ -431,6 +431,59 @@ TEST(ZipArchive, AClaimedSizeDeflateCannotReachIsNotAllocated)
     EXPECT_FALSE(ZRErrorIsPending());
 }
 
+// ZIP64 archives keep their true counts and offsets where this reader does not look: they are
+// refused whole with their own code, never read in part.
+TEST(ZipArchive, Zip64ArchivesAreRefused)
+{
+    // A ZIP64 end record and its locator before the plain end record, whose counts say 0xFFFF as
+    // writers put them past 65,535 entries (or keep their true value below).
+    auto addZip64End = [](Bytes& bytes, const Layout& layout, uint32_t shownCount) {
+        Bytes records;
+        zip_test::Put32(records, 0x06064b50);
+        for (uint32_t word : {44u, 0u, 0x002D002Du, 0u, 0u, 2u, 0u, 2u, 0u})
+            zip_test::Put32(records, word);
+        zip_test::Put32(records, uint32_t(layout.endRecord - layout.directory));
+        zip_test::Put32(records, 0);
+        zip_test::Put32(records, uint32_t(layout.directory));
+        zip_test::Put32(records, 0);
+        zip_test::Put32(records, 0x07064b50);
+        zip_test::Put32(records, 0);
+        zip_test::Put32(records, uint32_t(layout.endRecord));
+        zip_test::Put32(records, 0);
+        zip_test::Put32(records, 1);
+        bytes.insert(bytes.begin() + long(layout.endRecord), records.begin(), records.end());
+        const size_t end = layout.endRecord + records.size();
+        zip_test::Set16(bytes, end + 8, shownCount);
+        zip_test::Set16(bytes, end + 10, shownCount);
+    };
+    using Damage = std::function<void(Bytes&, const Layout&)>;
+    struct Case {
+        const char* what;
+        Damage damage;
+    };
+    const Case cases[] = {
+        {"a locator, the counts shown", [&](Bytes& b, const Layout& l) { addZip64End(b, l, 2); }},
+        {"a locator, the counts cut", [&](Bytes& b, const Layout& l) { addZip64End(b, l, 0xFFFF); }},
+        {"a size in a ZIP64 field",
+         [](Bytes& b, const Layout& l) { zip_test::Set32(b, l.directoryRecords[1] + 20, 0xFFFFFFFF); }},
+        {"an offset in a ZIP64 field",
+         [](Bytes& b, const Layout& l) { zip_test::Set32(b, l.directoryRecords[0] + 42, 0xFFFFFFFF); }},
+    };
+    for (const Case& c : cases) {
+        for (Source source : kSources) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(SourceName(source));
+            Layout layout;
+            Bytes bytes = Build({{"one.txt", Of("first"), 0}, {"two.txt", Of("second"), 8}}, "", &layout);
+            c.damage(bytes, layout);
+            Archive archive(bytes, source);
+            EXPECT_FALSE(archive.Opened());
+            EXPECT_EQ(ZRZipGetLastError(), kZRZipErrorZip64);
+            EXPECT_FALSE(ZRErrorIsPending());
+        }
+    }
+}
+
 TEST(ZipArchive, NamesLeavingTheFolderAreNeverExtracted)
 {
     struct Case {

@@ -211,7 +211,8 @@ TEST_F(SocketSSL, VerificationAskedOfASecureSocketIsNeverDropped)
               "|application verification failure");
 
     // After a handshake that checked nothing, the peer is checked at once: a failure closes the
-    // socket with its text, and what the script writes next is refused with it.
+    // socket with its text, and what the script writes next is refused with it. (The refusals
+    // above reach their owner too, after their blocking reads: only this socket's count here.)
     struct Case {
         const char* certificate;
         const char* host;
@@ -242,8 +243,9 @@ for line in f:
             "\n  put the result into tWritten\n  put \";\" & tWritten after gOut\n  if tWritten is empty then\n"
             "    read from " +
             socket + " until return\n    put \";\" & it after gOut\n  end if\n  close " + socket +
-            "\n  wait 0 with messages\n  put \";[\" & gErrors & \"]\" after gOut\nend test\n"
-            "on socketError pName, pError\n  global gErrors\n  put pError after gErrors\nend socketError\n"));
+            "\n  repeat 10 times\n    wait 0 with messages\n  end repeat\n  put \";[\" & gErrors & \"]\" after gOut\n"
+            "end test\non socketError pName, pError\n  global gErrors\n  if pName is \"" + name +
+            "\" then put pError after gErrors\nend socketError\n"));
         ASSERT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
         EXPECT_EQ(m_harness->Global("gOut"), test.expected);
     }

@@ -275,6 +275,19 @@ TEST(SocketBuffer, KeepsBytesInOrderWhileItGrowsAndCloses)
             EXPECT_EQ(std::string(buffer.Data(), buffer.Size()) == model, true);
         }
     }
+    // A line that never ends costs its bytes about once: the block never holds half again as
+    // much as the bytes in it, whatever the size it stopped at.
+    for (size_t total : {size_t(3) << 20, (size_t(33) << 20) + 1, size_t(100) << 20}) {
+        SCOPED_TRACE(total);
+        ZRSocketBuffer growing;
+        for (size_t held = 0; held < total;) {
+            const size_t part = std::min(total - held, size_t(65536));
+            std::memset(growing.Room(part), 'x', part);
+            growing.Commit(part);
+            held += part;
+            EXPECT_LE(growing.Capacity(), held + held / 2 + 65536 + 4096);
+        }
+    }
     ZRSocketBuffer buffer;
     EXPECT_THROW(buffer.Room(SIZE_MAX - 10), std::bad_alloc);
     // Growth the host has no memory for is refused before it is taken; what it can hold is given.

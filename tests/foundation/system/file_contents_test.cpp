@@ -1,8 +1,10 @@
 // Whole-file reads and safe writes, checked against what the shell's own tools see.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/data.h"
@@ -208,6 +210,40 @@ TEST(SystemFileContents, PiecewiseWritesReplaceOnlyOnCommit)
         EXPECT_EQ(replacement, nullptr);
     }
     EXPECT_EQ(Entries(folder.Path()), (std::set<std::string>{"target.txt", "read-only.txt"}));
+}
+
+// The new files of replacements killed part way go; those of writers still running, of other
+// targets, and names only like them stay.
+TEST(SystemFileContents, StaleReplacementsOfAKilledWriterGo)
+{
+    ScratchFolder folder;
+    std::string target = folder / "stack.rev";
+    WriteWithStdio(target, "original");
+    // A process that has ended, and so cannot be writing: its id, reaped.
+    pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    int ignored;
+    ASSERT_EQ(waitpid(gone, &ignored, 0), gone);
+    char goneDigits[9], liveDigits[9];
+    snprintf(goneDigits, sizeof goneDigits, "%08x", unsigned(gone));
+    snprintf(liveDigits, sizeof liveDigits, "%08x", unsigned(getppid()));
+    const std::string stale = std::string(".stack.rev.") + goneDigits + "0123abcd.tmp";
+    const std::string live = std::string(".stack.rev.") + liveDigits + "0123abcd.tmp";
+    const std::string other = std::string(".other.rev.") + goneDigits + "0123abcd.tmp";
+    const std::string unlike = std::string(".stack.rev.") + goneDigits + "0123abcd.tmp~";
+    for (const std::string& name : {stale, live, other, unlike})
+        WriteWithStdio(folder / name, "half written");
+    ZRSFileReplacementRemoveStale(Text(target).Get());
+    EXPECT_EQ(Entries(folder.Path()), (std::set<std::string>{"stack.rev", live, other, unlike}));
+    // A replacement names its own writer: while it is open, another writer's sweep keeps it.
+    ZRSFileReplacement* replacement;
+    ASSERT_TRUE(ZRSFileReplacementCreate(Text(target).Get(), &replacement));
+    ZRSFileReplacementRemoveStale(Text(target).Get());
+    EXPECT_EQ(Entries(folder.Path()).size(), 5u);
+    ASSERT_TRUE(ZRSFileReplacementCommit(replacement));
+    EXPECT_EQ(Entries(folder.Path()), (std::set<std::string>{"stack.rev", live, other, unlike}));
 }
 
 TEST(SystemFileContents, AnyNameAFileMayHave)

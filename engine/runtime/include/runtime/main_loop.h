@@ -25,6 +25,12 @@ extern bool ZRsendingshutdown;
 // false. A modal stack's loop asks too: without a user interface nothing else would end it.
 bool ZREngineEndIfNothingLeftToDo();
 
+// From now on SIGTERM, SIGINT and SIGHUP end the run through the main loop: the next wait that
+// dispatches sends "shutDown" to the default stack's current card, as a quit does, and sets
+// ZRquit with the exit code 128 plus the signal's number (unless a quit in the handler chose
+// one). A second signal of the same kind ends the process on the spot.
+void ZREngineCatchTerminationSignals();
+
 // Ends the program as ZREngineEndIfNothingLeftToDo does and answers false. Otherwise waits up to
 // ZRmaxwait seconds for the first event, does the book-keeping between two runs and answers true.
 bool ZREngineRunLoopIteration();

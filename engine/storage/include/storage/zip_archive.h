@@ -33,6 +33,9 @@ enum ZRZipError : uint32_t {
     kZRZipErrorInflater = 12,
     kZRZipErrorUnsupportedMethod = 13,
     kZRZipErrorUnsafeName = 14,
+    // The archive is in the ZIP64 form (a ZIP64 end locator, or a record whose size or offset
+    // only a ZIP64 field holds), which this reader does not read.
+    kZRZipErrorZip64 = 15,
 };
 
 // What describing an entry gives; reserved is always 0.

@@ -7,6 +7,7 @@
 // reach the owner as "socketError" with the text. Engine thread only.
 #pragma once
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,9 +59,11 @@ public:
     ZRSocketBuffer() = default;
     ZRSocketBuffer(const ZRSocketBuffer&) = delete;
     ZRSocketBuffer& operator=(const ZRSocketBuffer&) = delete;
-    ~ZRSocketBuffer() { delete[] m_block; }
+    ~ZRSocketBuffer() { std::free(m_block); }
 
     size_t Size() const { return m_end - m_start; }
+    // The bytes the block can hold: what the buffer costs.
+    size_t Capacity() const { return m_capacity; }
     const char* Data() const { return m_block + m_start; }
     // Room for at least more bytes after the held ones; throws std::bad_alloc when the size
     // overflows, memory runs out or the host could not provide the grown block.
@@ -141,6 +144,8 @@ public:
     size_t searched = 0;
     bool hasErrorText = false;
     std::string errorText;
+    // The socket failed while busy: "socketError" is posted when the wait ends.
+    bool errorHeld = false;
     double connectDeadline = 0;
     // A listener whose last accept failed (no descriptor left) is not watched before this time.
     double acceptRetry = 0;
@@ -163,6 +168,11 @@ public:
 private:
     bool IsReadComplete(ZRSocketReadRequest* request, size_t* length);
     void ProcessReadQueue();
+    // Ends a blocking read's or write's hold: the error it kept back is posted, and the reads
+    // it held back go on.
+    void EndBusy();
+    // Posts "socketTimeout" to the owner.
+    void TellTimeout();
     std::string TakeBytes(size_t length);
 };
 

@@ -55,11 +55,16 @@ struct ZRPayloadExtractContext {
     ZRExecContext* ctxt;
     ZRObjectHandle target;  // where "payloadProgress" goes, while it exists
     ZRStringRef entryName;  // as the statement received it
-    ZRSFileReplacement* file;  // the output file's safe write; null: the bytes go after it
+    ZRSFileReplacement* file;  // the output file's safe write; null: the bytes go to it
     ZRContainer* it;
+    // The bytes gathered for `it` (foundation memory): they become its value in place, without a
+    // copy, once the whole entry checked out, so a failed extraction leaves `it` empty.
+    uint8_t* bytes = nullptr;
+    uint32_t length = 0;
+    uint32_t capacity = 0;
 };
-// The chunk callback of the extract statement: writes the bytes to the file or puts them after
-// `it` as native text, then sends "payloadProgress" (entry name, bytes done, total) to the target.
-// False when the write or the put fails.
+// The chunk callback of the extract statement: writes the bytes to the file or gathers them for
+// `it`, then sends "payloadProgress" (entry name, bytes done, total) to the target. False when the
+// write fails or memory runs out.
 bool ZRPayloadProgressCallback(void* context, const uint8_t* bytes, uint32_t count, uint32_t offset,
                                uint32_t total);
