@@ -39,7 +39,7 @@ struct ZRHostDisplay {
     GC gc = nullptr;
     Atom protocols = 0, deleteWindow = 0, netWmName = 0, utf8String = 0, netWmType = 0, netWmState = 0,
          netWmStateAbove = 0, netWmStateModal = 0, motifHints = 0, netWmOpacity = 0, netWorkarea = 0,
-         netWmStateFullscreen = 0;
+         netWmStateFullscreen = 0, netWmStateSkipTaskbar = 0;
     Atom windowTypes[5] = {};
     ZRHostSelections* selections = nullptr;
     // The input method (null without one) and the text of the last kCompose message.
@@ -207,6 +207,7 @@ bool ZRHostDisplayOpen(const char* name, ZRHostDisplay** out)
                            "_NET_WM_WINDOW_OPACITY",
                            "_NET_WORKAREA",
                            "_NET_WM_STATE_FULLSCREEN",
+                           "_NET_WM_STATE_SKIP_TASKBAR",
                            "_NET_WM_WINDOW_TYPE_NORMAL",
                            "_NET_WM_WINDOW_TYPE_DIALOG",
                            "_NET_WM_WINDOW_TYPE_UTILITY",
@@ -217,7 +218,8 @@ bool ZRHostDisplayOpen(const char* name, ZRHostDisplay** out)
     Atom* fields[] = {&display->protocols,       &display->deleteWindow,    &display->netWmName,
                       &display->utf8String,      &display->netWmType,       &display->netWmState,
                       &display->netWmStateAbove, &display->netWmStateModal, &display->motifHints,
-                      &display->netWmOpacity,    &display->netWorkarea,     &display->netWmStateFullscreen};
+                      &display->netWmOpacity,    &display->netWorkarea,     &display->netWmStateFullscreen,
+                      &display->netWmStateSkipTaskbar};
     for (size_t index = 0; index < std::size(fields); ++index)
         *fields[index] = atoms[index];
     std::copy(atoms + std::size(fields), atoms + std::size(names), display->windowTypes);
@@ -786,7 +788,7 @@ void ZRHostWindowSetTitle(ZRHostDisplay* display, uint32_t window, const char* t
 }
 
 uint64_t ZRHostWindowSetGeometry(ZRHostDisplay* display, uint32_t window, int32_t x, int32_t y, uint32_t width,
-                                 uint32_t height)
+                                 uint32_t height, bool fixedSize)
 {
     XSizeHints* hints = XAllocSizeHints();
     if (hints != nullptr) {
@@ -797,6 +799,13 @@ uint64_t ZRHostWindowSetGeometry(ZRHostDisplay* display, uint32_t window, int32_
         hints->y = y;
         hints->width = int(width);
         hints->height = int(height);
+        // Told before the move, so that a window manager holding the window to its limits lets
+        // the new size through.
+        if (fixedSize) {
+            hints->flags |= PMinSize | PMaxSize;
+            hints->min_width = hints->max_width = int(std::max(width, 1u));
+            hints->min_height = hints->max_height = int(std::max(height, 1u));
+        }
         XSetWMNormalHints(display->display, window, hints);
         XFree(hints);
     }
@@ -806,35 +815,92 @@ uint64_t ZRHostWindowSetGeometry(ZRHostDisplay* display, uint32_t window, int32_
     return serial;
 }
 
+namespace {
+
+// The Motif hints' flags and bits: which fields hold, the functions the window manager offers,
+// and the decorations it draws.
+constexpr long kMotifFunctions = 1, kMotifDecorations = 2;
+constexpr long kMotifFunctionResize = 2, kMotifFunctionMove = 4, kMotifFunctionMinimize = 8,
+               kMotifFunctionMaximize = 16, kMotifFunctionClose = 32;
+constexpr long kMotifDecorationBorder = 2, kMotifDecorationResizeHandle = 4, kMotifDecorationTitle = 8,
+               kMotifDecorationMenu = 16, kMotifDecorationMinimize = 32, kMotifDecorationMaximize = 64;
+
+// Asks the window manager to add or remove a state of a shown window (it keeps the property).
+void SendState(ZRHostDisplay* display, uint32_t window, Atom state, bool on)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = display->netWmState;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = on ? 1 : 0;  // add or remove
+    event.xclient.data.l[1] = long(state);
+    event.xclient.data.l[3] = 1;  // a normal application
+    XSendEvent(display->display, display->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+}  // namespace
+
 void ZRHostWindowSetStyle(ZRHostDisplay* display, uint32_t window, const ZRHostWindowStyle& style)
 {
     Atom type = display->windowTypes[size_t(style.kind)];
     SetAtomProperty(display, window, display->netWmType, &type, 1);
-    Atom states[3];
-    int stateCount = 0;
-    if (style.above)
-        states[stateCount++] = display->netWmStateAbove;
-    if (style.modal)
-        states[stateCount++] = display->netWmStateModal;
-    if (style.fullscreen)
-        states[stateCount++] = display->netWmStateFullscreen;
-    SetAtomProperty(display, window, display->netWmState, states, stateCount);
+
+    // The states the style decides; any other one (maximised, hidden) is the window manager's and
+    // stays as it is.
+    const std::pair<Atom, bool> owned[] = {{display->netWmStateAbove, style.above},
+                                           {display->netWmStateModal, style.modal},
+                                           {display->netWmStateFullscreen, style.fullscreen},
+                                           {display->netWmStateSkipTaskbar, style.skipTaskbar}};
+    std::vector<Atom> states;
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display->display, window, display->netWmState, 0, 64, False, XA_ATOM, &actual, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr && format == 32) {
+        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long index = 0; index < count; ++index)
+            if (std::none_of(std::begin(owned), std::end(owned),
+                             [&](const std::pair<Atom, bool>& state) { return state.first == atoms[index]; }))
+                states.push_back(Atom(atoms[index]));
+    }
+    if (data != nullptr)
+        XFree(data);
+    for (const auto& [state, on] : owned)
+        if (on)
+            states.push_back(state);
+    SetAtomProperty(display, window, display->netWmState, states.data(), int(states.size()));
     // A window manager reads the property only when the window is mapped; a mapped window asks it.
     XWindowAttributes mapped;
-    if (XGetWindowAttributes(display->display, window, &mapped) != 0 && mapped.map_state != IsUnmapped) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = display->netWmState;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = style.fullscreen ? 1 : 0;  // add or remove
-        event.xclient.data.l[1] = long(display->netWmStateFullscreen);
-        event.xclient.data.l[3] = 1;  // a normal application
-        XSendEvent(display->display, DefaultRootWindow(display->display), False,
-                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    if (XGetWindowAttributes(display->display, window, &mapped) != 0 && mapped.map_state != IsUnmapped)
+        for (const auto& [state, on] : owned)
+            SendState(display, window, state, on);
+
+    // The old window managers' hints: flags, functions, decorations, input mode, status.
+    long functions = kMotifFunctionMove;
+    long decorations = 0;
+    if (style.resizable)
+        functions |= kMotifFunctionResize;
+    if (style.minimizeButton)
+        functions |= kMotifFunctionMinimize;
+    if (style.maximizeButton)
+        functions |= kMotifFunctionMaximize;
+    if (style.closable)
+        functions |= kMotifFunctionClose;
+    if (style.titleBar) {
+        decorations = kMotifDecorationBorder | kMotifDecorationTitle;
+        if (style.resizable)
+            decorations |= kMotifDecorationResizeHandle;
+        if (style.menuButton)
+            decorations |= kMotifDecorationMenu;
+        if (style.minimizeButton)
+            decorations |= kMotifDecorationMinimize;
+        if (style.maximizeButton)
+            decorations |= kMotifDecorationMaximize;
     }
-    // The old window managers' hints: flags (2: decorations), functions, decorations, input mode, status.
-    long motif[5] = {2, 0, style.titleBar ? 1 : 0, 0, 0};
+    long motif[5] = {kMotifFunctions | kMotifDecorations, functions, decorations, 0, 0};
     XChangeProperty(display->display, window, display->motifHints, display->motifHints, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(motif), 5);
     if (style.owner != 0)
@@ -846,23 +912,15 @@ void ZRHostWindowSetStyle(ZRHostDisplay* display, uint32_t window, const ZRHostW
         long supplied = 0;
         XGetWMNormalHints(display->display, window, hints, &supplied);
         hints->flags &= ~(PMinSize | PMaxSize);
-        XWindowAttributes attributes;
-        const bool known = XGetWindowAttributes(display->display, window, &attributes) != 0;
-        if (!style.resizable && known) {
-            hints->flags |= PMinSize | PMaxSize;
-            hints->min_width = hints->max_width = attributes.width;
-            hints->min_height = hints->max_height = attributes.height;
-        } else {
-            if (style.minWidth != 0 || style.minHeight != 0) {
-                hints->flags |= PMinSize;
-                hints->min_width = int(style.minWidth);
-                hints->min_height = int(style.minHeight);
-            }
-            if (style.maxWidth != 0 || style.maxHeight != 0) {
-                hints->flags |= PMaxSize;
-                hints->max_width = int(style.maxWidth != 0 ? style.maxWidth : 32767);
-                hints->max_height = int(style.maxHeight != 0 ? style.maxHeight : 32767);
-            }
+        if (style.minWidth != 0 || style.minHeight != 0) {
+            hints->flags |= PMinSize;
+            hints->min_width = int(style.minWidth);
+            hints->min_height = int(style.minHeight);
+        }
+        if (style.maxWidth != 0 || style.maxHeight != 0) {
+            hints->flags |= PMaxSize;
+            hints->max_width = int(style.maxWidth != 0 ? style.maxWidth : 32767);
+            hints->max_height = int(style.maxHeight != 0 ? style.maxHeight : 32767);
         }
         XSetWMNormalHints(display->display, window, hints);
         XFree(hints);

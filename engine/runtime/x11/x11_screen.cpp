@@ -479,7 +479,8 @@ void ZRX11Screen::SetWindowRect(ZRWindowRef window, const ZRRectangle& rect)
     if (device == entry->device)
         return;
     entry->device = device;
-    entry->asked = ZRHostWindowSetGeometry(m_display, entry->xid, device.x, device.y, device.width, device.height);
+    entry->asked = ZRHostWindowSetGeometry(m_display, entry->xid, device.x, device.y, device.width, device.height,
+                                           entry->fixedSize);
 }
 
 void ZRX11Screen::UpdateWindowStyle(ZRWindowRef window)
@@ -848,7 +849,7 @@ void ZRX11Screen::SetWindowShape(ZRWindowRef window, const ZRImageBitmap* mask)
         entry->shapeWidth = entry->shapeHeight = 0;
         if (entry->withAlpha)
             RemakeWindow(*entry, false);
-        ZRHostWindowSetShape(m_display, entry->xid, nullptr, 0, 0, 0);
+        ZRHostWindowSetShape(m_display, entry->xid, nullptr, 0, 0, 0, entry->letsPointerThrough);
         return;
     }
     entry->shape = std::move(shape);
@@ -860,7 +861,7 @@ void ZRX11Screen::SetWindowShape(ZRWindowRef window, const ZRImageBitmap* mask)
     if (withAlpha != entry->withAlpha)
         RemakeWindow(*entry, withAlpha);
     ZRHostWindowSetShape(m_display, entry->xid, entry->shape.data(), entry->shapeWidth, entry->shapeWidth,
-                         entry->shapeHeight);
+                         entry->shapeHeight, entry->letsPointerThrough);
     PutPixels(*entry, ZRRectangle{0, 0, 65535, 65535});
 }
 
@@ -886,9 +887,9 @@ void ZRX11Screen::RemakeWindow(Entry& entry, bool withAlpha)
         SetWindowTitle(entry.window, title);
     if (ZRCursor* cursor = GetWindowCursor(entry.window))
         ZRHostWindowSetCursor(m_display, fresh, cursor->handle);
-    if (!entry.shape.empty())
-        ZRHostWindowSetShape(m_display, fresh, entry.shape.data(), entry.shapeWidth, entry.shapeWidth,
-                             entry.shapeHeight);
+    if (!entry.shape.empty() || entry.letsPointerThrough)
+        ZRHostWindowSetShape(m_display, fresh, entry.shape.empty() ? nullptr : entry.shape.data(), entry.shapeWidth,
+                             entry.shapeWidth, entry.shapeHeight, entry.letsPointerThrough);
     if (shown)
         ZRHostWindowShow(m_display, fresh, false);
     if (m_grabbed == old)
@@ -1111,7 +1112,10 @@ void ZRX11Screen::ApplyStyle(Entry& entry, ZRStack* stack)
     input.maxHeight = stack->GetMaxHeight();
     // The limits bound the stack's own size; its window shows it at the user scale too.
     input.scale = float(m_scale * stack->GetUserScaleFactor());
+    input.width = entry.device.width;
+    input.height = entry.device.height;
     ZRHostWindowStyle style = ZRX11WindowStyleFor(input);
+    entry.fixedSize = !style.resizable;
     style.fullscreen = stack->IsEffectiveFullscreen();
     // A dialog, palette or sheet belongs to the default stack's window, as long as that is another.
     if (input.mode >= kZRStackModeModeless) {
@@ -1123,6 +1127,13 @@ void ZRX11Screen::ApplyStyle(Entry& entry, ZRStack* stack)
     }
     ZRHostWindowSetStyle(m_display, entry.xid, style);
     SetWindowOpacity(entry.window, ZRX11WindowAlphaFor(stack->GetOpacity()));
+    // Clicks go through at once, the window staying as it is; its shape keeps its outline.
+    const bool through = (stack->GetSecondFlags() & kZRStackSecondFlagIgnoreMouseEvents) != 0;
+    if (through != entry.letsPointerThrough) {
+        entry.letsPointerThrough = through;
+        ZRHostWindowSetShape(m_display, entry.xid, entry.shape.empty() ? nullptr : entry.shape.data(),
+                             entry.shapeWidth, entry.shapeWidth, entry.shapeHeight, through);
+    }
 }
 
 void ZRX11Screen::TakeMessages()
@@ -1437,8 +1448,10 @@ void ZRX11Screen::HandleConfigure(Entry& entry, const ZRHostMessage& message)
 void ZRX11Screen::HandleCloseRequest(ZRWindowRef window)
 {
     ZRStack* stack = StackOf(window);
-    // A window behind a modal one is not closed from outside while the dialog waits.
-    if (stack == nullptr || !stack->IsOpenInWindow() || stack->GetState(kZRStackStateBlocked))
+    // A window behind a modal one is not closed from outside while the dialog waits, and one whose
+    // decorations leave out "close" not from its frame at all.
+    if (stack == nullptr || !stack->IsOpenInWindow() || stack->GetState(kZRStackStateBlocked) ||
+        !ZRX11WindowIsClosable(stack->GetFlag(kZRStackFlagDecorationsExplicit), stack->GetDecorations()))
         return;
     ZRObjectHandle kept(stack);
     ZRExecStatus status = kZRExecStatusNotHandled;

@@ -142,6 +142,10 @@ private:
         // Opened as a modal window or a sheet: its closing activates the next window.
         bool dialog = false;
         bool focusOnMap = false;
+        // The user cannot resize it: the window manager is told each size the engine gives it.
+        bool fixedSize = false;
+        // It lets the pointer through to the windows beneath (ignoreMouseEvents).
+        bool letsPointerThrough = false;
     };
 
     Entry* FindEntry(ZRWindowRef window);

@@ -84,9 +84,13 @@ struct ZRHostWindowStyle {
     bool resizable;
     bool above;  // kept above the other windows
     bool modal;
-    bool fullscreen;                                    // covers its display, without decorations
+    bool fullscreen;  // covers its display, without decorations
+    // The buttons of the title bar, each with the function behind it; closable keeps the close
+    // function (and its button) for the window manager to offer.
+    bool menuButton, minimizeButton, maximizeButton, closable;
+    bool skipTaskbar;                                   // no entry in the task bar
     uint32_t owner;                                     // the window this one belongs to (transient for), 0 for none
-    uint32_t minWidth, minHeight, maxWidth, maxHeight;  // 0: no limit
+    uint32_t minWidth, minHeight, maxWidth, maxHeight;  // 0: no limit; a window not resizable gives its size as both
 };
 
 // Opens the display named (null: $DISPLAY). False, with an error pending, when there is none.
@@ -141,8 +145,10 @@ bool ZRHostDisplayHasAlphaVisual(ZRHostDisplay* display);
 uint32_t ZRHostWindowCreateWithAlpha(ZRHostDisplay* display, int32_t x, int32_t y, uint32_t width, uint32_t height);
 // Shapes the window and where it takes the pointer alike: a pixel belongs to the window where its
 // alpha (width by height bytes, rows of stride) is not 0. No alpha gives the whole rectangle back.
+// A window that lets the pointer through takes it nowhere, whatever its shape: clicks reach the
+// windows beneath.
 void ZRHostWindowSetShape(ZRHostDisplay* display, uint32_t window, const uint8_t* alpha, uint32_t stride,
-                          uint32_t width, uint32_t height);
+                          uint32_t width, uint32_t height, bool letsPointerThrough = false);
 void ZRHostWindowDestroy(ZRHostDisplay* display, uint32_t window);
 // Shows it (activating it unless told not to), or as an icon, and hides it.
 void ZRHostWindowShow(ZRHostDisplay* display, uint32_t window, bool activate, bool iconic = false);
@@ -165,10 +171,11 @@ void ZRHostWindowResetInput(ZRHostDisplay* display, uint32_t window);
 void ZRHostWindowSetInputSpot(ZRHostDisplay* display, uint32_t window, int32_t x, int32_t y);
 // The title, UTF-8 (the window manager's name and the old one alike).
 void ZRHostWindowSetTitle(ZRHostDisplay* display, uint32_t window, const char* title, uint32_t length);
-// Places the content at x, y on the root with that size; the window manager is told too. Answers
+// Places the content at x, y on the root with that size; the window manager is told too, and for
+// a window of a fixed size (one the user cannot resize) that this size is now its only one. Answers
 // the request's serial: a configure message with a smaller one tells of an older geometry.
 uint64_t ZRHostWindowSetGeometry(ZRHostDisplay* display, uint32_t window, int32_t x, int32_t y, uint32_t width,
-                                 uint32_t height);
+                                 uint32_t height, bool fixedSize = false);
 void ZRHostWindowSetStyle(ZRHostDisplay* display, uint32_t window, const ZRHostWindowStyle& style);
 // The window's opacity, 0..255 (255: no property).
 void ZRHostWindowSetOpacity(ZRHostDisplay* display, uint32_t window, uint8_t alpha);
