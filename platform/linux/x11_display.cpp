@@ -739,12 +739,6 @@ uint32_t ZRHostDisplayGetInputFocus(ZRHostDisplay* display)
     return focus == None || focus == PointerRoot ? 0 : uint32_t(focus);
 }
 
-void ZRHostWindowLower(ZRHostDisplay* display, uint32_t window)
-{
-    XLowerWindow(display->display, window);
-    XFlush(display->display);
-}
-
 void ZRHostWindowIconify(ZRHostDisplay* display, uint32_t window)
 {
     XIconifyWindow(display->display, window, display->screen);

@@ -190,6 +190,9 @@ bool ZRX11Screen::Open()
         return false;
     if (m_takeAction == nullptr && !AddRunloopAction(TakeMessagesAction, this, &m_takeAction))
         return false;
+    const ZRDisplayInfo* displays = nullptr;
+    if (GetDisplays(true, &displays) != 0)
+        ZRwindowboundingrect = displays[0].workarea;
     return true;
 }
 
@@ -370,15 +373,13 @@ bool ZRX11Screen::GetWindowContentRect(ZRWindowRef window, ZRRectangle* rect)
 
 void ZRX11Screen::ConstrainWindowRect(ZRRectangle* rect, bool keepTitleRoom, uint32_t windowMode)
 {
-    const ZRDisplayInfo* display = nullptr;
+    // Top-level windows, dialogs and palettes within windowBoundingRect; modal windows and menus
+    // within the display they are on.
     if (windowMode < kZRStackModeModal) {
-        const ZRDisplayInfo* displays = nullptr;
-        if (GetDisplays(true, &displays) != 0)
-            display = &displays[0];
-    } else {
-        display = FindDisplayForRect(*rect);
+        ZRX11ConstrainRect(rect, ZRwindowboundingrect, keepTitleRoom);
+        return;
     }
-    if (display != nullptr)
+    if (const ZRDisplayInfo* display = FindDisplayForRect(*rect))
         ZRX11ConstrainRect(rect, display->workarea, keepTitleRoom);
 }
 
@@ -448,6 +449,8 @@ void ZRX11Screen::OpenWindow(ZRWindowRef window, bool activate)
         iconic = stack->IsIconified();
     }
     ZRHostWindowShow(m_display, entry->xid, activate && !iconic, iconic);
+    if (!iconic)
+        ConstrainWindowOrder(entry->xid, activate);
 }
 
 void ZRX11Screen::CloseWindow(ZRWindowRef window)
@@ -508,7 +511,7 @@ void ZRX11Screen::DestroyWindow(ZRWindowRef* window)
 
 void ZRX11Screen::RaiseWindow(ZRWindowRef window)
 {
-    if (Entry* entry = FindEntry(window); entry != nullptr && entry->xid != 0)
+    if (Entry* entry = FindEntry(window); entry != nullptr && entry->xid != 0 && !ConstrainWindowOrder(entry->xid, false))
         ZRHostWindowRaise(m_display, entry->xid);
 }
 
@@ -520,8 +523,10 @@ void ZRX11Screen::IconifyWindow(ZRWindowRef window)
 
 void ZRX11Screen::UniconifyWindow(ZRWindowRef window)
 {
-    if (Entry* entry = FindEntry(window); entry != nullptr && entry->xid != 0)
+    if (Entry* entry = FindEntry(window); entry != nullptr && entry->xid != 0) {
         ZRHostWindowShow(m_display, entry->xid, true);
+        ConstrainWindowOrder(entry->xid, true);
+    }
 }
 
 void ZRX11Screen::SetWindowOpacity(ZRWindowRef window, uint8_t alpha)
@@ -1259,6 +1264,9 @@ void ZRX11Screen::HandleMessage(const ZRHostMessage& message)
     case ZRHostMessageKind::kFocusOut:
         if (stack != nullptr && !ZREventQueuePostKeyFocus(stack, message.kind == ZRHostMessageKind::kFocusIn))
             ZRErrorReset();
+        // An activated window brings its stack forward and stands in the engine's order.
+        if (stack != nullptr && message.kind == ZRHostMessageKind::kFocusIn)
+            ConstrainWindowOrder(entry->xid, true);
         break;
     case ZRHostMessageKind::kKeyDown:
     case ZRHostMessageKind::kKeyUp:
@@ -1390,7 +1398,7 @@ void ZRX11Screen::ActivateWindow(ZRWindowRef window)
     Entry* entry = FindEntry(window);
     if (entry == nullptr || entry->xid == 0)
         return;
-    ZRHostWindowRaise(m_display, entry->xid);
+    RaiseWindow(window);
     SetInputFocus(window);
     ZRHostDisplayFlush(m_display, false);
 }

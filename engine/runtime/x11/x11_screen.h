@@ -179,6 +179,13 @@ private:
     // default, else the arrow.
     void UpdateBackdropCursor();
     void HandleBackdropMessage(const ZRHostMessage& message);
+    // Keeps the engine's windows in the order of the open-stack list after the window was raised,
+    // or activated (which first brings its stack forward in the list); the backdrop goes directly
+    // below them. False for a window the order leaves alone (no stack's, or kept on top), which the
+    // caller raises itself.
+    bool ConstrainWindowOrder(uint32_t xid, bool activating);
+    // The window a stack shows in that order: 0 while it is iconified, hidden or kept on top.
+    uint32_t OrderedWindowOf(ZRStack* stack);
     // After the focus moved: whether one of the engine's windows has it, and when that changed the
     // palettes, the backdrop and the default card hear of it.
     void CheckActivation();

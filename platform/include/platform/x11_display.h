@@ -155,10 +155,13 @@ void ZRHostWindowShow(ZRHostDisplay* display, uint32_t window, bool activate, bo
 void ZRHostWindowHide(ZRHostDisplay* display, uint32_t window);
 void ZRHostWindowRaise(ZRHostDisplay* display, uint32_t window);
 void ZRHostWindowIconify(ZRHostDisplay* display, uint32_t window);
+// Puts windows[0] directly below the window above (0: on top of every window), and each window
+// after it directly below the one before. Nothing moves when they already stand so. Windows a
+// window manager framed are asked for through its restack requests.
+void ZRHostWindowsRestack(ZRHostDisplay* display, uint32_t above, const uint32_t* windows, uint32_t count);
 // Marks a window as a backdrop (before it is shown): an undecorated desktop window kept below the
-// others. Lower puts a window below its siblings.
+// others.
 void ZRHostWindowMakeBackdrop(ZRHostDisplay* display, uint32_t window);
-void ZRHostWindowLower(ZRHostDisplay* display, uint32_t window);
 // The window that has the keyboard focus, 0 for none (or the pointer's root).
 uint32_t ZRHostDisplayGetInputFocus(ZRHostDisplay* display);
 void ZRHostWindowFocus(ZRHostDisplay* display, uint32_t window);
