@@ -48,8 +48,10 @@ struct ZRHostDisplay {
     // The drag image's window, made at the first drag with an image.
     Window dragImage = 0;
     bool dragImageShown = false;
-    // The keyboard is held for the engine's drag.
+    // The keyboard is held for the engine's drag, and the serial of the request that took it: the
+    // focus that grab moves is no other program's.
     bool dragKeysHeld = false;
+    unsigned long dragKeysSerial = 0;
     // The 32-bit visual of windows with alpha and its colour map, looked for once.
     Visual* alphaVisual = nullptr;
     Colormap alphaColormap = 0;
@@ -408,6 +410,12 @@ bool Translate(ZRHostDisplay* display, XEvent& event, ZRHostMessage* message)
         break;
     case FocusIn:
     case FocusOut:
+        // Another program's keyboard grab takes the keys from the window that has the focus.
+        if (event.type == FocusOut && event.xfocus.mode == NotifyGrab && event.xfocus.detail != NotifyPointer &&
+            event.xfocus.serial != display->dragKeysSerial) {
+            message->kind = ZRHostMessageKind::kKeysGrabbedAway;
+            return true;
+        }
         // The pointer's share of the focus and a grab's moves are not the window's.
         if (event.xfocus.detail == NotifyPointer || event.xfocus.mode == NotifyGrab ||
             event.xfocus.mode == NotifyUngrab)
@@ -973,13 +981,15 @@ void ZRHostWindowPutPixelsWithAlpha(ZRHostDisplay* display, uint32_t window, con
     XFlush(display->display);
 }
 
-bool ZRHostWindowGrabPointer(ZRHostDisplay* display, uint32_t window)
+ZRHostGrab ZRHostWindowGrabPointer(ZRHostDisplay* display, uint32_t window)
 {
     int status =
         XGrabPointer(display->display, window, False,
                      ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask,
                      GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
-    return status == GrabSuccess;
+    if (status == GrabSuccess)
+        return ZRHostGrab::kTaken;
+    return status == AlreadyGrabbed || status == GrabFrozen ? ZRHostGrab::kHeldElsewhere : ZRHostGrab::kRefused;
 }
 
 void ZRHostDisplayUngrabPointer(ZRHostDisplay* display)
@@ -1151,6 +1161,7 @@ void ZRHostDragHoldKeys(ZRHostDisplay* display, uint32_t window)
     if (display->dragKeysHeld)
         return;
     // Keys typed for the engine's own windows still reach them.
+    display->dragKeysSerial = NextRequest(display->display);
     display->dragKeysHeld =
         XGrabKeyboard(display->display, window, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
 }

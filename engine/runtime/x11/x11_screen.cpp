@@ -249,19 +249,6 @@ void ZRX11Screen::SetCursor(ZRWindowRef window, ZRCursor* cursor)
     UpdateBackdropCursor();
 }
 
-void ZRX11Screen::GrabPointer(ZRWindowRef window)
-{
-    Entry* entry = FindEntry(window);
-    if (entry != nullptr && ZRHostWindowGrabPointer(m_display, entry->xid))
-        m_grabbed = entry->xid;
-}
-
-void ZRX11Screen::UngrabPointer()
-{
-    m_grabbed = 0;
-    ZRHostDisplayUngrabPointer(m_display);
-}
-
 uint16_t ZRX11Screen::GetWidthMM()
 {
     uint32_t width, height, widthMM, heightMM, depth;
@@ -1158,6 +1145,8 @@ void ZRX11Screen::TakeMessages()
     if (std::exchange(m_focusMoved, false))
         CheckActivation();
     CheckPointerAfterGrab();
+    if (const uint32_t refused = std::exchange(m_grabRefused, 0))
+        LoseGrab(refused);
 }
 
 double ZRX11Screen::ServerTimeToEngineTime(uint32_t serverTime)
@@ -1178,6 +1167,8 @@ double ZRX11Screen::ServerTimeToEngineTime(uint32_t serverTime)
 
 double ZRX11Screen::GetNextCheckTime()
 {
+    if (m_grabRefused != 0)
+        return 0;
     return m_grabbedAway != 0 ? m_nextPointerCheck : HUGE_VAL;
 }
 
@@ -1212,6 +1203,13 @@ void ZRX11Screen::HandleMessage(const ZRHostMessage& message)
 {
     if (message.kind == ZRHostMessageKind::kDisplaysChanged) {
         RefreshDisplays();
+        return;
+    }
+    // The engine's grab ended without the engine: its window went from the screen (the server lets
+    // a grab go with its window). The stack hears it, then the message is taken as any other.
+    if (message.kind == ZRHostMessageKind::kHidden && m_grabbed != 0 && message.window == m_grabbed) {
+        LoseGrab(std::exchange(m_grabbed, 0));
+        HandleMessage(message);
         return;
     }
     Entry* entry = FindEntryByXWindow(message.window);
@@ -1296,6 +1294,10 @@ void ZRX11Screen::HandleMessage(const ZRHostMessage& message)
         if (stack != nullptr &&
             !ZREventQueuePostMousePosition(stack, message.time, message.modifiers, point.x, point.y))
             ZRErrorReset();
+        break;
+    case ZRHostMessageKind::kKeysGrabbedAway:
+        if (m_grabbed != 0)
+            CancelGrab();
         break;
     case ZRHostMessageKind::kGrabbedAway:
         if (stack != nullptr && ZRmousestack.Get() == stack) {

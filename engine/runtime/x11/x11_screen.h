@@ -194,6 +194,15 @@ private:
     // After another program took the pointer over the mouse stack's window, looks every half
     // second whether the pointer is still over it; once it is not, the stack is left.
     void CheckPointerAfterGrab();
+    // The engine's pointer grab for the window was refused or ended without the engine: the
+    // window's stack ends the press the grab followed, hears Escape and the pointer leave.
+    void LoseGrab(uint32_t xid);
+    // Another program took the keyboard during the engine's grab: Escape, the grab let go, and the
+    // pointer moved away from the mouse stack's controls.
+    void CancelGrab();
+    // Escape typed, with messages locked, where the engine sends keys: to the object tracking a
+    // menu, else the stack.
+    void SendEscape(ZRStack* stack);
 
     ZRHostDisplay* m_display;
     std::vector<Entry> m_entries;
@@ -201,7 +210,10 @@ private:
     ZRNameRef m_displayName = nullptr;
     ZRNameRef m_vendorName = nullptr;
     float m_scale = 1;
+    // The window the engine's pointer grab is for (0: none), and a window whose grab the server
+    // refused while another program held the pointer, for the next pass to tell.
     uint32_t m_grabbed = 0;
+    uint32_t m_grabRefused = 0;
     // The window another program's grab took the pointer from (0: none), and when to look again.
     uint32_t m_grabbedAway = 0;
     // A server timestamp and the engine-clock time it maps to (ServerTimeToEngineTime).

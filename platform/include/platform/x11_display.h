@@ -28,6 +28,8 @@ enum class ZRHostMessageKind : uint8_t {
     // Another program took the pointer with a grab while it was over the window (where it goes
     // meanwhile, and whether the grab ends over the window, nothing tells).
     kGrabbedAway,
+    // Another program took the keyboard with a grab from the window that had the focus.
+    kKeysGrabbedAway,
     // Another program drags over the window (XDND): x, y in the window for a move, time for a drop.
     kDragEnter,
     kDragMove,
@@ -191,8 +193,10 @@ void ZRHostWindowPutPixels(ZRHostDisplay* display, uint32_t window, const uint32
 // goes to the window too.
 void ZRHostWindowPutPixelsWithAlpha(ZRHostDisplay* display, uint32_t window, const uint32_t* pixels, uint32_t stride,
                                     uint32_t width, uint32_t height, int32_t x, int32_t y);
-// Takes all pointer input for the window, and gives it back.
-bool ZRHostWindowGrabPointer(ZRHostDisplay* display, uint32_t window);
+// Takes all pointer input for the window, and gives it back. The grab may be refused because
+// another program holds the pointer, or for any other reason (the window not shown yet).
+enum class ZRHostGrab : uint8_t { kTaken, kHeldElsewhere, kRefused };
+ZRHostGrab ZRHostWindowGrabPointer(ZRHostDisplay* display, uint32_t window);
 void ZRHostDisplayUngrabPointer(ZRHostDisplay* display);
 
 // Whether the server draws cursors in colour with partial transparency (it has the RENDER
