@@ -20,6 +20,7 @@
 #include "images/image_bitmap.h"
 #include "library/global_property_bodies.h"
 #include "library/object_resolvers.h"
+#include "library/pointer_and_screen.h"
 #include "objects/default_stack.h"
 #include "objects/card.h"
 #include "objects/stack_list.h"
@@ -755,6 +756,20 @@ TEST_F(X11Screen, AtTwiceTheDotsPerInchWindowsAreInDevicePixelsAndTheEngineInLog
     EXPECT_EQ(ZRmousex, 50);
     EXPECT_EQ(ZRmousey, 30);
     EXPECT_EQ(ZRscreen->FindStackAtPoint(150, 120), stack);
+    // Scripts read the pointer and convert points in the stack's own coordinates: the screen's
+    // pointer is in logical pixels already.
+    ZRdefaultstack.Assign(stack);
+    ZRExecContext ctxt;
+    int32_t h = 0, v = 0;
+    ZRInterfaceEvalMouseH(ctxt, h);
+    ZRInterfaceEvalMouseV(ctxt, v);
+    EXPECT_EQ(h, 50);
+    EXPECT_EQ(v, 30);
+    ZRPoint global{}, local{};
+    ZRInterfaceEvalGlobalLoc(ctxt, ZRPoint{50, 30}, global);
+    ZRInterfaceEvalLocalLoc(ctxt, ZRPoint{150, 130}, local);
+    EXPECT_EQ(global, (ZRPoint{150, 130}));
+    EXPECT_EQ(local, (ZRPoint{50, 30}));
     stack->Close();
     WaitFor([] { return false; }, 3);
 
