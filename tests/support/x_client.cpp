@@ -131,6 +131,16 @@ std::vector<long> XClient::NumbersProperty(uint32_t window, const char* name)
     return numbers;
 }
 
+void XClient::SetAtomsProperty(uint32_t window, const char* name, const std::vector<std::string>& atoms)
+{
+    std::vector<Atom> values;
+    for (const std::string& atom : atoms)
+        values.push_back(XInternAtom(m_display, atom.c_str(), False));
+    XChangeProperty(m_display, window, XInternAtom(m_display, name, False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(values.data()), int(values.size()));
+    XSync(m_display, False);
+}
+
 std::vector<uint32_t> XClient::ShownWindowsTopFirst()
 {
     Window root, parent, *children = nullptr;

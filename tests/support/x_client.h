@@ -28,6 +28,7 @@ public:
     // The names of every atom of an ATOM property, and the items of a 32-bit property of any type.
     std::vector<std::string> AtomsProperty(uint32_t window, const char* name);
     std::vector<long> NumbersProperty(uint32_t window, const char* name);
+    void SetAtomsProperty(uint32_t window, const char* name, const std::vector<std::string>& atoms);
     // The root's children that are shown, top first.
     std::vector<uint32_t> ShownWindowsTopFirst();
     // The minimum and maximum sizes of the window's WM_NORMAL_HINTS; false when it gives none.

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -32,6 +33,7 @@
 #include "support/script_harness.h"
 #include "support/x_client.h"
 #include "x11_screen_fixture.h"
+#include "x11_window_style.h"
 
 namespace {
 
@@ -372,7 +374,7 @@ TEST_F(X11Screen, AStackThePointerLeftDuringAnotherProgramsGrabIsLeft)
     EXPECT_EQ(m_log, "mouseEnter;mouseLeave;");
 }
 
-TEST_F(X11Screen, TheWindowManagersCloseRequestClosesUnlessAHandlerKeepsTheStackOrADialogBlocksIt)
+TEST_F(X11Screen, TheWindowManagersCloseRequestClosesUnlessAHandlerADialogOrTheDecorationsKeepTheStack)
 {
     ZRStack* keeper = NewMainStack("Keeper", 1);
     AddHandler(keeper->GetCards(), kZRScriptHandlerTypeCommand, "closeStackRequest",
@@ -381,14 +383,26 @@ TEST_F(X11Screen, TheWindowManagersCloseRequestClosesUnlessAHandlerKeepsTheStack
     ASSERT_TRUE(keeper->OpenWithMode(keeper->GetRect(), kZRStackModeToplevel, nullptr, 0, 0));
     ZRStack* plain = OpenLoggedStack("Plain", ZRRectangle{200, 10, 100, 100}, {"suspendStack", "closeStack"});
     ZRStack* blocked = OpenLoggedStack("Blocked", ZRRectangle{400, 10, 100, 100}, {"closeStackRequest"});
+    // Decorations without "close": the frame offers no close, and a request is not heard.
+    ZRStack* boxless = OpenLoggedStack("Boxless", ZRRectangle{600, 10, 100, 100}, {"closeStackRequest"});
+    boxless->SetFlag(true, kZRStackFlagDecorationsExplicit);
+    boxless->SetDecorations(kZRDecorationTitle | kZRDecorationMinimize);
+    m_screen->UpdateWindowStyle(boxless->GetWindow());
     WaitShown(keeper);
     WaitShown(plain);
     WaitShown(blocked);
+    WaitShown(boxless);
+    constexpr long kMotifClose = 32;
+    const std::vector<long> hints = m_x->NumbersProperty(XWindowOf(boxless), "_MOTIF_WM_HINTS");
+    ASSERT_EQ(hints.size(), 5u);
+    EXPECT_EQ(hints[1] & kMotifClose, 0);
+    EXPECT_NE(m_x->NumbersProperty(XWindowOf(plain), "_MOTIF_WM_HINTS").at(1) & kMotifClose, 0);
     // The stack that has the focus gives it up before it closes.
     plain->FocusIn();
     // As behind a modal dialog: the request is not heard.
     blocked->SetState(true, kZRStackStateBlocked);
     m_x->RequestClose(XWindowOf(blocked));
+    m_x->RequestClose(XWindowOf(boxless));
     m_x->RequestClose(XWindowOf(keeper));
     m_x->RequestClose(XWindowOf(plain));
     ASSERT_TRUE(WaitFor([&] { return !plain->IsOpenInWindow(); }));
@@ -396,6 +410,33 @@ TEST_F(X11Screen, TheWindowManagersCloseRequestClosesUnlessAHandlerKeepsTheStack
     EXPECT_TRUE(keeper->IsOpenInWindow());
     EXPECT_TRUE(m_x->IsShown(XWindowOf(keeper)));
     EXPECT_TRUE(blocked->IsOpenInWindow());
+    EXPECT_TRUE(boxless->IsOpenInWindow());
+}
+
+// What the window manager is told of a stack's place in the task bar follows its decorations and
+// mode, while the states the window manager itself set stay.
+TEST_F(X11Screen, TheTaskBarStateFollowsTheStackAndTheWindowManagersStatesStay)
+{
+    ZRStack* stack = OpenLoggedStack("Tools", ZRRectangle{100, 100, 120, 80}, {}, kZRStackModePalette);
+    WaitShown(stack);
+    const uint32_t window = XWindowOf(stack);
+    const auto states = [&] {
+        m_x->Sync();
+        std::vector<std::string> names = m_x->AtomsProperty(window, "_NET_WM_STATE");
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(states(), (std::vector<std::string>{"_NET_WM_STATE_SKIP_TASKBAR"}));
+    // As a window manager keeps the property while the window is shown.
+    m_x->SetAtomsProperty(window, "_NET_WM_STATE", {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_MAXIMIZED_VERT"});
+    stack->SetFlag(true, kZRStackFlagDecorationsExplicit);
+    stack->SetDecorations(kZRDecorationTitle | kZRDecorationClose | kZRX11DecorationForceTaskbar);
+    m_screen->UpdateWindowStyle(stack->GetWindow());
+    EXPECT_EQ(states(), (std::vector<std::string>{"_NET_WM_STATE_MAXIMIZED_VERT"}));
+    stack->SetDecorations(kZRDecorationTitle | kZRDecorationClose | kZRX11DecorationSystem);
+    m_screen->UpdateWindowStyle(stack->GetWindow());
+    EXPECT_EQ(states(), (std::vector<std::string>{"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_MAXIMIZED_VERT",
+                                                  "_NET_WM_STATE_SKIP_TASKBAR"}));
 }
 
 TEST_F(X11Screen, AWindowMovedOrResizedOutsideTheEngineMovesAndResizesTheStack)
