@@ -41,6 +41,8 @@ struct ZRHostDisplay {
          netWmStateAbove = 0, netWmStateModal = 0, motifHints = 0, netWmOpacity = 0, netWorkarea = 0,
          netWmStateFullscreen = 0, netWmStateSkipTaskbar = 0;
     Atom windowTypes[5] = {};
+    // The maximised states and the frame's sizes, as a window manager tells them.
+    Atom netWmStateMaximizedVert = 0, netWmStateMaximizedHorz = 0, netFrameExtents = 0;
     ZRHostSelections* selections = nullptr;
     // The input method (null without one) and the text of the last kCompose message.
     ZRHostInputMethod* inputMethod = nullptr;
@@ -225,6 +227,9 @@ bool ZRHostDisplayOpen(const char* name, ZRHostDisplay** out)
     for (size_t index = 0; index < std::size(fields); ++index)
         *fields[index] = atoms[index];
     std::copy(atoms + std::size(fields), atoms + std::size(names), display->windowTypes);
+    display->netWmStateMaximizedVert = XInternAtom(connection, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    display->netWmStateMaximizedHorz = XInternAtom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    display->netFrameExtents = XInternAtom(connection, "_NET_FRAME_EXTENTS", False);
 
     // Monitors coming and going, and the desktop's working area changing, are told as they happen.
     XSelectInput(connection, display->root, PropertyChangeMask);
@@ -360,7 +365,13 @@ bool Translate(ZRHostDisplay* display, XEvent& event, ZRHostMessage* message)
     }
     switch (event.type) {
     case PropertyNotify:
-        if (event.xproperty.window != display->root || event.xproperty.atom != display->netWorkarea)
+        if (event.xproperty.window != display->root) {
+            if (event.xproperty.atom != display->netWmState)
+                break;
+            message->kind = ZRHostMessageKind::kStatesChanged;
+            return true;
+        }
+        if (event.xproperty.atom != display->netWorkarea)
             break;
         message->kind = ZRHostMessageKind::kDisplaysChanged;
         message->window = 0;
@@ -629,7 +640,7 @@ namespace {
 
 constexpr long kWindowEvents = ExposureMask | StructureNotifyMask | FocusChangeMask | KeyPressMask | KeyReleaseMask |
                                ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                               LeaveWindowMask;
+                               LeaveWindowMask | PropertyChangeMask;
 
 uint32_t AdoptWindow(ZRHostDisplay* display, Window window)
 {
@@ -928,6 +939,40 @@ void ZRHostWindowSetStyle(ZRHostDisplay* display, uint32_t window, const ZRHostW
         XFree(hints);
     }
     XFlush(display->display);
+}
+
+bool ZRHostWindowIsMaximized(ZRHostDisplay* display, uint32_t window, uint32_t frame[4])
+{
+    frame[0] = frame[1] = frame[2] = frame[3] = 0;
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool vertical = false, horizontal = false;
+    if (XGetWindowProperty(display->display, window, display->netWmState, 0, 64, False, XA_ATOM, &actual, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr && format == 32) {
+        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long index = 0; index < count; ++index) {
+            vertical = vertical || atoms[index] == display->netWmStateMaximizedVert;
+            horizontal = horizontal || atoms[index] == display->netWmStateMaximizedHorz;
+        }
+    }
+    if (data != nullptr)
+        XFree(data);
+    data = nullptr;
+    if (!vertical || !horizontal)
+        return false;
+    if (XGetWindowProperty(display->display, window, display->netFrameExtents, 0, 4, False, XA_CARDINAL, &actual,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32 && count == 4) {
+        const auto* sizes = reinterpret_cast<const long*>(data);
+        for (int index = 0; index < 4; ++index)
+            frame[index] = uint32_t(std::clamp<long>(sizes[index], 0, 1024));
+    }
+    if (data != nullptr)
+        XFree(data);
+    return true;
 }
 
 void ZRHostWindowSetOpacity(ZRHostDisplay* display, uint32_t window, uint8_t alpha)

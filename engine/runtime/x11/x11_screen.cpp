@@ -1342,6 +1342,9 @@ void ZRX11Screen::HandleMessage(const ZRHostMessage& message)
             !ZREventQueuePostImeCompose(stack, message.composing, message.caret, message.text, message.textLength))
             ZRErrorReset();
         break;
+    case ZRHostMessageKind::kStatesChanged:
+        LimitMaximized(*entry);
+        break;
     case ZRHostMessageKind::kDisplaysChanged:
         break;
     }
@@ -1452,7 +1455,47 @@ void ZRX11Screen::HandleConfigure(Entry& entry, const ZRHostMessage& message)
         return;
     // The window's place is the view's; the stack takes it back through its scale.
     ZRUIContext::SetWindowRect(entry.window, ScreenToLogicalRect(entry.device));
+    const ZRObjectHandle kept(stack);
     stack->SyncViewWithWindow(true);
+    if (kept.IsValid() && FindEntry(stack->GetWindow()) != nullptr)
+        LimitMaximized(*FindEntry(stack->GetWindow()));
+}
+
+void ZRX11Screen::LimitMaximized(Entry& entry)
+{
+    ZRStack* stack = StackOf(entry.window);
+    uint32_t frame[4];
+    if (stack == nullptr || stack->GetMode() >= kZRStackModeModal || !stack->IsOpenInWindow() ||
+        !ZRHostWindowIsMaximized(m_display, entry.xid, frame))
+        return;
+    const ZRDisplayInfo* display = FindDisplayForRect(ScreenToLogicalRect(entry.device));
+    if (display == nullptr)
+        return;
+    // The working area, or the part of windowBoundingRect within it when that starts inside it.
+    const ZRRectangle& work = display->workarea;
+    const ZRRectangle& bounds = ZRwindowboundingrect;
+    ZRRectangle usable = work;
+    if (ZRRectangleContainsPoint(work, bounds.x, bounds.y)) {
+        const ZRRectangle within = ZRRectangleIntersect(bounds, work);
+        if (!ZRRectangleIsEmpty(within))
+            usable = within;
+    }
+    if (usable == work)
+        return;
+    // The frame at the area's corner, the content no larger than the stack allows.
+    const ZRRectangle area = LogicalToScreenRect(usable);
+    const double scale = m_scale * stack->GetUserScaleFactor();
+    const auto fit = [](int32_t room, double most) {
+        return ClampSize(std::min<double>(std::max(room, 1), std::ceil(most)));
+    };
+    const ZRRectangle target{Clamp16(area.x + int32_t(frame[0])), Clamp16(area.y + int32_t(frame[2])),
+                             fit(int32_t(area.width) - int32_t(frame[0] + frame[1]), stack->GetMaxWidth() * scale),
+                             fit(int32_t(area.height) - int32_t(frame[2] + frame[3]), stack->GetMaxHeight() * scale)};
+    if (target == entry.device)
+        return;
+    entry.device = target;
+    entry.asked = ZRHostWindowSetGeometry(m_display, entry.xid, target.x, target.y, target.width, target.height,
+                                          entry.fixedSize);
 }
 
 void ZRX11Screen::HandleCloseRequest(ZRWindowRef window)

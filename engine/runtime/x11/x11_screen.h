@@ -165,6 +165,9 @@ private:
     void ActivateWindow(ZRWindowRef window);
     ZRWindowRef NextWindowAfterDialog(ZRStack* closing);
     void HandleConfigure(Entry& entry, const ZRHostMessage& message);
+    // A top-level window the window manager maximised stays within windowBoundingRect, where that
+    // starts within the working area of its display: the engine moves and sizes it there.
+    void LimitMaximized(Entry& entry);
     // The displays listed again; when they changed, the default stack's card hears "desktopChanged".
     void RefreshDisplays();
     void HandleCloseRequest(ZRWindowRef window);

@@ -39,6 +39,8 @@ enum class ZRHostMessageKind : uint8_t {
     kCompose,
     // The monitors or the desktop's working area changed (window 0).
     kDisplaysChanged,
+    // The window manager changed the window's states (maximised, among others).
+    kStatesChanged,
 };
 
 // Modifier bits of a message's state, as the engine counts them.
@@ -157,6 +159,9 @@ void ZRHostWindowShow(ZRHostDisplay* display, uint32_t window, bool activate, bo
 void ZRHostWindowHide(ZRHostDisplay* display, uint32_t window);
 void ZRHostWindowRaise(ZRHostDisplay* display, uint32_t window);
 void ZRHostWindowIconify(ZRHostDisplay* display, uint32_t window);
+// Whether the window manager has the window maximised both ways, with the sizes of its frame on the
+// left, right, top and bottom (0 without a frame).
+bool ZRHostWindowIsMaximized(ZRHostDisplay* display, uint32_t window, uint32_t frame[4]);
 // Puts windows[0] directly below the window above (0: on top of every window), and each window
 // after it directly below the one before. Nothing moves when they already stand so. Windows a
 // window manager framed are asked for through its restack requests.

@@ -825,6 +825,46 @@ TEST_F(X11Screen, AtTwiceTheDotsPerInchWindowsAreInDevicePixelsAndTheEngineInLog
     EXPECT_FLOAT_EQ(displays[0].pixelScale, 2.0f);
 }
 
+// A window the window manager maximises stays within windowBoundingRect when that starts inside
+// the working area, at the stack's largest size at most; the stack follows. Where it starts
+// outside, the working area alone limits it, as the window manager already does.
+TEST_F(X11Screen, AMaximisedWindowStaysWithinTheWindowBoundingRect)
+{
+    const ZRRectangle savedBounds = ZRwindowboundingrect;
+    struct Restore {
+        ZRRectangle bounds;
+        ~Restore() { ZRwindowboundingrect = bounds; }
+    } restore{savedBounds};
+    struct Case {
+        const char* name;
+        ZRRectangle bounds;
+        uint16_t maxWidth;
+        ZRRectangle expected;
+    };
+    const Case cases[] = {
+        {"within the bounds", ZRRectangle{200, 150, 800, 550}, 65535, ZRRectangle{200, 150, 800, 550}},
+        {"no wider than the stack", ZRRectangle{200, 150, 800, 550}, 300, ZRRectangle{200, 150, 300, 550}},
+        {"bounds starting outside", ZRRectangle{-100, 100, 800, 550}, 65535, ZRRectangle{0, 0, 1280, 800}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZRwindowboundingrect = c.bounds;
+        ZRStack* stack = OpenLoggedStack(c.name, ZRRectangle{300, 300, 200, 150}, {});
+        stack->SetSizeLimits(32, 32, c.maxWidth, 65535);
+        WaitShown(stack);
+        const uint32_t window = XWindowOf(stack);
+        // As a window manager maximises: the states, then the whole working area.
+        m_x->SetAtomsProperty(window, "_NET_WM_STATE", {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+        m_x->MoveResize(window, 0, 0, 1280, 800);
+        EXPECT_TRUE(WaitFor([&] { return stack->GetRect() == c.expected; }));
+        int x = 0, y = 0, width = 0, height = 0;
+        ASSERT_TRUE(m_x->GetGeometry(window, &x, &y, &width, &height));
+        EXPECT_EQ((std::vector<int>{x, y, width, height}),
+                  (std::vector<int>{c.expected.x, c.expected.y, c.expected.width, c.expected.height}));
+        stack->Close();
+    }
+}
+
 // The desktop's working area changing is told by the server: the displays are listed again, the
 // default stack's card hears "desktopChanged", and every list holds the working areas, so that a
 // dialog is kept within it whatever list it is placed by.
