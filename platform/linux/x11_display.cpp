@@ -219,10 +219,18 @@ bool ZRHostDisplayOpen(const char* name, ZRHostDisplay** out)
                            "_NET_WM_WINDOW_TYPE_TOOLTIP"};
     Atom atoms[std::size(names)];
     XInternAtoms(connection, const_cast<char**>(names), int(std::size(names)), False, atoms);
-    Atom* fields[] = {&display->protocols,       &display->deleteWindow,    &display->netWmName,
-                      &display->utf8String,      &display->netWmType,       &display->netWmState,
-                      &display->netWmStateAbove, &display->netWmStateModal, &display->motifHints,
-                      &display->netWmOpacity,    &display->netWorkarea,     &display->netWmStateFullscreen,
+    Atom* fields[] = {&display->protocols,
+                      &display->deleteWindow,
+                      &display->netWmName,
+                      &display->utf8String,
+                      &display->netWmType,
+                      &display->netWmState,
+                      &display->netWmStateAbove,
+                      &display->netWmStateModal,
+                      &display->motifHints,
+                      &display->netWmOpacity,
+                      &display->netWorkarea,
+                      &display->netWmStateFullscreen,
                       &display->netWmStateSkipTaskbar};
     for (size_t index = 0; index < std::size(fields); ++index)
         *fields[index] = atoms[index];

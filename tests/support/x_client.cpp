@@ -150,8 +150,7 @@ std::vector<uint32_t> XClient::ShownWindowsTopFirst()
         return shown;
     for (unsigned index = count; index-- > 0;) {
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(m_display, children[index], &attributes) != 0 &&
-            attributes.map_state == IsViewable)
+        if (XGetWindowAttributes(m_display, children[index], &attributes) != 0 && attributes.map_state == IsViewable)
             shown.push_back(uint32_t(children[index]));
     }
     if (children != nullptr)

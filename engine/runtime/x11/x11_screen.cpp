@@ -498,7 +498,8 @@ void ZRX11Screen::DestroyWindow(ZRWindowRef* window)
 
 void ZRX11Screen::RaiseWindow(ZRWindowRef window)
 {
-    if (Entry* entry = FindEntry(window); entry != nullptr && entry->xid != 0 && !ConstrainWindowOrder(entry->xid, false))
+    if (Entry* entry = FindEntry(window);
+        entry != nullptr && entry->xid != 0 && !ConstrainWindowOrder(entry->xid, false))
         ZRHostWindowRaise(m_display, entry->xid);
 }
 
@@ -1123,8 +1124,8 @@ void ZRX11Screen::ApplyStyle(Entry& entry, ZRStack* stack)
     const bool through = (stack->GetSecondFlags() & kZRStackSecondFlagIgnoreMouseEvents) != 0;
     if (through != entry.letsPointerThrough) {
         entry.letsPointerThrough = through;
-        ZRHostWindowSetShape(m_display, entry.xid, entry.shape.empty() ? nullptr : entry.shape.data(),
-                             entry.shapeWidth, entry.shapeWidth, entry.shapeHeight, through);
+        ZRHostWindowSetShape(m_display, entry.xid, entry.shape.empty() ? nullptr : entry.shape.data(), entry.shapeWidth,
+                             entry.shapeWidth, entry.shapeHeight, through);
     }
 }
 
@@ -1494,8 +1495,8 @@ void ZRX11Screen::LimitMaximized(Entry& entry)
     if (target == entry.device)
         return;
     entry.device = target;
-    entry.asked = ZRHostWindowSetGeometry(m_display, entry.xid, target.x, target.y, target.width, target.height,
-                                          entry.fixedSize);
+    entry.asked =
+        ZRHostWindowSetGeometry(m_display, entry.xid, target.x, target.y, target.width, target.height, entry.fixedSize);
 }
 
 void ZRX11Screen::HandleCloseRequest(ZRWindowRef window)

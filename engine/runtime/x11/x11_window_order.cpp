@@ -20,7 +20,8 @@ namespace {
 bool IsKeptOnTop(const ZRStack* stack)
 {
     const uint32_t mode = stack->GetMode();
-    return (stack->GetFlag(kZRStackFlagDecorationsExplicit) && (stack->GetDecorations() & kZRX11DecorationSystem) != 0) ||
+    return (stack->GetFlag(kZRStackFlagDecorationsExplicit) &&
+            (stack->GetDecorations() & kZRX11DecorationSystem) != 0) ||
            (mode >= kZRStackModePulldown && mode != kZRStackModeDrawer);
 }
 

@@ -854,7 +854,8 @@ TEST_F(X11Screen, AMaximisedWindowStaysWithinTheWindowBoundingRect)
         WaitShown(stack);
         const uint32_t window = XWindowOf(stack);
         // As a window manager maximises: the states, then the whole working area.
-        m_x->SetAtomsProperty(window, "_NET_WM_STATE", {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+        m_x->SetAtomsProperty(window, "_NET_WM_STATE",
+                              {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
         m_x->MoveResize(window, 0, 0, 1280, 800);
         EXPECT_TRUE(WaitFor([&] { return stack->GetRect() == c.expected; }));
         int x = 0, y = 0, width = 0, height = 0;
