@@ -589,6 +589,11 @@ void ZRButton::OpenMenu(bool grab)
     if (grab && !(cascade && GetFlag(kZRButtonFlagAutoArm))) {
         if (ZRscreen != nullptr && own->GetWindow() != nullptr)
             ZRscreen->GrabPointer(own->GetWindow());
+        if (ZRraisemenus) {
+            own->ActivateWindow();
+            if (ZRstacks != nullptr)
+                ZRstacks->Restack(own);
+        }
         if (ZRdispatcher != nullptr)
             if (auto* card = dynamic_cast<ZRCard*>(ZRdispatcher->SetMenuOwner(this)))
                 card->ClearMouseDown();

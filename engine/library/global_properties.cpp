@@ -205,34 +205,6 @@ void SetStoredOptionalNumber(ZRExecContext&, Target, const uint32_t* value)
     OptionalSlot<Code>::set = value != nullptr;
     OptionalSlot<Code>::value = value != nullptr ? *value : 0;
 }
-template <ZRPropertyCode Code>
-struct PointSlot {
-    static inline ZRPoint value = {0, 0};
-};
-template <ZRPropertyCode Code>
-void GetStoredPoint(ZRExecContext&, Target, ZRPoint& value)
-{
-    value = PointSlot<Code>::value;
-}
-template <ZRPropertyCode Code>
-void SetStoredPoint(ZRExecContext&, Target, ZRPoint value)
-{
-    PointSlot<Code>::value = value;
-}
-template <ZRPropertyCode Code>
-struct RectangleSlot {
-    static inline ZRRectangle value = {0, 0, 0, 0};
-};
-template <ZRPropertyCode Code>
-void GetStoredRectangle(ZRExecContext&, Target, ZRRectangle& value)
-{
-    value = RectangleSlot<Code>::value;
-}
-template <ZRPropertyCode Code>
-void SetStoredRectangle(ZRExecContext&, Target, ZRRectangle value)
-{
-    RectangleSlot<Code>::value = value;
-}
 
 // --- Fixed answers of compatibility settings.
 template <bool Value>
@@ -585,6 +557,27 @@ void GetTool(ZRExecContext& ctxt, Target, ZRStringRef& value)
 void SetTool(ZRExecContext& ctxt, Target, ZRStringRef value)
 {
     ZRInterfaceChooseTool(ctxt, value, 0);
+}
+
+// --- The screen's pointer, in logical pixels of the screen.
+void GetScreenMouseLoc(ZRExecContext&, Target, ZRPoint& value)
+{
+    value = ZRPoint{0, 0};
+    if (ZRscreen != nullptr)
+        ZRscreen->QueryMouse(&value.x, &value.y);
+}
+void SetScreenMouseLoc(ZRExecContext&, Target, ZRPoint value)
+{
+    if (ZRscreen != nullptr)
+        ZRscreen->SetMouse(value.x, value.y);
+}
+void GetWindowBoundingRect(ZRExecContext&, Target, ZRRectangle& value)
+{
+    value = ZRwindowboundingrect;
+}
+void SetWindowBoundingRect(ZRExecContext&, Target, ZRRectangle value)
+{
+    ZRwindowboundingrect = value;
 }
 
 // --- Interface values.
@@ -1018,7 +1011,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyScriptTextSize, kZRPropertyTypeUInt16, GetStoredNumber<kZRPropertyScriptTextSize, 0>, SetStoredNumber<kZRPropertyScriptTextSize, 0>),
     Row(kZRPropertyDialogData, kZRPropertyTypeAny, ZRInterfaceGetDialogData, ZRInterfaceSetDialogData),
     Row(kZRPropertyLookAndFeel, kZRPropertyTypeEnum, GetNumber<uint16_t, &ZRlookandfeel>, SetNumberAndRedrawStacks<uint16_t, &ZRlookandfeel>, &kZRVocabularyLookAndFeel),
-    Row(kZRPropertyScreenMouseLoc, kZRPropertyTypePoint, GetStoredPoint<kZRPropertyScreenMouseLoc>, SetStoredPoint<kZRPropertyScreenMouseLoc>),
+    Row(kZRPropertyScreenMouseLoc, kZRPropertyTypePoint, GetScreenMouseLoc, SetScreenMouseLoc),
     Row(kZRPropertyBackdrop, kZRPropertyTypeCustom, GetBackdrop, SetBackdrop, &kZRPropertyCustomBackdrop),
     Row(kZRPropertyBufferHiddenImages, kZRPropertyTypeBool, GetFlag<&ZRbufferhiddenimages>, SetFlag<&ZRbufferhiddenimages>),
     Row(kZRPropertySystemFileSelector, kZRPropertyTypeBool, GetFlag<&ZRsystemfileselector>, SetFlag<&ZRsystemfileselector>),
@@ -1155,7 +1148,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyActivatePalettes, kZRPropertyTypeBool, GetFlag<&ZRactivatepalettes>, SetFlag<&ZRactivatepalettes>),
     Row(kZRPropertyHidePalettes, kZRPropertyTypeBool, GetFlag<&ZRhidepalettes>, SetFlag<&ZRhidepalettes>),
     Row(kZRPropertyRaisePalettes, kZRPropertyTypeBool, GetFlag<&ZRraisepalettes>, SetFlag<&ZRraisepalettes>),
-    Row(kZRPropertyRaiseWindows, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyRaiseWindows, false>, SetStoredFlag<kZRPropertyRaiseWindows, false>),
+    Row(kZRPropertyRaiseWindows, kZRPropertyTypeBool, GetFlag<&ZRraisewindows>, SetFlag<&ZRraisewindows>),
     Row(kZRPropertyHideBackdrop, kZRPropertyTypeBool, GetFlag<&ZRhidebackdrop>, SetFlag<&ZRhidebackdrop>),
     Row(kZRPropertyDontUseNS, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyDontUseNS, false>, SetStoredFlag<kZRPropertyDontUseNS, false>),
     Row(kZRPropertyProportionalThumbs, kZRPropertyTypeBool, GetFlag<&ZRproportionalthumbs>, SetFlagAndRedrawStacks<&ZRproportionalthumbs>),
@@ -1163,7 +1156,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyScreenGamma, kZRPropertyTypeDouble, GetReal<&ZRscreengamma>, SetReal<&ZRscreengamma>),
     Row(kZRPropertySelectionMode, kZRPropertyTypeEnum, GetNumber<uint16_t, &ZRselectionmode>, SetSelectionMode, &kZRVocabularySelectionMode),
     Row(kZRPropertySelectionHandleColor, kZRPropertyTypeCustom, GetColor<&ZRselectionhandlecolor>, SetSelectionHandleColor, &kZRPropertyCustomNamedColor),
-    Row(kZRPropertyWindowBoundingRect, kZRPropertyTypeRectangle, GetStoredRectangle<kZRPropertyWindowBoundingRect>, SetStoredRectangle<kZRPropertyWindowBoundingRect>),
+    Row(kZRPropertyWindowBoundingRect, kZRPropertyTypeRectangle, GetWindowBoundingRect, SetWindowBoundingRect),
     Row(kZRPropertyJPEGQuality, kZRPropertyTypeUInt16, GetNumber<uint32_t, &ZRjpegquality>, ZRInterfaceSetJPEGQuality),
     Row(kZRPropertyRelayerGroupedControls, kZRPropertyTypeBool, GetFlag<&ZRrelayergrouped>, SetFlag<&ZRrelayergrouped>),
     Row(kZRPropertyScreenVCSharedMemory, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyScreenVCSharedMemory, false>, SetStoredFlag<kZRPropertyScreenVCSharedMemory, false>),

@@ -54,19 +54,31 @@ ZRPoint StackOrigin()
     return ZRPoint{stack->GetRect().x, stack->GetRect().y};
 }
 
+// A point of the screen (logical pixels) in the default stack's coordinates, and back. The window
+// shows the stack through its view (scale, fullscreen fit).
+ZRPoint ScreenToStack(ZRPoint point)
+{
+    if (auto* stack = dynamic_cast<ZRStack*>(ZRdefaultstack.Get()))
+        return stack->GlobalToStackPoint(point);
+    const ZRPoint origin = StackOrigin();
+    return ZRPoint{int16_t(point.x - origin.x), int16_t(point.y - origin.y)};
+}
+
+ZRPoint StackToScreen(ZRPoint point)
+{
+    if (auto* stack = dynamic_cast<ZRStack*>(ZRdefaultstack.Get()))
+        return stack->StackToGlobalPoint(point);
+    const ZRPoint origin = StackOrigin();
+    return ZRPoint{int16_t(point.x + origin.x), int16_t(point.y + origin.y)};
+}
+
+// The screen's pointer is in logical pixels already.
 ZRPoint MouseInStack()
 {
     int16_t x = 0, y = 0;
     if (ZRscreen != nullptr)
         ZRscreen->QueryMouse(&x, &y);
-    ZRPoint point{x, y};
-    if (ZRscreen != nullptr)
-        point = ZRscreen->ScreenToLogicalPoint(point);
-    // The window shows the default stack through its view (scale, fullscreen fit).
-    if (auto* stack = dynamic_cast<ZRStack*>(ZRdefaultstack.Get()))
-        return stack->GlobalToStackPoint(point);
-    const ZRPoint origin = StackOrigin();
-    return ZRPoint{int16_t(point.x - origin.x), int16_t(point.y - origin.y)};
+    return ScreenToStack(ZRPoint{x, y});
 }
 
 // A list the screen gives (empty without a screen).
@@ -238,14 +250,12 @@ void ZRInterfaceEvalFlushEvents(ZRExecContext& ctxt, ZRStringRef kind, ZRStringR
 
 void ZRInterfaceEvalGlobalLoc(ZRExecContext&, ZRPoint point, ZRPoint& r)
 {
-    const ZRPoint origin = StackOrigin();
-    r = ZRPoint{int16_t(point.x + origin.x), int16_t(point.y + origin.y)};
+    r = StackToScreen(point);
 }
 
 void ZRInterfaceEvalLocalLoc(ZRExecContext&, ZRPoint point, ZRPoint& r)
 {
-    const ZRPoint origin = StackOrigin();
-    r = ZRPoint{int16_t(point.x - origin.x), int16_t(point.y - origin.y)};
+    r = ScreenToStack(point);
 }
 
 namespace {

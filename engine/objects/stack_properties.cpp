@@ -63,6 +63,14 @@ void Fail(ZRExecContext& ctxt)
     ctxt.SetStatus(kZRExecStatusError);
 }
 
+// The window's frame, its limits and whether it takes the pointer follow the stack at once: the
+// screen restyles an open window without making it again.
+void UpdateWindowStyle(ZRStack* stack)
+{
+    if (stack->IsOpenInWindow() && stack->GetWindow() != nullptr && ZRscreen != nullptr)
+        ZRscreen->UpdateWindowStyle(stack->GetWindow());
+}
+
 // --- Decorations ---
 
 struct Decorations {
@@ -165,8 +173,12 @@ void SetDecorations(ZRExecContext&, const ZRKeyedObjectTarget& target, const voi
 {
     ZRStack* stack = StackOf(target);
     const auto* decorations = static_cast<const Decorations*>(value);
+    if (decorations->isExplicit == stack->GetFlag(kZRStackFlagDecorationsExplicit) &&
+        decorations->word == stack->GetDecorations())
+        return;
     stack->SetFlag(decorations->isExplicit, kZRStackFlagDecorationsExplicit);
     stack->SetDecorations(decorations->word);
+    UpdateWindowStyle(stack);
 }
 
 // A decoration bit as a boolean: set only when the decorations are explicit.
@@ -185,6 +197,7 @@ void ChangeDecoration(ZRStack* stack, uint16_t bit, bool on)
     }
     uint16_t word = stack->GetDecorations();
     stack->SetDecorations(on ? uint16_t(word | bit) : uint16_t(word & ~bit));
+    UpdateWindowStyle(stack);
 }
 template <uint16_t Bit>
 void SetDecoration(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
@@ -456,6 +469,7 @@ void SetLimit(ZRExecContext&, const ZRKeyedObjectTarget& target, uint32_t value)
         break;
     }
     s->SetSizeLimits(minWidth, minHeight, maxWidth, maxHeight);
+    UpdateWindowStyle(s);
 }
 
 // --- Script-only, file versions ---
@@ -503,6 +517,20 @@ template <uint32_t Bit>
 void SetSecondFlag(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
 {
     StackOf(target)->ChangeSecondFlag(value, Bit);
+}
+void SetResizable(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
+{
+    ZRStack* stack = StackOf(target);
+    if (stack->GetFlag(kZRStackFlagResizable) == value)
+        return;
+    stack->SetFlag(value, kZRStackFlagResizable);
+    UpdateWindowStyle(stack);
+}
+void SetIgnoreMouseEvents(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
+{
+    ZRStack* stack = StackOf(target);
+    if (stack->ChangeSecondFlag(value, kZRStackSecondFlagIgnoreMouseEvents))
+        UpdateWindowStyle(stack);
 }
 template <uint32_t Bit>
 void GetStateBit(ZRExecContext&, const ZRKeyedObjectTarget& target, bool& value)
@@ -1132,7 +1160,7 @@ constinit const ZRPropertyInfo kRows[] = {
     Flag(kZRPropertySystemWindow, GetDecoration<0x100>, SetDecoration<0x100>),
     Flag(kZRPropertyMetal, GetDecoration<0x40>, SetDecoration<0x40>),
     Flag(kZRPropertyShadow, GetShadow, SetShadow),
-    ZRPropertyFlagRow<kZRStackFlagResizable>(kZRPropertyResizable),
+    Flag(kZRPropertyResizable, ZRPropertyGetFlagBit<kZRStackFlagResizable>, SetResizable),
     Flag(kZRPropertyMaximizeBox, GetDecoration<kZRDecorationMaximize>, SetDecoration<kZRDecorationMaximize>),
     Flag(kZRPropertyMinimizeBox, GetDecoration<kZRDecorationMinimize>, SetDecoration<kZRDecorationMinimize>),
     Row(kZRPropertyMinWidth, kZRPropertyTypeUInt16, GetLimit<Limit::kMinWidth>, SetLimit<Limit::kMinWidth>),
@@ -1195,8 +1223,7 @@ constinit const ZRPropertyInfo kRows[] = {
         SetCompositorNumber<true>),
     Paired(kZRPropertyDeferScreenUpdates, false, kZRPropertyTypeBool, GetDeferScreenUpdates, SetDeferScreenUpdates),
     Paired(kZRPropertyDeferScreenUpdates, true, kZRPropertyTypeBool, GetEffectiveDeferScreenUpdates),
-    Flag(kZRPropertyIgnoreMouseEvents, GetSecondFlag<kZRStackSecondFlagIgnoreMouseEvents>,
-         SetSecondFlag<kZRStackSecondFlagIgnoreMouseEvents>),
+    Flag(kZRPropertyIgnoreMouseEvents, GetSecondFlag<kZRStackSecondFlagIgnoreMouseEvents>, SetIgnoreMouseEvents),
     Row(kZRPropertyDecorations, kZRPropertyTypeCustom, GetDecorations, SetDecorations, &kDecorationType),
     Hidden(kZRPropertyShowBorder),
     Hidden(kZRPropertyBorderWidth),

@@ -680,6 +680,14 @@ void ZRStack::Iconify()
         m_currentCard->SendMessage(ZREngineName<"iconifyStack">());
 }
 
+void ZRStack::ActivateWindow()
+{
+    if (m_window == nullptr || ZRscreen == nullptr || !IsOpenInWindow())
+        return;
+    ZRscreen->RaiseWindow(m_window);
+    ZRscreen->SetInputFocus(m_window);
+}
+
 void ZRStack::Uniconify()
 {
     if (!IsIconified())

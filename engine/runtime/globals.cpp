@@ -111,6 +111,9 @@ bool ZRemacskeybindings;
 bool ZRusermodify;
 bool ZRallowinlineinput;
 
+bool ZRraisewindows;
+ZRRectangle ZRwindowboundingrect;
+
 ZRNameRef ZRlogmessage;
 ZRStringRef ZRtooltipbackcolor;
 ZRNameRef ZRtooltipfont;
@@ -200,6 +203,9 @@ void SetDefaults()
     ZRbrushcolor = {0, 0, 0};
     ZRselectionhandlecolor = {0, 0, 0};
     ZRaccentcolor = {0, 0, 0};
+
+    ZRraisewindows = false;
+    ZRwindowboundingrect = ZRRectangle{0, 0, 0, 0};
 
     ZRpointerfocus = true;
     ZRraisemenus = true;

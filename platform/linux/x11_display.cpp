@@ -39,8 +39,10 @@ struct ZRHostDisplay {
     GC gc = nullptr;
     Atom protocols = 0, deleteWindow = 0, netWmName = 0, utf8String = 0, netWmType = 0, netWmState = 0,
          netWmStateAbove = 0, netWmStateModal = 0, motifHints = 0, netWmOpacity = 0, netWorkarea = 0,
-         netWmStateFullscreen = 0;
+         netWmStateFullscreen = 0, netWmStateSkipTaskbar = 0;
     Atom windowTypes[5] = {};
+    // The maximised states and the frame's sizes, as a window manager tells them.
+    Atom netWmStateMaximizedVert = 0, netWmStateMaximizedHorz = 0, netFrameExtents = 0;
     ZRHostSelections* selections = nullptr;
     // The input method (null without one) and the text of the last kCompose message.
     ZRHostInputMethod* inputMethod = nullptr;
@@ -48,8 +50,10 @@ struct ZRHostDisplay {
     // The drag image's window, made at the first drag with an image.
     Window dragImage = 0;
     bool dragImageShown = false;
-    // The keyboard is held for the engine's drag.
+    // The keyboard is held for the engine's drag, and the serial of the request that took it: the
+    // focus that grab moves is no other program's.
     bool dragKeysHeld = false;
+    unsigned long dragKeysSerial = 0;
     // The 32-bit visual of windows with alpha and its colour map, looked for once.
     Visual* alphaVisual = nullptr;
     Colormap alphaColormap = 0;
@@ -207,6 +211,7 @@ bool ZRHostDisplayOpen(const char* name, ZRHostDisplay** out)
                            "_NET_WM_WINDOW_OPACITY",
                            "_NET_WORKAREA",
                            "_NET_WM_STATE_FULLSCREEN",
+                           "_NET_WM_STATE_SKIP_TASKBAR",
                            "_NET_WM_WINDOW_TYPE_NORMAL",
                            "_NET_WM_WINDOW_TYPE_DIALOG",
                            "_NET_WM_WINDOW_TYPE_UTILITY",
@@ -214,13 +219,25 @@ bool ZRHostDisplayOpen(const char* name, ZRHostDisplay** out)
                            "_NET_WM_WINDOW_TYPE_TOOLTIP"};
     Atom atoms[std::size(names)];
     XInternAtoms(connection, const_cast<char**>(names), int(std::size(names)), False, atoms);
-    Atom* fields[] = {&display->protocols,       &display->deleteWindow,    &display->netWmName,
-                      &display->utf8String,      &display->netWmType,       &display->netWmState,
-                      &display->netWmStateAbove, &display->netWmStateModal, &display->motifHints,
-                      &display->netWmOpacity,    &display->netWorkarea,     &display->netWmStateFullscreen};
+    Atom* fields[] = {&display->protocols,
+                      &display->deleteWindow,
+                      &display->netWmName,
+                      &display->utf8String,
+                      &display->netWmType,
+                      &display->netWmState,
+                      &display->netWmStateAbove,
+                      &display->netWmStateModal,
+                      &display->motifHints,
+                      &display->netWmOpacity,
+                      &display->netWorkarea,
+                      &display->netWmStateFullscreen,
+                      &display->netWmStateSkipTaskbar};
     for (size_t index = 0; index < std::size(fields); ++index)
         *fields[index] = atoms[index];
     std::copy(atoms + std::size(fields), atoms + std::size(names), display->windowTypes);
+    display->netWmStateMaximizedVert = XInternAtom(connection, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    display->netWmStateMaximizedHorz = XInternAtom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    display->netFrameExtents = XInternAtom(connection, "_NET_FRAME_EXTENTS", False);
 
     // Monitors coming and going, and the desktop's working area changing, are told as they happen.
     XSelectInput(connection, display->root, PropertyChangeMask);
@@ -356,7 +373,13 @@ bool Translate(ZRHostDisplay* display, XEvent& event, ZRHostMessage* message)
     }
     switch (event.type) {
     case PropertyNotify:
-        if (event.xproperty.window != display->root || event.xproperty.atom != display->netWorkarea)
+        if (event.xproperty.window != display->root) {
+            if (event.xproperty.atom != display->netWmState)
+                break;
+            message->kind = ZRHostMessageKind::kStatesChanged;
+            return true;
+        }
+        if (event.xproperty.atom != display->netWorkarea)
             break;
         message->kind = ZRHostMessageKind::kDisplaysChanged;
         message->window = 0;
@@ -406,6 +429,12 @@ bool Translate(ZRHostDisplay* display, XEvent& event, ZRHostMessage* message)
         break;
     case FocusIn:
     case FocusOut:
+        // Another program's keyboard grab takes the keys from the window that has the focus.
+        if (event.type == FocusOut && event.xfocus.mode == NotifyGrab && event.xfocus.detail != NotifyPointer &&
+            event.xfocus.serial != display->dragKeysSerial) {
+            message->kind = ZRHostMessageKind::kKeysGrabbedAway;
+            return true;
+        }
         // The pointer's share of the focus and a grab's moves are not the window's.
         if (event.xfocus.detail == NotifyPointer || event.xfocus.mode == NotifyGrab ||
             event.xfocus.mode == NotifyUngrab)
@@ -619,7 +648,7 @@ namespace {
 
 constexpr long kWindowEvents = ExposureMask | StructureNotifyMask | FocusChangeMask | KeyPressMask | KeyReleaseMask |
                                ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                               LeaveWindowMask;
+                               LeaveWindowMask | PropertyChangeMask;
 
 uint32_t AdoptWindow(ZRHostDisplay* display, Window window)
 {
@@ -737,12 +766,6 @@ uint32_t ZRHostDisplayGetInputFocus(ZRHostDisplay* display)
     return focus == None || focus == PointerRoot ? 0 : uint32_t(focus);
 }
 
-void ZRHostWindowLower(ZRHostDisplay* display, uint32_t window)
-{
-    XLowerWindow(display->display, window);
-    XFlush(display->display);
-}
-
 void ZRHostWindowIconify(ZRHostDisplay* display, uint32_t window)
 {
     XIconifyWindow(display->display, window, display->screen);
@@ -786,7 +809,7 @@ void ZRHostWindowSetTitle(ZRHostDisplay* display, uint32_t window, const char* t
 }
 
 uint64_t ZRHostWindowSetGeometry(ZRHostDisplay* display, uint32_t window, int32_t x, int32_t y, uint32_t width,
-                                 uint32_t height)
+                                 uint32_t height, bool fixedSize)
 {
     XSizeHints* hints = XAllocSizeHints();
     if (hints != nullptr) {
@@ -797,6 +820,13 @@ uint64_t ZRHostWindowSetGeometry(ZRHostDisplay* display, uint32_t window, int32_
         hints->y = y;
         hints->width = int(width);
         hints->height = int(height);
+        // Told before the move, so that a window manager holding the window to its limits lets
+        // the new size through.
+        if (fixedSize) {
+            hints->flags |= PMinSize | PMaxSize;
+            hints->min_width = hints->max_width = int(std::max(width, 1u));
+            hints->min_height = hints->max_height = int(std::max(height, 1u));
+        }
         XSetWMNormalHints(display->display, window, hints);
         XFree(hints);
     }
@@ -806,35 +836,92 @@ uint64_t ZRHostWindowSetGeometry(ZRHostDisplay* display, uint32_t window, int32_
     return serial;
 }
 
+namespace {
+
+// The Motif hints' flags and bits: which fields hold, the functions the window manager offers,
+// and the decorations it draws.
+constexpr long kMotifFunctions = 1, kMotifDecorations = 2;
+constexpr long kMotifFunctionResize = 2, kMotifFunctionMove = 4, kMotifFunctionMinimize = 8,
+               kMotifFunctionMaximize = 16, kMotifFunctionClose = 32;
+constexpr long kMotifDecorationBorder = 2, kMotifDecorationResizeHandle = 4, kMotifDecorationTitle = 8,
+               kMotifDecorationMenu = 16, kMotifDecorationMinimize = 32, kMotifDecorationMaximize = 64;
+
+// Asks the window manager to add or remove a state of a shown window (it keeps the property).
+void SendState(ZRHostDisplay* display, uint32_t window, Atom state, bool on)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = display->netWmState;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = on ? 1 : 0;  // add or remove
+    event.xclient.data.l[1] = long(state);
+    event.xclient.data.l[3] = 1;  // a normal application
+    XSendEvent(display->display, display->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+}  // namespace
+
 void ZRHostWindowSetStyle(ZRHostDisplay* display, uint32_t window, const ZRHostWindowStyle& style)
 {
     Atom type = display->windowTypes[size_t(style.kind)];
     SetAtomProperty(display, window, display->netWmType, &type, 1);
-    Atom states[3];
-    int stateCount = 0;
-    if (style.above)
-        states[stateCount++] = display->netWmStateAbove;
-    if (style.modal)
-        states[stateCount++] = display->netWmStateModal;
-    if (style.fullscreen)
-        states[stateCount++] = display->netWmStateFullscreen;
-    SetAtomProperty(display, window, display->netWmState, states, stateCount);
+
+    // The states the style decides; any other one (maximised, hidden) is the window manager's and
+    // stays as it is.
+    const std::pair<Atom, bool> owned[] = {{display->netWmStateAbove, style.above},
+                                           {display->netWmStateModal, style.modal},
+                                           {display->netWmStateFullscreen, style.fullscreen},
+                                           {display->netWmStateSkipTaskbar, style.skipTaskbar}};
+    std::vector<Atom> states;
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display->display, window, display->netWmState, 0, 64, False, XA_ATOM, &actual, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr && format == 32) {
+        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long index = 0; index < count; ++index)
+            if (std::none_of(std::begin(owned), std::end(owned),
+                             [&](const std::pair<Atom, bool>& state) { return state.first == atoms[index]; }))
+                states.push_back(Atom(atoms[index]));
+    }
+    if (data != nullptr)
+        XFree(data);
+    for (const auto& [state, on] : owned)
+        if (on)
+            states.push_back(state);
+    SetAtomProperty(display, window, display->netWmState, states.data(), int(states.size()));
     // A window manager reads the property only when the window is mapped; a mapped window asks it.
     XWindowAttributes mapped;
-    if (XGetWindowAttributes(display->display, window, &mapped) != 0 && mapped.map_state != IsUnmapped) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = display->netWmState;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = style.fullscreen ? 1 : 0;  // add or remove
-        event.xclient.data.l[1] = long(display->netWmStateFullscreen);
-        event.xclient.data.l[3] = 1;  // a normal application
-        XSendEvent(display->display, DefaultRootWindow(display->display), False,
-                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    if (XGetWindowAttributes(display->display, window, &mapped) != 0 && mapped.map_state != IsUnmapped)
+        for (const auto& [state, on] : owned)
+            SendState(display, window, state, on);
+
+    // The old window managers' hints: flags, functions, decorations, input mode, status.
+    long functions = kMotifFunctionMove;
+    long decorations = 0;
+    if (style.resizable)
+        functions |= kMotifFunctionResize;
+    if (style.minimizeButton)
+        functions |= kMotifFunctionMinimize;
+    if (style.maximizeButton)
+        functions |= kMotifFunctionMaximize;
+    if (style.closable)
+        functions |= kMotifFunctionClose;
+    if (style.titleBar) {
+        decorations = kMotifDecorationBorder | kMotifDecorationTitle;
+        if (style.resizable)
+            decorations |= kMotifDecorationResizeHandle;
+        if (style.menuButton)
+            decorations |= kMotifDecorationMenu;
+        if (style.minimizeButton)
+            decorations |= kMotifDecorationMinimize;
+        if (style.maximizeButton)
+            decorations |= kMotifDecorationMaximize;
     }
-    // The old window managers' hints: flags (2: decorations), functions, decorations, input mode, status.
-    long motif[5] = {2, 0, style.titleBar ? 1 : 0, 0, 0};
+    long motif[5] = {kMotifFunctions | kMotifDecorations, functions, decorations, 0, 0};
     XChangeProperty(display->display, window, display->motifHints, display->motifHints, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(motif), 5);
     if (style.owner != 0)
@@ -846,28 +933,54 @@ void ZRHostWindowSetStyle(ZRHostDisplay* display, uint32_t window, const ZRHostW
         long supplied = 0;
         XGetWMNormalHints(display->display, window, hints, &supplied);
         hints->flags &= ~(PMinSize | PMaxSize);
-        XWindowAttributes attributes;
-        const bool known = XGetWindowAttributes(display->display, window, &attributes) != 0;
-        if (!style.resizable && known) {
-            hints->flags |= PMinSize | PMaxSize;
-            hints->min_width = hints->max_width = attributes.width;
-            hints->min_height = hints->max_height = attributes.height;
-        } else {
-            if (style.minWidth != 0 || style.minHeight != 0) {
-                hints->flags |= PMinSize;
-                hints->min_width = int(style.minWidth);
-                hints->min_height = int(style.minHeight);
-            }
-            if (style.maxWidth != 0 || style.maxHeight != 0) {
-                hints->flags |= PMaxSize;
-                hints->max_width = int(style.maxWidth != 0 ? style.maxWidth : 32767);
-                hints->max_height = int(style.maxHeight != 0 ? style.maxHeight : 32767);
-            }
+        if (style.minWidth != 0 || style.minHeight != 0) {
+            hints->flags |= PMinSize;
+            hints->min_width = int(style.minWidth);
+            hints->min_height = int(style.minHeight);
+        }
+        if (style.maxWidth != 0 || style.maxHeight != 0) {
+            hints->flags |= PMaxSize;
+            hints->max_width = int(style.maxWidth != 0 ? style.maxWidth : 32767);
+            hints->max_height = int(style.maxHeight != 0 ? style.maxHeight : 32767);
         }
         XSetWMNormalHints(display->display, window, hints);
         XFree(hints);
     }
     XFlush(display->display);
+}
+
+bool ZRHostWindowIsMaximized(ZRHostDisplay* display, uint32_t window, uint32_t frame[4])
+{
+    frame[0] = frame[1] = frame[2] = frame[3] = 0;
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool vertical = false, horizontal = false;
+    if (XGetWindowProperty(display->display, window, display->netWmState, 0, 64, False, XA_ATOM, &actual, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr && format == 32) {
+        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long index = 0; index < count; ++index) {
+            vertical = vertical || atoms[index] == display->netWmStateMaximizedVert;
+            horizontal = horizontal || atoms[index] == display->netWmStateMaximizedHorz;
+        }
+    }
+    if (data != nullptr)
+        XFree(data);
+    data = nullptr;
+    if (!vertical || !horizontal)
+        return false;
+    if (XGetWindowProperty(display->display, window, display->netFrameExtents, 0, 4, False, XA_CARDINAL, &actual,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32 && count == 4) {
+        const auto* sizes = reinterpret_cast<const long*>(data);
+        for (int index = 0; index < 4; ++index)
+            frame[index] = uint32_t(std::clamp<long>(sizes[index], 0, 1024));
+    }
+    if (data != nullptr)
+        XFree(data);
+    return true;
 }
 
 void ZRHostWindowSetOpacity(ZRHostDisplay* display, uint32_t window, uint8_t alpha)
@@ -921,13 +1034,15 @@ void ZRHostWindowPutPixelsWithAlpha(ZRHostDisplay* display, uint32_t window, con
     XFlush(display->display);
 }
 
-bool ZRHostWindowGrabPointer(ZRHostDisplay* display, uint32_t window)
+ZRHostGrab ZRHostWindowGrabPointer(ZRHostDisplay* display, uint32_t window)
 {
     int status =
         XGrabPointer(display->display, window, False,
                      ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask,
                      GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
-    return status == GrabSuccess;
+    if (status == GrabSuccess)
+        return ZRHostGrab::kTaken;
+    return status == AlreadyGrabbed || status == GrabFrozen ? ZRHostGrab::kHeldElsewhere : ZRHostGrab::kRefused;
 }
 
 void ZRHostDisplayUngrabPointer(ZRHostDisplay* display)
@@ -1099,6 +1214,7 @@ void ZRHostDragHoldKeys(ZRHostDisplay* display, uint32_t window)
     if (display->dragKeysHeld)
         return;
     // Keys typed for the engine's own windows still reach them.
+    display->dragKeysSerial = NextRequest(display->display);
     display->dragKeysHeld =
         XGrabKeyboard(display->display, window, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
 }

@@ -1,6 +1,6 @@
 // A window's shape through the shape extension: one bitmap of the pixels that belong to the
 // window sets both its outline and the area that takes the pointer, so clicks through the holes
-// reach the windows beneath.
+// reach the windows beneath. A window that lets the pointer through has an empty input shape.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
@@ -11,15 +11,21 @@
 #include "x11_connection.h"
 
 void ZRHostWindowSetShape(ZRHostDisplay* host, uint32_t window, const uint8_t* alpha, uint32_t stride, uint32_t width,
-                          uint32_t height)
+                          uint32_t height, bool letsPointerThrough)
 {
     Display* display = ZRHostDisplayConnection(host);
     int eventBase = 0, errorBase = 0;
     if (!XShapeQueryExtension(display, &eventBase, &errorBase))
         return;
+    const auto setInput = [&](Pixmap mask) {
+        if (letsPointerThrough)
+            XShapeCombineRectangles(display, window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+        else
+            XShapeCombineMask(display, window, ShapeInput, 0, 0, mask, ShapeSet);
+    };
     if (alpha == nullptr || width == 0 || height == 0) {
         XShapeCombineMask(display, window, ShapeBounding, 0, 0, None, ShapeSet);
-        XShapeCombineMask(display, window, ShapeInput, 0, 0, None, ShapeSet);
+        setInput(None);
         XFlush(display);
         return;
     }
@@ -38,7 +44,7 @@ void ZRHostWindowSetShape(ZRHostDisplay* host, uint32_t window, const uint8_t* a
     if (mask == None)
         return;
     XShapeCombineMask(display, window, ShapeBounding, 0, 0, mask, ShapeSet);
-    XShapeCombineMask(display, window, ShapeInput, 0, 0, mask, ShapeSet);
+    setInput(mask);
     XFreePixmap(display, mask);
     XFlush(display);
 }

@@ -103,6 +103,61 @@ std::string XClient::AtomProperty(uint32_t window, const char* name)
     return ReadProperty(m_display, window, name, XA_ATOM);
 }
 
+std::vector<std::string> XClient::AtomsProperty(uint32_t window, const char* name)
+{
+    std::vector<std::string> names;
+    for (long atom : NumbersProperty(window, name)) {
+        char* atomName = XGetAtomName(m_display, Atom(atom));
+        names.emplace_back(atomName != nullptr ? atomName : "");
+        if (atomName != nullptr)
+            XFree(atomName);
+    }
+    return names;
+}
+
+std::vector<long> XClient::NumbersProperty(uint32_t window, const char* name)
+{
+    Atom actual;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    std::vector<long> numbers;
+    if (XGetWindowProperty(m_display, window, XInternAtom(m_display, name, False), 0, 1024, False, AnyPropertyType,
+                           &actual, &format, &items, &after, &data) == Success &&
+        data != nullptr && format == 32)
+        numbers.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + items);
+    if (data != nullptr)
+        XFree(data);
+    return numbers;
+}
+
+void XClient::SetAtomsProperty(uint32_t window, const char* name, const std::vector<std::string>& atoms)
+{
+    std::vector<Atom> values;
+    for (const std::string& atom : atoms)
+        values.push_back(XInternAtom(m_display, atom.c_str(), False));
+    XChangeProperty(m_display, window, XInternAtom(m_display, name, False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(values.data()), int(values.size()));
+    XSync(m_display, False);
+}
+
+std::vector<uint32_t> XClient::ShownWindowsTopFirst()
+{
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    std::vector<uint32_t> shown;
+    if (XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count) == 0)
+        return shown;
+    for (unsigned index = count; index-- > 0;) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(m_display, children[index], &attributes) != 0 && attributes.map_state == IsViewable)
+            shown.push_back(uint32_t(children[index]));
+    }
+    if (children != nullptr)
+        XFree(children);
+    return shown;
+}
+
 uint32_t XClient::RootPixel(int x, int y)
 {
     XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), x, y, 1, 1, AllPlanes, ZPixmap);
@@ -163,6 +218,15 @@ void XClient::HoldPointer(bool held)
                      CurrentTime);
     else
         XUngrabPointer(m_display, CurrentTime);
+    XSync(m_display, False);
+}
+
+void XClient::HoldKeyboard(bool held)
+{
+    if (held)
+        XGrabKeyboard(m_display, DefaultRootWindow(m_display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    else
+        XUngrabKeyboard(m_display, CurrentTime);
     XSync(m_display, False);
 }
 
@@ -240,6 +304,18 @@ void XClient::RequestClose(uint32_t window)
     event.xclient.data.l[0] = long(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(m_display, window, False, NoEventMask, &event);
+    XSync(m_display, False);
+}
+
+void XClient::Raise(uint32_t window)
+{
+    XRaiseWindow(m_display, window);
+    XSync(m_display, False);
+}
+
+void XClient::Unmap(uint32_t window)
+{
+    XUnmapWindow(m_display, window);
     XSync(m_display, False);
 }
 

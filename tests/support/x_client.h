@@ -25,6 +25,12 @@ public:
     // A UTF8_STRING property, and the name of the first atom of an ATOM property.
     std::string TextProperty(uint32_t window, const char* name);
     std::string AtomProperty(uint32_t window, const char* name);
+    // The names of every atom of an ATOM property, and the items of a 32-bit property of any type.
+    std::vector<std::string> AtomsProperty(uint32_t window, const char* name);
+    std::vector<long> NumbersProperty(uint32_t window, const char* name);
+    void SetAtomsProperty(uint32_t window, const char* name, const std::vector<std::string>& atoms);
+    // The root's children that are shown, top first.
+    std::vector<uint32_t> ShownWindowsTopFirst();
     // The minimum and maximum sizes of the window's WM_NORMAL_HINTS; false when it gives none.
     bool SizeLimits(uint32_t window, int* minWidth, int* minHeight, int* maxWidth, int* maxHeight);
     // Whether the window's WM_HINTS ask a window manager to show it as an icon.
@@ -49,8 +55,10 @@ public:
     bool ShownCursor(Cursor* cursor);
     // Whether another client holds the pointer grabbed now.
     bool PointerGrabbed();
-    // Holds the pointer grabbed on the root as another program would, or lets it go.
+    // Holds the pointer grabbed on the root as another program would, or lets it go; the same for
+    // the keyboard.
     void HoldPointer(bool held);
+    void HoldKeyboard(bool held);
 
     // Paints the window in one colour, and has the server expose part of it.
     void FillWindow(uint32_t window, uint32_t rgb);
@@ -63,6 +71,9 @@ public:
     void MoveResize(uint32_t window, int x, int y, int width, int height);
     void Move(uint32_t window, int x, int y);
     void RequestClose(uint32_t window);
+    // Raises a window above its siblings, and takes one off the screen, as another program may.
+    void Raise(uint32_t window);
+    void Unmap(uint32_t window);
 
     // Input through XTest: the pointer, buttons (4 to 7 the wheels) and keys by keysym name.
     void MovePointer(int x, int y);

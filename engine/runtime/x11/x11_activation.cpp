@@ -62,7 +62,7 @@ void ZRX11Screen::HideBackdropOnDeactivate(bool deactivating)
         ZRHostWindowHide(m_display, m_backdropWindow);
     } else {
         ZRHostWindowShow(m_display, m_backdropWindow, false);
-        ZRHostWindowLower(m_display, m_backdropWindow);
+        ConstrainWindowOrder(m_backdropWindow, false);
         PaintBackdrop();
     }
 }

@@ -1,9 +1,9 @@
 // The backdrop: an undecorated window behind the engine's windows that covers the working area of
 // the first display, filled with a colour or a pattern, with its image (while the second request
 // holds) near the bottom left corner. A press or release on it tells the default stack's current
-// card ("mouseDownInBackdrop", "mouseUpInBackdrop") after bringing a stack forward. Two requests
-// keep it up: the script's and a second kind; it goes when neither holds. Over it the pointer
-// shows the engine's cursor: the busy one, else the script's, else the default, else the arrow.
+// card ("mouseDownInBackdrop", "mouseUpInBackdrop") after activating a stack. Two requests keep it
+// up: the script's and a second kind; it goes when neither holds. Over it the pointer shows the
+// engine's cursor: the busy one, else the script's, else the default, else the arrow.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -63,7 +63,8 @@ void ZRX11Screen::EnableBackdrop(bool kind)
     ZRHostWindowMakeBackdrop(m_display, m_backdropWindow);
     UpdateBackdropCursor();
     ZRHostWindowShow(m_display, m_backdropWindow, false);
-    ZRHostWindowLower(m_display, m_backdropWindow);
+    // Shown as an activated window: the engine's windows come forward, the backdrop directly below.
+    ConstrainWindowOrder(m_backdropWindow, true);
     PaintBackdrop();
 }
 
@@ -191,7 +192,7 @@ void ZRX11Screen::HandleBackdropMessage(const ZRHostMessage& message)
             }
         }
         if (front != nullptr)
-            RaiseWindow(front->GetWindow());
+            front->ActivateWindow();
     }
     auto* stack = dynamic_cast<ZRStack*>(ZRdefaultstack.Get());
     ZRCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;

@@ -190,6 +190,9 @@ bool ZRX11Screen::Open()
         return false;
     if (m_takeAction == nullptr && !AddRunloopAction(TakeMessagesAction, this, &m_takeAction))
         return false;
+    const ZRDisplayInfo* displays = nullptr;
+    if (GetDisplays(true, &displays) != 0)
+        ZRwindowboundingrect = displays[0].workarea;
     return true;
 }
 
@@ -244,19 +247,6 @@ void ZRX11Screen::SetCursor(ZRWindowRef window, ZRCursor* cursor)
         ZRHostWindowSetCursor(m_display, entry->xid, cursor != nullptr ? cursor->handle : 0);
     // A stack's cursor changes whenever the engine's choice does; the backdrop follows it.
     UpdateBackdropCursor();
-}
-
-void ZRX11Screen::GrabPointer(ZRWindowRef window)
-{
-    Entry* entry = FindEntry(window);
-    if (entry != nullptr && ZRHostWindowGrabPointer(m_display, entry->xid))
-        m_grabbed = entry->xid;
-}
-
-void ZRX11Screen::UngrabPointer()
-{
-    m_grabbed = 0;
-    ZRHostDisplayUngrabPointer(m_display);
 }
 
 uint16_t ZRX11Screen::GetWidthMM()
@@ -370,15 +360,13 @@ bool ZRX11Screen::GetWindowContentRect(ZRWindowRef window, ZRRectangle* rect)
 
 void ZRX11Screen::ConstrainWindowRect(ZRRectangle* rect, bool keepTitleRoom, uint32_t windowMode)
 {
-    const ZRDisplayInfo* display = nullptr;
+    // Top-level windows, dialogs and palettes within windowBoundingRect; modal windows and menus
+    // within the display they are on.
     if (windowMode < kZRStackModeModal) {
-        const ZRDisplayInfo* displays = nullptr;
-        if (GetDisplays(true, &displays) != 0)
-            display = &displays[0];
-    } else {
-        display = FindDisplayForRect(*rect);
+        ZRX11ConstrainRect(rect, ZRwindowboundingrect, keepTitleRoom);
+        return;
     }
-    if (display != nullptr)
+    if (const ZRDisplayInfo* display = FindDisplayForRect(*rect))
         ZRX11ConstrainRect(rect, display->workarea, keepTitleRoom);
 }
 
@@ -448,6 +436,8 @@ void ZRX11Screen::OpenWindow(ZRWindowRef window, bool activate)
         iconic = stack->IsIconified();
     }
     ZRHostWindowShow(m_display, entry->xid, activate && !iconic, iconic);
+    if (!iconic)
+        ConstrainWindowOrder(entry->xid, activate);
 }
 
 void ZRX11Screen::CloseWindow(ZRWindowRef window)
@@ -479,7 +469,8 @@ void ZRX11Screen::SetWindowRect(ZRWindowRef window, const ZRRectangle& rect)
     if (device == entry->device)
         return;
     entry->device = device;
-    entry->asked = ZRHostWindowSetGeometry(m_display, entry->xid, device.x, device.y, device.width, device.height);
+    entry->asked = ZRHostWindowSetGeometry(m_display, entry->xid, device.x, device.y, device.width, device.height,
+                                           entry->fixedSize);
 }
 
 void ZRX11Screen::UpdateWindowStyle(ZRWindowRef window)
@@ -507,7 +498,8 @@ void ZRX11Screen::DestroyWindow(ZRWindowRef* window)
 
 void ZRX11Screen::RaiseWindow(ZRWindowRef window)
 {
-    if (Entry* entry = FindEntry(window); entry != nullptr && entry->xid != 0)
+    if (Entry* entry = FindEntry(window);
+        entry != nullptr && entry->xid != 0 && !ConstrainWindowOrder(entry->xid, false))
         ZRHostWindowRaise(m_display, entry->xid);
 }
 
@@ -519,8 +511,10 @@ void ZRX11Screen::IconifyWindow(ZRWindowRef window)
 
 void ZRX11Screen::UniconifyWindow(ZRWindowRef window)
 {
-    if (Entry* entry = FindEntry(window); entry != nullptr && entry->xid != 0)
+    if (Entry* entry = FindEntry(window); entry != nullptr && entry->xid != 0) {
         ZRHostWindowShow(m_display, entry->xid, true);
+        ConstrainWindowOrder(entry->xid, true);
+    }
 }
 
 void ZRX11Screen::SetWindowOpacity(ZRWindowRef window, uint8_t alpha)
@@ -848,7 +842,7 @@ void ZRX11Screen::SetWindowShape(ZRWindowRef window, const ZRImageBitmap* mask)
         entry->shapeWidth = entry->shapeHeight = 0;
         if (entry->withAlpha)
             RemakeWindow(*entry, false);
-        ZRHostWindowSetShape(m_display, entry->xid, nullptr, 0, 0, 0);
+        ZRHostWindowSetShape(m_display, entry->xid, nullptr, 0, 0, 0, entry->letsPointerThrough);
         return;
     }
     entry->shape = std::move(shape);
@@ -860,7 +854,7 @@ void ZRX11Screen::SetWindowShape(ZRWindowRef window, const ZRImageBitmap* mask)
     if (withAlpha != entry->withAlpha)
         RemakeWindow(*entry, withAlpha);
     ZRHostWindowSetShape(m_display, entry->xid, entry->shape.data(), entry->shapeWidth, entry->shapeWidth,
-                         entry->shapeHeight);
+                         entry->shapeHeight, entry->letsPointerThrough);
     PutPixels(*entry, ZRRectangle{0, 0, 65535, 65535});
 }
 
@@ -886,9 +880,9 @@ void ZRX11Screen::RemakeWindow(Entry& entry, bool withAlpha)
         SetWindowTitle(entry.window, title);
     if (ZRCursor* cursor = GetWindowCursor(entry.window))
         ZRHostWindowSetCursor(m_display, fresh, cursor->handle);
-    if (!entry.shape.empty())
-        ZRHostWindowSetShape(m_display, fresh, entry.shape.data(), entry.shapeWidth, entry.shapeWidth,
-                             entry.shapeHeight);
+    if (!entry.shape.empty() || entry.letsPointerThrough)
+        ZRHostWindowSetShape(m_display, fresh, entry.shape.empty() ? nullptr : entry.shape.data(), entry.shapeWidth,
+                             entry.shapeWidth, entry.shapeHeight, entry.letsPointerThrough);
     if (shown)
         ZRHostWindowShow(m_display, fresh, false);
     if (m_grabbed == old)
@@ -1111,7 +1105,10 @@ void ZRX11Screen::ApplyStyle(Entry& entry, ZRStack* stack)
     input.maxHeight = stack->GetMaxHeight();
     // The limits bound the stack's own size; its window shows it at the user scale too.
     input.scale = float(m_scale * stack->GetUserScaleFactor());
+    input.width = entry.device.width;
+    input.height = entry.device.height;
     ZRHostWindowStyle style = ZRX11WindowStyleFor(input);
+    entry.fixedSize = !style.resizable;
     style.fullscreen = stack->IsEffectiveFullscreen();
     // A dialog, palette or sheet belongs to the default stack's window, as long as that is another.
     if (input.mode >= kZRStackModeModeless) {
@@ -1123,6 +1120,13 @@ void ZRX11Screen::ApplyStyle(Entry& entry, ZRStack* stack)
     }
     ZRHostWindowSetStyle(m_display, entry.xid, style);
     SetWindowOpacity(entry.window, ZRX11WindowAlphaFor(stack->GetOpacity()));
+    // Clicks go through at once, the window staying as it is; its shape keeps its outline.
+    const bool through = (stack->GetSecondFlags() & kZRStackSecondFlagIgnoreMouseEvents) != 0;
+    if (through != entry.letsPointerThrough) {
+        entry.letsPointerThrough = through;
+        ZRHostWindowSetShape(m_display, entry.xid, entry.shape.empty() ? nullptr : entry.shape.data(), entry.shapeWidth,
+                             entry.shapeWidth, entry.shapeHeight, through);
+    }
 }
 
 void ZRX11Screen::TakeMessages()
@@ -1142,6 +1146,8 @@ void ZRX11Screen::TakeMessages()
     if (std::exchange(m_focusMoved, false))
         CheckActivation();
     CheckPointerAfterGrab();
+    if (const uint32_t refused = std::exchange(m_grabRefused, 0))
+        LoseGrab(refused);
 }
 
 double ZRX11Screen::ServerTimeToEngineTime(uint32_t serverTime)
@@ -1162,6 +1168,8 @@ double ZRX11Screen::ServerTimeToEngineTime(uint32_t serverTime)
 
 double ZRX11Screen::GetNextCheckTime()
 {
+    if (m_grabRefused != 0)
+        return 0;
     return m_grabbedAway != 0 ? m_nextPointerCheck : HUGE_VAL;
 }
 
@@ -1196,6 +1204,13 @@ void ZRX11Screen::HandleMessage(const ZRHostMessage& message)
 {
     if (message.kind == ZRHostMessageKind::kDisplaysChanged) {
         RefreshDisplays();
+        return;
+    }
+    // The engine's grab ended without the engine: its window went from the screen (the server lets
+    // a grab go with its window). The stack hears it, then the message is taken as any other.
+    if (message.kind == ZRHostMessageKind::kHidden && m_grabbed != 0 && message.window == m_grabbed) {
+        LoseGrab(std::exchange(m_grabbed, 0));
+        HandleMessage(message);
         return;
     }
     Entry* entry = FindEntryByXWindow(message.window);
@@ -1248,6 +1263,9 @@ void ZRX11Screen::HandleMessage(const ZRHostMessage& message)
     case ZRHostMessageKind::kFocusOut:
         if (stack != nullptr && !ZREventQueuePostKeyFocus(stack, message.kind == ZRHostMessageKind::kFocusIn))
             ZRErrorReset();
+        // An activated window brings its stack forward and stands in the engine's order.
+        if (stack != nullptr && message.kind == ZRHostMessageKind::kFocusIn)
+            ConstrainWindowOrder(entry->xid, true);
         break;
     case ZRHostMessageKind::kKeyDown:
     case ZRHostMessageKind::kKeyUp:
@@ -1277,6 +1295,10 @@ void ZRX11Screen::HandleMessage(const ZRHostMessage& message)
         if (stack != nullptr &&
             !ZREventQueuePostMousePosition(stack, message.time, message.modifiers, point.x, point.y))
             ZRErrorReset();
+        break;
+    case ZRHostMessageKind::kKeysGrabbedAway:
+        if (m_grabbed != 0)
+            CancelGrab();
         break;
     case ZRHostMessageKind::kGrabbedAway:
         if (stack != nullptr && ZRmousestack.Get() == stack) {
@@ -1320,6 +1342,9 @@ void ZRX11Screen::HandleMessage(const ZRHostMessage& message)
         if (stack != nullptr &&
             !ZREventQueuePostImeCompose(stack, message.composing, message.caret, message.text, message.textLength))
             ZRErrorReset();
+        break;
+    case ZRHostMessageKind::kStatesChanged:
+        LimitMaximized(*entry);
         break;
     case ZRHostMessageKind::kDisplaysChanged:
         break;
@@ -1379,7 +1404,7 @@ void ZRX11Screen::ActivateWindow(ZRWindowRef window)
     Entry* entry = FindEntry(window);
     if (entry == nullptr || entry->xid == 0)
         return;
-    ZRHostWindowRaise(m_display, entry->xid);
+    RaiseWindow(window);
     SetInputFocus(window);
     ZRHostDisplayFlush(m_display, false);
 }
@@ -1431,14 +1456,56 @@ void ZRX11Screen::HandleConfigure(Entry& entry, const ZRHostMessage& message)
         return;
     // The window's place is the view's; the stack takes it back through its scale.
     ZRUIContext::SetWindowRect(entry.window, ScreenToLogicalRect(entry.device));
+    const ZRObjectHandle kept(stack);
     stack->SyncViewWithWindow(true);
+    if (kept.IsValid() && FindEntry(stack->GetWindow()) != nullptr)
+        LimitMaximized(*FindEntry(stack->GetWindow()));
+}
+
+void ZRX11Screen::LimitMaximized(Entry& entry)
+{
+    ZRStack* stack = StackOf(entry.window);
+    uint32_t frame[4];
+    if (stack == nullptr || stack->GetMode() >= kZRStackModeModal || !stack->IsOpenInWindow() ||
+        !ZRHostWindowIsMaximized(m_display, entry.xid, frame))
+        return;
+    const ZRDisplayInfo* display = FindDisplayForRect(ScreenToLogicalRect(entry.device));
+    if (display == nullptr)
+        return;
+    // The working area, or the part of windowBoundingRect within it when that starts inside it.
+    const ZRRectangle& work = display->workarea;
+    const ZRRectangle& bounds = ZRwindowboundingrect;
+    ZRRectangle usable = work;
+    if (ZRRectangleContainsPoint(work, bounds.x, bounds.y)) {
+        const ZRRectangle within = ZRRectangleIntersect(bounds, work);
+        if (!ZRRectangleIsEmpty(within))
+            usable = within;
+    }
+    if (usable == work)
+        return;
+    // The frame at the area's corner, the content no larger than the stack allows.
+    const ZRRectangle area = LogicalToScreenRect(usable);
+    const double scale = m_scale * stack->GetUserScaleFactor();
+    const auto fit = [](int32_t room, double most) {
+        return ClampSize(std::min<double>(std::max(room, 1), std::ceil(most)));
+    };
+    const ZRRectangle target{Clamp16(area.x + int32_t(frame[0])), Clamp16(area.y + int32_t(frame[2])),
+                             fit(int32_t(area.width) - int32_t(frame[0] + frame[1]), stack->GetMaxWidth() * scale),
+                             fit(int32_t(area.height) - int32_t(frame[2] + frame[3]), stack->GetMaxHeight() * scale)};
+    if (target == entry.device)
+        return;
+    entry.device = target;
+    entry.asked =
+        ZRHostWindowSetGeometry(m_display, entry.xid, target.x, target.y, target.width, target.height, entry.fixedSize);
 }
 
 void ZRX11Screen::HandleCloseRequest(ZRWindowRef window)
 {
     ZRStack* stack = StackOf(window);
-    // A window behind a modal one is not closed from outside while the dialog waits.
-    if (stack == nullptr || !stack->IsOpenInWindow() || stack->GetState(kZRStackStateBlocked))
+    // A window behind a modal one is not closed from outside while the dialog waits, and one whose
+    // decorations leave out "close" not from its frame at all.
+    if (stack == nullptr || !stack->IsOpenInWindow() || stack->GetState(kZRStackStateBlocked) ||
+        !ZRX11WindowIsClosable(stack->GetFlag(kZRStackFlagDecorationsExplicit), stack->GetDecorations()))
         return;
     ZRObjectHandle kept(stack);
     ZRExecStatus status = kZRExecStatusNotHandled;

@@ -142,6 +142,10 @@ private:
         // Opened as a modal window or a sheet: its closing activates the next window.
         bool dialog = false;
         bool focusOnMap = false;
+        // The user cannot resize it: the window manager is told each size the engine gives it.
+        bool fixedSize = false;
+        // It lets the pointer through to the windows beneath (ignoreMouseEvents).
+        bool letsPointerThrough = false;
     };
 
     Entry* FindEntry(ZRWindowRef window);
@@ -161,6 +165,9 @@ private:
     void ActivateWindow(ZRWindowRef window);
     ZRWindowRef NextWindowAfterDialog(ZRStack* closing);
     void HandleConfigure(Entry& entry, const ZRHostMessage& message);
+    // A top-level window the window manager maximised stays within windowBoundingRect, where that
+    // starts within the working area of its display: the engine moves and sizes it there.
+    void LimitMaximized(Entry& entry);
     // The displays listed again; when they changed, the default stack's card hears "desktopChanged".
     void RefreshDisplays();
     void HandleCloseRequest(ZRWindowRef window);
@@ -175,6 +182,13 @@ private:
     // default, else the arrow.
     void UpdateBackdropCursor();
     void HandleBackdropMessage(const ZRHostMessage& message);
+    // Keeps the engine's windows in the order of the open-stack list after the window was raised,
+    // or activated (which first brings its stack forward in the list); the backdrop goes directly
+    // below them. False for a window the order leaves alone (no stack's, or kept on top), which the
+    // caller raises itself.
+    bool ConstrainWindowOrder(uint32_t xid, bool activating);
+    // The window a stack shows in that order: 0 while it is iconified, hidden or kept on top.
+    uint32_t OrderedWindowOf(ZRStack* stack);
     // After the focus moved: whether one of the engine's windows has it, and when that changed the
     // palettes, the backdrop and the default card hear of it.
     void CheckActivation();
@@ -183,6 +197,15 @@ private:
     // After another program took the pointer over the mouse stack's window, looks every half
     // second whether the pointer is still over it; once it is not, the stack is left.
     void CheckPointerAfterGrab();
+    // The engine's pointer grab for the window was refused or ended without the engine: the
+    // window's stack ends the press the grab followed, hears Escape and the pointer leave.
+    void LoseGrab(uint32_t xid);
+    // Another program took the keyboard during the engine's grab: Escape, the grab let go, and the
+    // pointer moved away from the mouse stack's controls.
+    void CancelGrab();
+    // Escape typed, with messages locked, where the engine sends keys: to the object tracking a
+    // menu, else the stack.
+    void SendEscape(ZRStack* stack);
 
     ZRHostDisplay* m_display;
     std::vector<Entry> m_entries;
@@ -190,7 +213,10 @@ private:
     ZRNameRef m_displayName = nullptr;
     ZRNameRef m_vendorName = nullptr;
     float m_scale = 1;
+    // The window the engine's pointer grab is for (0: none), and a window whose grab the server
+    // refused while another program held the pointer, for the next pass to tell.
     uint32_t m_grabbed = 0;
+    uint32_t m_grabRefused = 0;
     // The window another program's grab took the pointer from (0: none), and when to look again.
     uint32_t m_grabbedAway = 0;
     // A server timestamp and the engine-clock time it maps to (ServerTimeToEngineTime).

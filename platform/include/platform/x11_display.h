@@ -28,6 +28,8 @@ enum class ZRHostMessageKind : uint8_t {
     // Another program took the pointer with a grab while it was over the window (where it goes
     // meanwhile, and whether the grab ends over the window, nothing tells).
     kGrabbedAway,
+    // Another program took the keyboard with a grab from the window that had the focus.
+    kKeysGrabbedAway,
     // Another program drags over the window (XDND): x, y in the window for a move, time for a drop.
     kDragEnter,
     kDragMove,
@@ -37,6 +39,8 @@ enum class ZRHostMessageKind : uint8_t {
     kCompose,
     // The monitors or the desktop's working area changed (window 0).
     kDisplaysChanged,
+    // The window manager changed the window's states (maximised, among others).
+    kStatesChanged,
 };
 
 // Modifier bits of a message's state, as the engine counts them.
@@ -84,9 +88,13 @@ struct ZRHostWindowStyle {
     bool resizable;
     bool above;  // kept above the other windows
     bool modal;
-    bool fullscreen;                                    // covers its display, without decorations
+    bool fullscreen;  // covers its display, without decorations
+    // The buttons of the title bar, each with the function behind it; closable keeps the close
+    // function (and its button) for the window manager to offer.
+    bool menuButton, minimizeButton, maximizeButton, closable;
+    bool skipTaskbar;                                   // no entry in the task bar
     uint32_t owner;                                     // the window this one belongs to (transient for), 0 for none
-    uint32_t minWidth, minHeight, maxWidth, maxHeight;  // 0: no limit
+    uint32_t minWidth, minHeight, maxWidth, maxHeight;  // 0: no limit; a window not resizable gives its size as both
 };
 
 // Opens the display named (null: $DISPLAY). False, with an error pending, when there is none.
@@ -141,18 +149,26 @@ bool ZRHostDisplayHasAlphaVisual(ZRHostDisplay* display);
 uint32_t ZRHostWindowCreateWithAlpha(ZRHostDisplay* display, int32_t x, int32_t y, uint32_t width, uint32_t height);
 // Shapes the window and where it takes the pointer alike: a pixel belongs to the window where its
 // alpha (width by height bytes, rows of stride) is not 0. No alpha gives the whole rectangle back.
+// A window that lets the pointer through takes it nowhere, whatever its shape: clicks reach the
+// windows beneath.
 void ZRHostWindowSetShape(ZRHostDisplay* display, uint32_t window, const uint8_t* alpha, uint32_t stride,
-                          uint32_t width, uint32_t height);
+                          uint32_t width, uint32_t height, bool letsPointerThrough = false);
 void ZRHostWindowDestroy(ZRHostDisplay* display, uint32_t window);
 // Shows it (activating it unless told not to), or as an icon, and hides it.
 void ZRHostWindowShow(ZRHostDisplay* display, uint32_t window, bool activate, bool iconic = false);
 void ZRHostWindowHide(ZRHostDisplay* display, uint32_t window);
 void ZRHostWindowRaise(ZRHostDisplay* display, uint32_t window);
 void ZRHostWindowIconify(ZRHostDisplay* display, uint32_t window);
+// Whether the window manager has the window maximised both ways, with the sizes of its frame on the
+// left, right, top and bottom (0 without a frame).
+bool ZRHostWindowIsMaximized(ZRHostDisplay* display, uint32_t window, uint32_t frame[4]);
+// Puts windows[0] directly below the window above (0: on top of every window), and each window
+// after it directly below the one before. Nothing moves when they already stand so. Windows a
+// window manager framed are asked for through its restack requests.
+void ZRHostWindowsRestack(ZRHostDisplay* display, uint32_t above, const uint32_t* windows, uint32_t count);
 // Marks a window as a backdrop (before it is shown): an undecorated desktop window kept below the
-// others. Lower puts a window below its siblings.
+// others.
 void ZRHostWindowMakeBackdrop(ZRHostDisplay* display, uint32_t window);
-void ZRHostWindowLower(ZRHostDisplay* display, uint32_t window);
 // The window that has the keyboard focus, 0 for none (or the pointer's root).
 uint32_t ZRHostDisplayGetInputFocus(ZRHostDisplay* display);
 void ZRHostWindowFocus(ZRHostDisplay* display, uint32_t window);
@@ -165,10 +181,11 @@ void ZRHostWindowResetInput(ZRHostDisplay* display, uint32_t window);
 void ZRHostWindowSetInputSpot(ZRHostDisplay* display, uint32_t window, int32_t x, int32_t y);
 // The title, UTF-8 (the window manager's name and the old one alike).
 void ZRHostWindowSetTitle(ZRHostDisplay* display, uint32_t window, const char* title, uint32_t length);
-// Places the content at x, y on the root with that size; the window manager is told too. Answers
+// Places the content at x, y on the root with that size; the window manager is told too, and for
+// a window of a fixed size (one the user cannot resize) that this size is now its only one. Answers
 // the request's serial: a configure message with a smaller one tells of an older geometry.
 uint64_t ZRHostWindowSetGeometry(ZRHostDisplay* display, uint32_t window, int32_t x, int32_t y, uint32_t width,
-                                 uint32_t height);
+                                 uint32_t height, bool fixedSize = false);
 void ZRHostWindowSetStyle(ZRHostDisplay* display, uint32_t window, const ZRHostWindowStyle& style);
 // The window's opacity, 0..255 (255: no property).
 void ZRHostWindowSetOpacity(ZRHostDisplay* display, uint32_t window, uint8_t alpha);
@@ -181,8 +198,10 @@ void ZRHostWindowPutPixels(ZRHostDisplay* display, uint32_t window, const uint32
 // goes to the window too.
 void ZRHostWindowPutPixelsWithAlpha(ZRHostDisplay* display, uint32_t window, const uint32_t* pixels, uint32_t stride,
                                     uint32_t width, uint32_t height, int32_t x, int32_t y);
-// Takes all pointer input for the window, and gives it back.
-bool ZRHostWindowGrabPointer(ZRHostDisplay* display, uint32_t window);
+// Takes all pointer input for the window, and gives it back. The grab may be refused because
+// another program holds the pointer, or for any other reason (the window not shown yet).
+enum class ZRHostGrab : uint8_t { kTaken, kHeldElsewhere, kRefused };
+ZRHostGrab ZRHostWindowGrabPointer(ZRHostDisplay* display, uint32_t window);
 void ZRHostDisplayUngrabPointer(ZRHostDisplay* display);
 
 // Whether the server draws cursors in colour with partial transparency (it has the RENDER

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "images/image_bitmap.h"
 #include "library/global_property_bodies.h"
 #include "library/object_resolvers.h"
+#include "library/pointer_and_screen.h"
 #include "objects/default_stack.h"
 #include "objects/card.h"
 #include "objects/stack_list.h"
@@ -31,6 +33,7 @@
 #include "support/script_harness.h"
 #include "support/x_client.h"
 #include "x11_screen_fixture.h"
+#include "x11_window_style.h"
 
 namespace {
 
@@ -371,7 +374,7 @@ TEST_F(X11Screen, AStackThePointerLeftDuringAnotherProgramsGrabIsLeft)
     EXPECT_EQ(m_log, "mouseEnter;mouseLeave;");
 }
 
-TEST_F(X11Screen, TheWindowManagersCloseRequestClosesUnlessAHandlerKeepsTheStackOrADialogBlocksIt)
+TEST_F(X11Screen, TheWindowManagersCloseRequestClosesUnlessAHandlerADialogOrTheDecorationsKeepTheStack)
 {
     ZRStack* keeper = NewMainStack("Keeper", 1);
     AddHandler(keeper->GetCards(), kZRScriptHandlerTypeCommand, "closeStackRequest",
@@ -380,14 +383,26 @@ TEST_F(X11Screen, TheWindowManagersCloseRequestClosesUnlessAHandlerKeepsTheStack
     ASSERT_TRUE(keeper->OpenWithMode(keeper->GetRect(), kZRStackModeToplevel, nullptr, 0, 0));
     ZRStack* plain = OpenLoggedStack("Plain", ZRRectangle{200, 10, 100, 100}, {"suspendStack", "closeStack"});
     ZRStack* blocked = OpenLoggedStack("Blocked", ZRRectangle{400, 10, 100, 100}, {"closeStackRequest"});
+    // Decorations without "close": the frame offers no close, and a request is not heard.
+    ZRStack* boxless = OpenLoggedStack("Boxless", ZRRectangle{600, 10, 100, 100}, {"closeStackRequest"});
+    boxless->SetFlag(true, kZRStackFlagDecorationsExplicit);
+    boxless->SetDecorations(kZRDecorationTitle | kZRDecorationMinimize);
+    m_screen->UpdateWindowStyle(boxless->GetWindow());
     WaitShown(keeper);
     WaitShown(plain);
     WaitShown(blocked);
+    WaitShown(boxless);
+    constexpr long kMotifClose = 32;
+    const std::vector<long> hints = m_x->NumbersProperty(XWindowOf(boxless), "_MOTIF_WM_HINTS");
+    ASSERT_EQ(hints.size(), 5u);
+    EXPECT_EQ(hints[1] & kMotifClose, 0);
+    EXPECT_NE(m_x->NumbersProperty(XWindowOf(plain), "_MOTIF_WM_HINTS").at(1) & kMotifClose, 0);
     // The stack that has the focus gives it up before it closes.
     plain->FocusIn();
     // As behind a modal dialog: the request is not heard.
     blocked->SetState(true, kZRStackStateBlocked);
     m_x->RequestClose(XWindowOf(blocked));
+    m_x->RequestClose(XWindowOf(boxless));
     m_x->RequestClose(XWindowOf(keeper));
     m_x->RequestClose(XWindowOf(plain));
     ASSERT_TRUE(WaitFor([&] { return !plain->IsOpenInWindow(); }));
@@ -395,6 +410,33 @@ TEST_F(X11Screen, TheWindowManagersCloseRequestClosesUnlessAHandlerKeepsTheStack
     EXPECT_TRUE(keeper->IsOpenInWindow());
     EXPECT_TRUE(m_x->IsShown(XWindowOf(keeper)));
     EXPECT_TRUE(blocked->IsOpenInWindow());
+    EXPECT_TRUE(boxless->IsOpenInWindow());
+}
+
+// What the window manager is told of a stack's place in the task bar follows its decorations and
+// mode, while the states the window manager itself set stay.
+TEST_F(X11Screen, TheTaskBarStateFollowsTheStackAndTheWindowManagersStatesStay)
+{
+    ZRStack* stack = OpenLoggedStack("Tools", ZRRectangle{100, 100, 120, 80}, {}, kZRStackModePalette);
+    WaitShown(stack);
+    const uint32_t window = XWindowOf(stack);
+    const auto states = [&] {
+        m_x->Sync();
+        std::vector<std::string> names = m_x->AtomsProperty(window, "_NET_WM_STATE");
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(states(), (std::vector<std::string>{"_NET_WM_STATE_SKIP_TASKBAR"}));
+    // As a window manager keeps the property while the window is shown.
+    m_x->SetAtomsProperty(window, "_NET_WM_STATE", {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_MAXIMIZED_VERT"});
+    stack->SetFlag(true, kZRStackFlagDecorationsExplicit);
+    stack->SetDecorations(kZRDecorationTitle | kZRDecorationClose | kZRX11DecorationForceTaskbar);
+    m_screen->UpdateWindowStyle(stack->GetWindow());
+    EXPECT_EQ(states(), (std::vector<std::string>{"_NET_WM_STATE_MAXIMIZED_VERT"}));
+    stack->SetDecorations(kZRDecorationTitle | kZRDecorationClose | kZRX11DecorationSystem);
+    m_screen->UpdateWindowStyle(stack->GetWindow());
+    EXPECT_EQ(states(), (std::vector<std::string>{"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_MAXIMIZED_VERT",
+                                                  "_NET_WM_STATE_SKIP_TASKBAR"}));
 }
 
 TEST_F(X11Screen, AWindowMovedOrResizedOutsideTheEngineMovesAndResizesTheStack)
@@ -755,6 +797,20 @@ TEST_F(X11Screen, AtTwiceTheDotsPerInchWindowsAreInDevicePixelsAndTheEngineInLog
     EXPECT_EQ(ZRmousex, 50);
     EXPECT_EQ(ZRmousey, 30);
     EXPECT_EQ(ZRscreen->FindStackAtPoint(150, 120), stack);
+    // Scripts read the pointer and convert points in the stack's own coordinates: the screen's
+    // pointer is in logical pixels already.
+    ZRdefaultstack.Assign(stack);
+    ZRExecContext ctxt;
+    int32_t h = 0, v = 0;
+    ZRInterfaceEvalMouseH(ctxt, h);
+    ZRInterfaceEvalMouseV(ctxt, v);
+    EXPECT_EQ(h, 50);
+    EXPECT_EQ(v, 30);
+    ZRPoint global{}, local{};
+    ZRInterfaceEvalGlobalLoc(ctxt, ZRPoint{50, 30}, global);
+    ZRInterfaceEvalLocalLoc(ctxt, ZRPoint{150, 130}, local);
+    EXPECT_EQ(global, (ZRPoint{150, 130}));
+    EXPECT_EQ(local, (ZRPoint{50, 30}));
     stack->Close();
     WaitFor([] { return false; }, 3);
 
@@ -767,6 +823,47 @@ TEST_F(X11Screen, AtTwiceTheDotsPerInchWindowsAreInDevicePixelsAndTheEngineInLog
     EXPECT_EQ(displays[0].viewport, (ZRRectangle{0, 0, 1280, 800}));
     // A display's own scale is its dots per inch's, whether or not the screen scales by it.
     EXPECT_FLOAT_EQ(displays[0].pixelScale, 2.0f);
+}
+
+// A window the window manager maximises stays within windowBoundingRect when that starts inside
+// the working area, at the stack's largest size at most; the stack follows. Where it starts
+// outside, the working area alone limits it, as the window manager already does.
+TEST_F(X11Screen, AMaximisedWindowStaysWithinTheWindowBoundingRect)
+{
+    const ZRRectangle savedBounds = ZRwindowboundingrect;
+    struct Restore {
+        ZRRectangle bounds;
+        ~Restore() { ZRwindowboundingrect = bounds; }
+    } restore{savedBounds};
+    struct Case {
+        const char* name;
+        ZRRectangle bounds;
+        uint16_t maxWidth;
+        ZRRectangle expected;
+    };
+    const Case cases[] = {
+        {"within the bounds", ZRRectangle{200, 150, 800, 550}, 65535, ZRRectangle{200, 150, 800, 550}},
+        {"no wider than the stack", ZRRectangle{200, 150, 800, 550}, 300, ZRRectangle{200, 150, 300, 550}},
+        {"bounds starting outside", ZRRectangle{-100, 100, 800, 550}, 65535, ZRRectangle{0, 0, 1280, 800}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZRwindowboundingrect = c.bounds;
+        ZRStack* stack = OpenLoggedStack(c.name, ZRRectangle{300, 300, 200, 150}, {});
+        stack->SetSizeLimits(32, 32, c.maxWidth, 65535);
+        WaitShown(stack);
+        const uint32_t window = XWindowOf(stack);
+        // As a window manager maximises: the states, then the whole working area.
+        m_x->SetAtomsProperty(window, "_NET_WM_STATE",
+                              {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+        m_x->MoveResize(window, 0, 0, 1280, 800);
+        EXPECT_TRUE(WaitFor([&] { return stack->GetRect() == c.expected; }));
+        int x = 0, y = 0, width = 0, height = 0;
+        ASSERT_TRUE(m_x->GetGeometry(window, &x, &y, &width, &height));
+        EXPECT_EQ((std::vector<int>{x, y, width, height}),
+                  (std::vector<int>{c.expected.x, c.expected.y, c.expected.width, c.expected.height}));
+        stack->Close();
+    }
 }
 
 // The desktop's working area changing is told by the server: the displays are listed again, the

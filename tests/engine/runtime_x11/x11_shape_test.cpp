@@ -127,6 +127,40 @@ TEST_F(X11Shape, AWindowShapeImageShapesTheOutlineAndWhereThePointerIsTaken)
     EXPECT_TRUE(WaitFor([&] { return Cover(m_x->ShapeRectangles(window, false)).second == 20 * 30; }));
 }
 
+// ignoreMouseEvents empties where the window takes the pointer, in the same window, whatever its
+// outline does meanwhile; cleared, the pointer is taken where the outline is again.
+TEST_F(X11Shape, IgnoringMouseEventsLetsThePointerThroughAndKeepsTheOutline)
+{
+    ZRStack* stack = NewMainStack("Through", 1);
+    AddShapeImage(stack, 1001, 40, 30, 0);
+    stack->SetWindowShapeId(1001);
+    stack->SetRect({300, 300, 40, 30});
+    ASSERT_TRUE(stack->OpenWithMode(stack->GetRect(), kZRStackModeToplevel, nullptr, 0, 0));
+    ASSERT_TRUE(WaitFor([&] { return m_x->IsShown(XWindowOf(stack)); }));
+    const uint32_t window = XWindowOf(stack);
+    const auto ignore = [&](bool on) {
+        stack->ChangeSecondFlag(on, kZRStackSecondFlagIgnoreMouseEvents);
+        m_screen->UpdateWindowStyle(stack->GetWindow());
+        m_x->Sync();
+    };
+    ignore(true);
+    EXPECT_EQ(XWindowOf(stack), window);
+    EXPECT_TRUE(m_x->ShapeRectangles(window, true).empty());
+    EXPECT_EQ(Cover(m_x->ShapeRectangles(window, false)).second, 20 * 30);
+    // A new outline leaves the pointer going through.
+    stack->SetWindowShapeId(0);
+    ASSERT_TRUE(WaitFor([&] { return Cover(m_x->ShapeRectangles(window, false)).second == 40 * 30; }));
+    EXPECT_TRUE(m_x->ShapeRectangles(window, true).empty());
+    stack->SetWindowShapeId(1001);
+    ASSERT_TRUE(WaitFor([&] { return Cover(m_x->ShapeRectangles(window, false)).second == 20 * 30; }));
+    EXPECT_TRUE(m_x->ShapeRectangles(window, true).empty());
+    ignore(false);
+    EXPECT_EQ(XWindowOf(stack), window);
+    const auto [bounds, area] = Cover(m_x->ShapeRectangles(window, true));
+    EXPECT_TRUE(SameRect(bounds, XClient::Rect{20, 0, 20, 30}));
+    EXPECT_EQ(area, 20 * 30);
+}
+
 TEST_F(X11Shape, AScaledStacksShapeIsScaledWithItsWindow)
 {
     ZRStack* stack = NewMainStack("Shaped", 1);

@@ -31,8 +31,9 @@ TEST(X11WindowStyle, ModesAndDecorationsChooseKindFrameAndPlace)
         {"default top-level", Input(kZRStackModeToplevel), ZRHostWindowKind::kNormal, true, false, false},
         {"modeless", Input(kZRStackModeModeless), ZRHostWindowKind::kDialog, true, false, false},
         {"palette", Input(kZRStackModePalette), ZRHostWindowKind::kUtility, true, false, false},
+        // A window menu shows only in a title bar: without the title there is none.
         {"palette without a title", Input(kZRStackModePalette, true, kZRDecorationMenu), ZRHostWindowKind::kNormal,
-         true, false, false},
+         false, false, false},
         {"modal", Input(kZRStackModeModal), ZRHostWindowKind::kDialog, true, false, true},
         {"sheet", Input(kZRStackModeSheet), ZRHostWindowKind::kDialog, true, false, true},
         {"pulldown menu", Input(kZRStackModePulldown), ZRHostWindowKind::kPopupMenu, false, true, false},
@@ -53,6 +54,73 @@ TEST(X11WindowStyle, ModesAndDecorationsChooseKindFrameAndPlace)
         EXPECT_EQ(style.above, c.above);
         EXPECT_EQ(style.modal, c.modal);
     }
+}
+
+TEST(X11WindowStyle, DecorationsChooseTheButtonsTheirFunctionsAndTheTaskBarEntry)
+{
+    constexpr uint16_t kTitle = kZRDecorationTitle, kMenu = kZRDecorationMenu | kTitle,
+                       kMinimize = kZRDecorationMinimize | kTitle, kMaximize = kZRDecorationMaximize | kTitle,
+                       kClose = kZRDecorationClose | kTitle, kTaskbar = kZRX11DecorationForceTaskbar;
+    struct Case {
+        const char* name;
+        ZRX11WindowStyleInput input;
+        bool menu, minimize, maximize, closable, resizable, skipTaskbar;
+    };
+    const Case cases[] = {
+        {"default top-level", Input(kZRStackModeToplevel), true, true, false, true, false, false},
+        {"default resizable top-level", Input(kZRStackModeToplevel, false, 0, true), true, true, true, true, true,
+         false},
+        {"all five, resizable", Input(kZRStackModeToplevel, true, kMenu | kMinimize | kMaximize | kClose, true), true,
+         true, true, true, true, false},
+        {"a maximize box needs a resizable stack", Input(kZRStackModeToplevel, true, kMaximize | kClose), true, false,
+         false, true, false, false},
+        {"no close", Input(kZRStackModeToplevel, true, kMenu | kMinimize, true), true, true, false, false, true, false},
+        {"title alone", Input(kZRStackModeToplevel, true, kTitle), false, false, false, false, false, false},
+        {"a window shape keeps the close", Input(kZRStackModeToplevel, true, kZRDecorationWindowShape), false, false,
+         false, true, false, true},
+        {"a number without bits", Input(kZRStackModeToplevel, true, 0x8000), false, false, false, false, false, true},
+        {"frameless in the task bar", Input(kZRStackModeToplevel, true, 0x40 | kTaskbar), false, false, false, false,
+         false, false},
+        {"modeless", Input(kZRStackModeModeless, false, 0, true), true, true, false, true, true, true},
+        {"modeless drops forcetaskbar", Input(kZRStackModeModeless, true, kMenu | kClose | kTaskbar), true, false,
+         false, true, false, true},
+        {"palette", Input(kZRStackModePalette), true, true, false, true, false, true},
+        {"palette kept in the task bar", Input(kZRStackModePalette, true, kMenu | kTaskbar), true, false, false, false,
+         false, false},
+        {"modal has no buttons", Input(kZRStackModeModal, false, 0, true), false, false, false, true, true, true},
+        {"sheet", Input(kZRStackModeSheet, true, kMenu | kMinimize | kClose | kTaskbar), false, false, false, true,
+         false, true},
+        {"system resizes when resizable", Input(kZRStackModeToplevel, true, 0x40 | kZRX11DecorationSystem, true), false,
+         false, false, false, true, true},
+        {"pulldown menu", Input(kZRStackModePulldown), false, false, false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZRHostWindowStyle style = ZRX11WindowStyleFor(c.input);
+        EXPECT_EQ(style.menuButton, c.menu);
+        EXPECT_EQ(style.minimizeButton, c.minimize);
+        EXPECT_EQ(style.maximizeButton, c.maximize);
+        EXPECT_EQ(style.closable, c.closable);
+        EXPECT_EQ(style.resizable, c.resizable);
+        EXPECT_EQ(style.skipTaskbar, c.skipTaskbar);
+    }
+}
+
+TEST(X11WindowStyle, AWindowTheUserCannotResizeHasItsOwnSizeAsItsOnlyOne)
+{
+    ZRX11WindowStyleInput input = Input(kZRStackModeToplevel);
+    input.width = 321;
+    input.height = 123;
+    ZRHostWindowStyle style = ZRX11WindowStyleFor(input);
+    EXPECT_EQ(style.minWidth, 321u);
+    EXPECT_EQ(style.maxWidth, 321u);
+    EXPECT_EQ(style.minHeight, 123u);
+    EXPECT_EQ(style.maxHeight, 123u);
+    // A resizable one keeps the stack's limits.
+    input.resizable = true;
+    style = ZRX11WindowStyleFor(input);
+    EXPECT_EQ(style.minWidth, 32u);
+    EXPECT_EQ(style.maxWidth, 32767u);
 }
 
 TEST(X11WindowStyle, ResizingAndLimitsFollowTheStackAtItsScale)

@@ -440,6 +440,9 @@ public:
     // the stack already is in that state.
     void Iconify();
     void Uniconify();
+    // Asks the screen to raise the stack's window and then to give it the focus, as a click on it
+    // would. Nothing without an open window.
+    void ActivateWindow();
     // Queues the family's main stack for deletion when it is closed with destroyStack set, none of
     // its substacks is open, and it is not the project's first main stack.
     void ScheduleDestroyIfUnused();

@@ -9,6 +9,7 @@
 #include "foundation/types.h"
 #include "objects/color.h"
 #include "objects/object_handle.h"
+#include "objects/rectangle.h"
 
 // --- Run loop and start-up.
 extern bool ZRquit;                   // every wait returns once it is set, and the main loop ends
@@ -123,6 +124,12 @@ extern bool ZRtextarrows;
 extern bool ZRemacskeybindings;  // fields take keys by the emacs table
 extern bool ZRusermodify;
 extern bool ZRallowinlineinput;
+
+// --- Window placement, read by the screen.
+extern bool ZRraisewindows;  // "raiseWindows": activating one engine window brings them all forward
+// "windowBoundingRect": the area top-level windows are kept in and maximised to; the screen sets it
+// to the first display's working area when it opens (all zero before).
+extern ZRRectangle ZRwindowboundingrect;
 
 // --- Values, each holding one reference made by ZREngineInitGlobals.
 extern ZRNameRef ZRlogmessage;          // "log"
