@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/desktop.h"
 #include "foundation/array.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
@@ -965,11 +966,10 @@ void ZRWebKitBrowser::ProgressChanged(GObject* object, GParamSpec*, gpointer dat
 
 // The factory.
 
+// The toolkit's one pump, shared with the desktop services.
 void PumpMainContext(void*)
 {
-    // Bounded, so that a busy page cannot hold the engine's loop.
-    for (int i = 0; i < 64 && ZRwebkit.g_main_context_iteration(nullptr, FALSE); ++i) {
-    }
+    ZRDesktopToolkitIterate();
 }
 
 class ZRWebKitBrowserFactory : public ZRBrowserFactory {

@@ -18,12 +18,10 @@
     X(g_strfreev)                                                                                                      \
     X(g_timeout_add)                                                                                                   \
     X(g_source_remove)                                                                                                 \
-    X(gdk_set_allowed_backends)                                                                                        \
     X(gdk_display_get_default)                                                                                         \
     X(gdk_x11_window_foreign_new_for_display)                                                                          \
     X(gdk_x11_window_get_xid)                                                                                          \
     X(gdk_window_reparent)                                                                                             \
-    X(gtk_init_check)                                                                                                  \
     X(gtk_window_new)                                                                                                  \
     X(gtk_window_move)                                                                                                 \
     X(gtk_window_resize)                                                                                               \
