@@ -5,6 +5,7 @@
 // bound with the rest.
 #pragma once
 #include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 #include <gtk/gtkx.h>
 
 // Starting the toolkit, its main context, and what every dialog does with its window.
@@ -59,9 +60,62 @@
     X(gtk_color_chooser_get_rgba)                                                                                      \
     X(gtk_color_chooser_add_palette)
 
+// The print and page-setup dialogs.
+#define ZR_GTK_PRINT_DIALOG_FUNCTIONS(X)                                                                               \
+    X(g_dgettext)                                                                                                      \
+    X(g_filename_to_uri)                                                                                               \
+    X(g_filename_from_uri)                                                                                             \
+    X(g_list_free)                                                                                                     \
+    X(gtk_paper_size_get_paper_sizes)                                                                                  \
+    X(gtk_paper_size_get_width)                                                                                        \
+    X(gtk_paper_size_get_height)                                                                                       \
+    X(gtk_paper_size_copy)                                                                                             \
+    X(gtk_paper_size_free)                                                                                             \
+    X(gtk_paper_size_new_custom)                                                                                       \
+    X(gtk_page_setup_new)                                                                                              \
+    X(gtk_page_setup_set_paper_size)                                                                                   \
+    X(gtk_page_setup_set_orientation)                                                                                  \
+    X(gtk_page_setup_get_paper_size)                                                                                   \
+    X(gtk_page_setup_get_orientation)                                                                                  \
+    X(gtk_print_settings_new)                                                                                          \
+    X(gtk_print_settings_set_printer)                                                                                  \
+    X(gtk_print_settings_set)                                                                                          \
+    X(gtk_print_settings_get)                                                                                          \
+    X(gtk_print_settings_set_n_copies)                                                                                 \
+    X(gtk_print_settings_get_n_copies)                                                                                 \
+    X(gtk_print_settings_set_collate)                                                                                  \
+    X(gtk_print_settings_get_collate)                                                                                  \
+    X(gtk_print_settings_set_duplex)                                                                                   \
+    X(gtk_print_settings_get_duplex)                                                                                   \
+    X(gtk_print_settings_set_use_color)                                                                                \
+    X(gtk_print_settings_get_use_color)                                                                                \
+    X(gtk_print_settings_set_orientation)                                                                              \
+    X(gtk_print_settings_set_page_ranges)                                                                              \
+    X(gtk_print_settings_get_page_ranges)                                                                              \
+    X(gtk_print_settings_set_print_pages)                                                                              \
+    X(gtk_print_settings_get_print_pages)                                                                              \
+    X(gtk_printer_is_virtual)                                                                                          \
+    X(gtk_printer_get_name)                                                                                            \
+    X(gtk_print_unix_dialog_new)                                                                                       \
+    X(gtk_print_unix_dialog_set_manual_capabilities)                                                                   \
+    X(gtk_print_unix_dialog_set_embed_page_setup)                                                                      \
+    X(gtk_print_unix_dialog_set_current_page)                                                                          \
+    X(gtk_print_unix_dialog_set_support_selection)                                                                     \
+    X(gtk_print_unix_dialog_set_has_selection)                                                                         \
+    X(gtk_print_unix_dialog_set_settings)                                                                              \
+    X(gtk_print_unix_dialog_set_page_setup)                                                                            \
+    X(gtk_print_unix_dialog_get_selected_printer)                                                                      \
+    X(gtk_print_unix_dialog_get_settings)                                                                              \
+    X(gtk_print_unix_dialog_get_page_setup)                                                                            \
+    X(gtk_page_setup_unix_dialog_new)                                                                                  \
+    X(gtk_page_setup_unix_dialog_set_print_settings)                                                                   \
+    X(gtk_page_setup_unix_dialog_set_page_setup)                                                                       \
+    X(gtk_page_setup_unix_dialog_get_page_setup)
+
 #define ZR_GTK_FUNCTIONS(X)                                                                                            \
     ZR_GTK_TOOLKIT_FUNCTIONS(X)                                                                                        \
-    ZR_GTK_STANDARD_DIALOG_FUNCTIONS(X)
+    ZR_GTK_STANDARD_DIALOG_FUNCTIONS(X)                                                                                \
+    ZR_GTK_PRINT_DIALOG_FUNCTIONS(X)
 
 struct ZRGtkRuntime {
 #define ZR_GTK_SLOT(name) decltype(&::name) name;

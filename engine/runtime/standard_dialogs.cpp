@@ -63,35 +63,6 @@ std::vector<std::string> Patterns(const std::string& list)
     return patterns;
 }
 
-// The dialogs belong to the default stack's window while it is open.
-unsigned long DialogOwner()
-{
-    auto* stack = dynamic_cast<ZRStack*>(ZRdefaultstack.Get());
-    if (ZRscreen == nullptr || stack == nullptr || !stack->IsOpenInWindow())
-        return 0;
-    return ZRscreen->GetNativeWindow(stack->GetWindow());
-}
-
-// The press that ended a dialog may still be down: its release, and any press or release queued
-// meanwhile, must not reach a stack as a click. The modifier keys are read afresh.
-void FlushMouse()
-{
-    if (ZRscreen == nullptr)
-        return;
-    bool abort = false;
-    while (ZRscreen->GetMouseButtonState(1, &abort)) {
-        ZRscreen->Expose();
-        ZRPlatformWaitOutcome outcome;
-        if (!ZRPlatformWait(ZRPlatformClockNow() + kButtonPollMicros, &outcome)) {
-            ZRErrorReset();
-            break;
-        }
-    }
-    ZRscreen->FlushEvents(1);
-    ZRscreen->FlushEvents(2);
-    ZRmodifierstate = ZRscreen->QueryModifiers();
-}
-
 bool SetCancel(ZRStringRef* paths, ZRStringRef* result)
 {
     if (!ZRStringCreateWithCString("Cancel", result))
@@ -121,9 +92,9 @@ bool ShowFileDialog(ZRStringRef title, std::vector<ZRDesktopFileFilter> filters,
     } catch (const std::bad_alloc&) {
         return ZRErrorThrowOutOfMemory();
     }
-    request.owner = DialogOwner();
+    request.owner = ZRStandardDialogsOwner();
     const ZRDesktopOutcome outcome = ZRDesktopRunFileChooser(request, &chosen, &number);
-    FlushMouse();
+    ZRStandardDialogsFlushMouse();
     if (outcome != ZRDesktopOutcome::kConfirmed)
         return SetCancel(paths, result);
 
@@ -185,6 +156,34 @@ bool NativeBytes(ZRStringRef path, std::string* out)
 bool ZRStandardDialogsReady(uint32_t feature)
 {
     return ZRscreen != nullptr && ZRscreen->HasFeature(feature) && ZRDesktopStart();
+}
+
+unsigned long ZRStandardDialogsOwner()
+{
+    auto* stack = dynamic_cast<ZRStack*>(ZRdefaultstack.Get());
+    if (ZRscreen == nullptr || stack == nullptr || !stack->IsOpenInWindow())
+        return 0;
+    return ZRscreen->GetNativeWindow(stack->GetWindow());
+}
+
+void ZRStandardDialogsFlushMouse()
+{
+    if (ZRscreen == nullptr)
+        return;
+    // The press that ended a dialog may still be down: neither its release, nor a press or release
+    // queued meanwhile, may reach a stack as a click.
+    bool abort = false;
+    while (ZRscreen->GetMouseButtonState(1, &abort)) {
+        ZRscreen->Expose();
+        ZRPlatformWaitOutcome outcome;
+        if (!ZRPlatformWait(ZRPlatformClockNow() + kButtonPollMicros, &outcome)) {
+            ZRErrorReset();
+            break;
+        }
+    }
+    ZRscreen->FlushEvents(1);
+    ZRscreen->FlushEvents(2);
+    ZRmodifierstate = ZRscreen->QueryModifiers();
 }
 
 bool ZRFileDialogFiltersFromTypeString(ZRStringRef types, std::vector<ZRDesktopFileFilter>* filters)
@@ -315,8 +314,8 @@ void ZRShowColorDialog(ZRStringRef title, const ZRColor& initial, bool* chosen, 
     const ZRDesktopColor start{uint8_t(initial.red >> 8), uint8_t(initial.green >> 8), uint8_t(initial.blue >> 8)};
     ZRDesktopColor picked{};
     const ZRDesktopOutcome outcome =
-        ZRDesktopRunColorChooser(ZRStringToUTF8StdString(title), DialogOwner(), start, &s_customColors, &picked);
-    FlushMouse();
+        ZRDesktopRunColorChooser(ZRStringToUTF8StdString(title), ZRStandardDialogsOwner(), start, &s_customColors, &picked);
+    ZRStandardDialogsFlushMouse();
     *chosen = outcome == ZRDesktopOutcome::kConfirmed;
     if (*chosen)
         *color = ZRColor{uint16_t(picked.red * 257), uint16_t(picked.green * 257), uint16_t(picked.blue * 257)};

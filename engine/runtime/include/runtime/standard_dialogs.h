@@ -29,6 +29,11 @@ constexpr uint32_t kZRFileDialogFolder = 1u << 4;
 // Whether the screen has the feature's system dialogs and the desktop services start; once they
 // fail to start, false for the rest of the run.
 bool ZRStandardDialogsReady(uint32_t feature);
+// The X window a system dialog belongs to: the default stack's while it is open, else 0.
+unsigned long ZRStandardDialogsOwner();
+// After a system dialog: waits for the mouse button that ended it to be released, drops the
+// presses and releases queued meanwhile, and reads the modifier keys afresh.
+void ZRStandardDialogsFlushMouse();
 
 // The file and folder dialogs. Each sets *paths to the chosen paths, one a line, and *result to
 // the result text: null after a choice (the chosen type's label with types), "Cancel" and no
