@@ -86,7 +86,17 @@
     X(webkit_context_menu_remove)                                                                                      \
     X(webkit_context_menu_item_get_stock_action)                                                                       \
     X(webkit_context_menu_item_is_separator)                                                                           \
-    X(webkit_authentication_request_cancel)
+    X(webkit_authentication_request_cancel)                                                                            \
+    X(webkit_authentication_request_authenticate)                                                                      \
+    X(webkit_authentication_request_get_security_origin)                                                               \
+    X(webkit_authentication_request_get_realm)                                                                         \
+    X(webkit_authentication_request_get_scheme)                                                                        \
+    X(webkit_security_origin_get_protocol)                                                                             \
+    X(webkit_security_origin_get_host)                                                                                 \
+    X(webkit_security_origin_get_port)                                                                                 \
+    X(webkit_security_origin_unref)                                                                                    \
+    X(webkit_credential_new)                                                                                           \
+    X(webkit_credential_free)
 
 struct ZRWebKitRuntime {
 #define ZR_WEBKIT_SLOT(name) decltype(&::name) name;

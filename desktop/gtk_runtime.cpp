@@ -62,6 +62,45 @@ void PlaceOver(GtkWidget* dialog, GdkRectangle* allocation, gpointer data)
     ZRgtk.gtk_window_move(reinterpret_cast<GtkWindow*>(dialog), std::max(left, 0), std::max(top, 0));
 }
 
+// A program's toplevel windows carry their class; a view inside one (a browser's) does not.
+bool HasClass(Display* display, Window window)
+{
+    XClassHint hint{};
+    if (ZRgtk.XGetClassHint(display, window, &hint) == 0)
+        return false;
+    ZRgtk.XFree(hint.res_name);
+    ZRgtk.XFree(hint.res_class);
+    return true;
+}
+
+// The toplevel window the given one is in, which a dialog can be transient for; the window itself
+// when it has none or is gone.
+unsigned long ToplevelOf(unsigned long window)
+{
+    GdkDisplay* gdkDisplay = ZRgtk.gdk_display_get_default();
+    Display* display = ZRgtk.gdk_x11_display_get_xdisplay(gdkDisplay);
+    ZRgtk.gdk_x11_display_error_trap_push(gdkDisplay);
+    Window current = window, found = window;
+    // Bounded, so that a broken tree cannot hold the caller.
+    for (int depth = 0; depth < 64; depth++) {
+        if (HasClass(display, current)) {
+            found = current;
+            break;
+        }
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (ZRgtk.XQueryTree(display, current, &root, &parent, &children, &count) == 0)
+            break;
+        if (children != nullptr)
+            ZRgtk.XFree(children);
+        if (parent == 0 || parent == root)
+            break;
+        current = parent;
+    }
+    ZRgtk.gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
+    return found;
+}
+
 }  // namespace
 
 bool ZRGtkRuntimeLoad()
@@ -153,7 +192,8 @@ gint ZRGtkRunDialog(GtkWidget* dialog, unsigned long owner)
     ZRgtk.gtk_window_set_modal(window, TRUE);
     ZRgtk.gtk_widget_realize(dialog);
     GdkWindow* foreign =
-        owner != 0 ? ZRgtk.gdk_x11_window_foreign_new_for_display(ZRgtk.gdk_display_get_default(), owner) : nullptr;
+        owner != 0 ? ZRgtk.gdk_x11_window_foreign_new_for_display(ZRgtk.gdk_display_get_default(), ToplevelOf(owner))
+                   : nullptr;
     Placement placement{foreign, false};
     if (foreign != nullptr) {
         ZRgtk.gdk_window_set_transient_for(ZRgtk.gtk_widget_get_window(dialog), foreign);

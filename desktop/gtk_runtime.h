@@ -22,6 +22,12 @@
     X(gdk_set_allowed_backends)                                                                                        \
     X(gdk_display_get_default)                                                                                         \
     X(gdk_x11_window_foreign_new_for_display)                                                                          \
+    X(gdk_x11_display_get_xdisplay)                                                                                    \
+    X(gdk_x11_display_error_trap_push)                                                                                 \
+    X(gdk_x11_display_error_trap_pop_ignored)                                                                          \
+    X(XQueryTree)                                                                                                      \
+    X(XGetClassHint)                                                                                                   \
+    X(XFree)                                                                                                           \
     X(gdk_window_set_transient_for)                                                                                    \
     X(gdk_window_get_origin)                                                                                           \
     X(gdk_window_get_width)                                                                                            \
@@ -112,10 +118,33 @@
     X(gtk_page_setup_unix_dialog_set_page_setup)                                                                       \
     X(gtk_page_setup_unix_dialog_get_page_setup)
 
+// The sign-in prompt.
+#define ZR_GTK_SIGN_IN_FUNCTIONS(X)                                                                                    \
+    X(gtk_dialog_new)                                                                                                  \
+    X(gtk_dialog_get_content_area)                                                                                     \
+    X(gtk_window_set_resizable)                                                                                        \
+    X(gtk_widget_show_all)                                                                                             \
+    X(gtk_widget_set_hexpand)                                                                                          \
+    X(gtk_container_add)                                                                                               \
+    X(gtk_container_set_border_width)                                                                                  \
+    X(gtk_grid_new)                                                                                                    \
+    X(gtk_grid_attach)                                                                                                 \
+    X(gtk_grid_set_row_spacing)                                                                                        \
+    X(gtk_grid_set_column_spacing)                                                                                     \
+    X(gtk_label_new)                                                                                                   \
+    X(gtk_label_set_xalign)                                                                                            \
+    X(gtk_label_set_line_wrap)                                                                                         \
+    X(gtk_entry_new)                                                                                                   \
+    X(gtk_entry_set_max_length)                                                                                        \
+    X(gtk_entry_set_visibility)                                                                                        \
+    X(gtk_entry_set_activates_default)                                                                                 \
+    X(gtk_entry_get_text)
+
 #define ZR_GTK_FUNCTIONS(X)                                                                                            \
     ZR_GTK_TOOLKIT_FUNCTIONS(X)                                                                                        \
     ZR_GTK_STANDARD_DIALOG_FUNCTIONS(X)                                                                                \
-    ZR_GTK_PRINT_DIALOG_FUNCTIONS(X)
+    ZR_GTK_PRINT_DIALOG_FUNCTIONS(X)                                                                                   \
+    ZR_GTK_SIGN_IN_FUNCTIONS(X)
 
 struct ZRGtkRuntime {
 #define ZR_GTK_SLOT(name) decltype(&::name) name;
@@ -134,7 +163,7 @@ constexpr const char* kZRGtkLibraryName = "libgtk-3.so.0";
 bool ZRGtkRuntimeLoad();
 
 // Runs a dialog as the desktop's dialogs run: modal, transient for the owner (an X window, 0 for
-// none) and centred on it, focused as it appears, with the host's pass running meanwhile; then
-// the dialog is destroyed and what its going left for the toolkit to do is done. Answers the
-// dialog's response.
+// none; a window inside a toplevel stands for that toplevel) and centred on it, focused as it appears, with the host's
+// pass running meanwhile; then the dialog is destroyed and what its going left for the toolkit to do is done. Answers
+// the dialog's response.
 gint ZRGtkRunDialog(GtkWidget* dialog, unsigned long owner);
