@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/desktop.h"
+#include "desktop/sign_in_dialog.h"
 #include "foundation/array.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
@@ -201,10 +203,14 @@ private:
     static gboolean ContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult* hit,
                                 gpointer data);
     static gboolean Authenticate(WebKitWebView* view, WebKitAuthenticationRequest* request, gpointer data);
+    // The sign-in prompt over the parent window; true when the user signed in.
+    bool AskForCredentials(WebKitAuthenticationRequest* request, std::string* userName, std::string* password);
     static void ProgressChanged(GObject* object, GParamSpec* spec, gpointer data);
     static void ScriptMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result, gpointer data);
 
     GtkWidget* m_window = nullptr;
+    // The engine's view the browser sits in, which owns its dialogs.
+    unsigned long m_parentWindow = 0;
     WebKitWebView* m_view = nullptr;
     WebKitUserContentManager* m_manager = nullptr;
     ZRBrowserRect m_rect = {0, 0, 1, 1};
@@ -244,8 +250,9 @@ bool ZRWebKitBrowser::Create(WebKitWebContext* context, void* parentView)
     ZRwebkit.gtk_window_move(reinterpret_cast<GtkWindow*>(m_window), 0, 0);
     ZRwebkit.gtk_window_resize(reinterpret_cast<GtkWindow*>(m_window), 1, 1);
     ZRwebkit.gtk_widget_realize(m_window);
-    GdkWindow* parent = ZRwebkit.gdk_x11_window_foreign_new_for_display(
-        ZRwebkit.gdk_display_get_default(), Window(reinterpret_cast<uintptr_t>(parentView)));
+    m_parentWindow = Window(reinterpret_cast<uintptr_t>(parentView));
+    GdkWindow* parent =
+        ZRwebkit.gdk_x11_window_foreign_new_for_display(ZRwebkit.gdk_display_get_default(), m_parentWindow);
     if (parent == nullptr)
         return false;
     ZRwebkit.gdk_window_reparent(ZRwebkit.gtk_widget_get_window(m_window), parent, 0, 0);
@@ -940,12 +947,59 @@ gboolean ZRWebKitBrowser::ContextMenu(WebKitWebView*, WebKitContextMenu* menu, G
     return ZRwebkit.webkit_context_menu_get_n_items(menu) == 0;
 }
 
-gboolean ZRWebKitBrowser::Authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer)
+gboolean ZRWebKitBrowser::Authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data)
 {
-    // Credentials are never asked for: the request is refused rather than answered by the
-    // runtime's own dialog, which the engine's windows know nothing of.
-    ZRwebkit.webkit_authentication_request_cancel(request);
+    auto* browser = static_cast<ZRWebKitBrowser*>(data);
+    std::string userName, password;
+    browser->Retain();
+    const bool asked = browser->AskForCredentials(request, &userName, &password);
+    browser->Release();
+    // Only a user name and a password both given sign in; anything else refuses the request.
+    if (asked && !userName.empty() && !password.empty()) {
+        WebKitCredential* credential = ZRwebkit.webkit_credential_new(userName.c_str(), password.c_str(),
+                                                                      WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
+        ZRwebkit.webkit_authentication_request_authenticate(request, credential);
+        ZRwebkit.webkit_credential_free(credential);
+    } else {
+        ZRwebkit.webkit_authentication_request_cancel(request);
+    }
     return TRUE;
+}
+
+bool ZRWebKitBrowser::AskForCredentials(WebKitAuthenticationRequest* request, std::string* userName,
+                                        std::string* password)
+{
+    bool secureScheme;
+    switch (ZRwebkit.webkit_authentication_request_get_scheme(request)) {
+    case WEBKIT_AUTHENTICATION_SCHEME_DEFAULT:
+    case WEBKIT_AUTHENTICATION_SCHEME_HTTP_BASIC:
+        secureScheme = false;
+        break;
+    case WEBKIT_AUTHENTICATION_SCHEME_HTTP_DIGEST:
+    case WEBKIT_AUTHENTICATION_SCHEME_NTLM:
+    case WEBKIT_AUTHENTICATION_SCHEME_NEGOTIATE:
+        secureScheme = true;
+        break;
+    default:
+        // Certificates and server trust are no user name and password to ask for.
+        return false;
+    }
+    WebKitSecurityOrigin* origin = ZRwebkit.webkit_authentication_request_get_security_origin(request);
+    if (origin == nullptr)
+        return false;
+    const gchar* protocol = ZRwebkit.webkit_security_origin_get_protocol(origin);
+    const gchar* host = ZRwebkit.webkit_security_origin_get_host(origin);
+    const gchar* realm = ZRwebkit.webkit_authentication_request_get_realm(request);
+    ZRDesktopOutcome outcome = ZRDesktopOutcome::kUnavailable;
+    try {
+        const ZRDesktopSignInTexts texts = ZRWebKitSignInTexts(
+            protocol != nullptr ? protocol : "", host != nullptr ? host : "",
+            ZRwebkit.webkit_security_origin_get_port(origin), realm != nullptr ? realm : "", secureScheme);
+        outcome = ZRDesktopRunSignInDialog(texts, m_parentWindow, userName, password);
+    } catch (const std::bad_alloc&) {
+    }
+    ZRwebkit.webkit_security_origin_unref(origin);
+    return outcome == ZRDesktopOutcome::kConfirmed;
 }
 
 void ZRWebKitBrowser::ProgressChanged(GObject* object, GParamSpec*, gpointer data)
@@ -965,11 +1019,10 @@ void ZRWebKitBrowser::ProgressChanged(GObject* object, GParamSpec*, gpointer dat
 
 // The factory.
 
+// The toolkit's one pump, shared with the desktop services.
 void PumpMainContext(void*)
 {
-    // Bounded, so that a busy page cannot hold the engine's loop.
-    for (int i = 0; i < 64 && ZRwebkit.g_main_context_iteration(nullptr, FALSE); ++i) {
-    }
+    ZRDesktopToolkitIterate();
 }
 
 class ZRWebKitBrowserFactory : public ZRBrowserFactory {
@@ -1022,4 +1075,22 @@ bool ZRWebKitFactoryCreate(ZRBrowserFactory** outFactory)
     }
     *outFactory = factory;
     return true;
+}
+
+ZRDesktopSignInTexts ZRWebKitSignInTexts(const std::string& protocol, const std::string& host, uint16_t port,
+                                         const std::string& realm, bool secureScheme)
+{
+    ZRDesktopSignInTexts texts;
+    texts.title = "Authentication Required";
+    texts.message = "To view this page, you must log into this area on " + host;
+    if (port != 0)
+        texts.message += ":" + std::to_string(port);
+    texts.realm = realm.empty() ? "(unknown)" : realm;
+    texts.securityNote = secureScheme || protocol == "https" ? "Your password will be sent securely."
+                                                             : "Your password will be sent unencrypted.";
+    texts.userNameLabel = "Username:";
+    texts.passwordLabel = "Password:";
+    texts.logInButton = "Log In";
+    texts.cancelButton = "Cancel";
+    return texts;
 }

@@ -1,9 +1,11 @@
 // Loading the web runtime by name: one dlopen, every function bound through the table, and its
-// toolkit started on the X display. The program runs the same without it; only browsers are
-// then unavailable.
+// toolkit started on the X display by the desktop services. The program runs the same without it;
+// only browsers are then unavailable.
 #include "webkit_runtime.h"
 
 #include <dlfcn.h>
+
+#include "desktop/desktop.h"
 
 ZRWebKitRuntime ZRwebkit;
 
@@ -71,8 +73,7 @@ bool ZRWebKitRuntimeStart()
         return true;
     if (!ZRWebKitRuntimeLoad(kZRWebKitLibraryName))
         return false;
-    // The engine's screen is X11; a toolkit on another back end could not hold its windows.
-    ZRwebkit.gdk_set_allowed_backends("x11");
-    s_started = ZRwebkit.gtk_init_check(nullptr, nullptr) != FALSE;
+    // The toolkit is the desktop services' own, started once on the engine's display.
+    s_started = ZRDesktopToolkitStart();
     return s_started;
 }

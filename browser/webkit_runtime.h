@@ -18,12 +18,10 @@
     X(g_strfreev)                                                                                                      \
     X(g_timeout_add)                                                                                                   \
     X(g_source_remove)                                                                                                 \
-    X(gdk_set_allowed_backends)                                                                                        \
     X(gdk_display_get_default)                                                                                         \
     X(gdk_x11_window_foreign_new_for_display)                                                                          \
     X(gdk_x11_window_get_xid)                                                                                          \
     X(gdk_window_reparent)                                                                                             \
-    X(gtk_init_check)                                                                                                  \
     X(gtk_window_new)                                                                                                  \
     X(gtk_window_move)                                                                                                 \
     X(gtk_window_resize)                                                                                               \
@@ -88,7 +86,17 @@
     X(webkit_context_menu_remove)                                                                                      \
     X(webkit_context_menu_item_get_stock_action)                                                                       \
     X(webkit_context_menu_item_is_separator)                                                                           \
-    X(webkit_authentication_request_cancel)
+    X(webkit_authentication_request_cancel)                                                                            \
+    X(webkit_authentication_request_authenticate)                                                                      \
+    X(webkit_authentication_request_get_security_origin)                                                               \
+    X(webkit_authentication_request_get_realm)                                                                         \
+    X(webkit_authentication_request_get_scheme)                                                                        \
+    X(webkit_security_origin_get_protocol)                                                                             \
+    X(webkit_security_origin_get_host)                                                                                 \
+    X(webkit_security_origin_get_port)                                                                                 \
+    X(webkit_security_origin_unref)                                                                                    \
+    X(webkit_credential_new)                                                                                           \
+    X(webkit_credential_free)
 
 struct ZRWebKitRuntime {
 #define ZR_WEBKIT_SLOT(name) decltype(&::name) name;

@@ -21,6 +21,8 @@ packages=(
     xclip  # the clipboard tests read and set the X selections from another program
     xdotool  # the drag tests press, move and release the pointer on a display from another program
     libwebkit2gtk-4.1-dev  # the browser layer opens the runtime by name; its headers build it, its tests run it
+    libgtk-3-dev  # the desktop services open GTK 3 by name; its headers (gtk+-3.0, gtk+-unix-print-3.0) build them
+    librsvg2-common  # the dialogs' icons are SVG: without the loader the toolkit warns on every dialog
 )
 
 missing=()

@@ -1,10 +1,14 @@
-// The answer and ask bodies over the project's dialog stacks. No screen of this engine offers the
-// system's own file, colour or print dialogs, so every chooser is a dialog stack. A dialog stack
-// runs inside the command: it opens modally, its scripts read "dialogdata", leave their answer
-// there and close the stack, and only then does the command go on.
+// The answer and ask bodies. The file, folder and colour choosers show the system's standard
+// dialogs where the screen has them and the script lets them (systemFileSelector,
+// systemColorSelector); every other dialog, and those where not, is a dialog stack of the
+// project. A dialog stack runs inside the command: it opens modally, its scripts read
+// "dialogdata", leave their answer there and close the stack, and only then does the command go
+// on.
 #include "library/dialogs.h"
 
-#include <array>
+#include <iterator>
+#include <new>
+#include <vector>
 
 #include "exec/debugger.h"
 #include "exec/error_list.h"
@@ -22,6 +26,8 @@
 #include "objects/dispatcher.h"
 #include "objects/stack.h"
 #include "objects/stack_list.h"
+#include "runtime/globals.h"
+#include "runtime/standard_dialogs.h"
 #include "runtime/ui_context.h"
 
 namespace {
@@ -31,13 +37,6 @@ constexpr const char* kKindWords[] = {
     "plain",   "clear",    "color",   "effect",   "error",    "file",   "folder",  "information",
     "password", "printer", "program", "question", "record",   "titled", "warning",
 };
-
-// The colour chooser's custom colours, 8 bits a channel. There is no system colour dialog to keep
-// them, so the engine does, for the program's life.
-struct CustomColor {
-    uint8_t red, green, blue;
-};
-std::array<CustomColor, 16> s_customColors{};
 
 void FailOutOfMemory(ZRExecContext& ctxt)
 {
@@ -171,12 +170,89 @@ bool JoinLines(const ZRStringRef* texts, uint32_t count, ZRStringRef* out)
     return true;
 }
 
-void RunFileSelector(ZRExecContext& ctxt, const char* verb, const char* kindWord, ZRStringRef prompt,
-                     ZRStringRef initial, ZRStringRef filter, const ZRStringRef* types, uint32_t typeCount,
-                     ZRStringRef title, bool sheet)
+// "it" and the result after a system dialog: the paths, with the dialog's result text or none;
+// no paths cancel.
+void ReportSystemDialog(ZRExecContext& ctxt, ZRStringRef paths, ZRStringRef result)
+{
+    if (paths == nullptr) {
+        Report(ctxt, true, nullptr);
+        return;
+    }
+    ctxt.SetIt(paths);
+    if (result != nullptr)
+        ZRExecContextSetResult(&ctxt, result);
+    else
+        ZRExecContextClearResult(&ctxt);
+}
+
+// The types of the with-type forms, each split at its line feeds.
+bool SplitTypes(const ZRStringRef* types, uint32_t count, std::vector<ZRAutoRef<ZRStringRef>>* lines)
+{
+    try {
+        for (uint32_t index = 0; index < count; index++) {
+            ZRStringRef type = types[index] != nullptr ? types[index] : kZREmptyString;
+            const uint32_t length = ZRStringGetLength(type);
+            uint32_t start = 0;
+            for (uint32_t at = 0; at <= length; at++) {
+                if (at < length && ZRStringGetCharAtIndex(type, at) != u'\n')
+                    continue;
+                ZRAutoRef<ZRStringRef> line;
+                if (!ZRStringCopySubstring(type, ZRRange{start, at - start}, line.Out()))
+                    return false;
+                lines->push_back(std::move(line));
+                start = at + 1;
+            }
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return ZRErrorThrowOutOfMemory();
+    }
+}
+
+// The system's file dialogs: open for answer, save for ask; with types, or with the filter.
+void RunSystemFileDialog(ZRExecContext& ctxt, bool save, bool multiple, ZRStringRef prompt, ZRStringRef initial,
+                         ZRStringRef filter, const ZRStringRef* types, uint32_t typeCount, ZRStringRef title,
+                         bool sheet)
+{
+    const uint32_t flags = (multiple ? kZRFileDialogMultiple : 0) | (sheet ? kZRFileDialogSheet : 0);
+    ZRAutoRef<ZRStringRef> paths, result;
+    bool shown;
+    if (types != nullptr) {
+        std::vector<ZRAutoRef<ZRStringRef>> lines;
+        std::vector<ZRStringRef> list;
+        shown = SplitTypes(types, typeCount, &lines);
+        try {
+            for (const ZRAutoRef<ZRStringRef>& line : lines)
+                list.push_back(line.Get());
+        } catch (const std::bad_alloc&) {
+            shown = ZRErrorThrowOutOfMemory();
+        }
+        shown =
+            shown && (save ? ZRShowSaveFileDialogWithTypes : ZRShowOpenFileDialogWithTypes)(
+                         prompt, title, list.data(), uint32_t(list.size()), initial, flags, paths.Out(), result.Out());
+    } else {
+        shown = (save ? ZRShowSaveFileDialog : ZRShowOpenFileDialog)(prompt, title, filter, initial, flags, paths.Out(),
+                                                                     result.Out());
+    }
+    if (!shown) {
+        FailOutOfMemory(ctxt);
+        return;
+    }
+    ReportSystemDialog(ctxt, paths.Get(), result.Get());
+}
+
+// answer file(s) opens, ask file saves.
+void RunFileSelector(ZRExecContext& ctxt, bool save, bool multiple, ZRStringRef prompt, ZRStringRef initial,
+                     ZRStringRef filter, const ZRStringRef* types, uint32_t typeCount, ZRStringRef title, bool sheet)
 {
     if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
         return;
+    if (ZRsystemfileselector && ZRStandardDialogsReady(kZRFeatureFileDialogs)) {
+        RunSystemFileDialog(ctxt, save, multiple, prompt, initial, filter, types, typeCount, title, sheet);
+        return;
+    }
+    const char* verb = save ? "ask" : "answer";
+    const char* kindWord = multiple ? "files" : "file";
     ZRAutoRef<ZRStringRef> typeLines;
     if (types != nullptr && !JoinLines(types, typeCount, typeLines.Out())) {
         FailOutOfMemory(ctxt);
@@ -254,6 +330,18 @@ void ZRDialogsExecAnswer(ZRExecContext& ctxt, uint32_t kind, ZRStringRef prompt,
 
 void ZRDialogsExecAnswerColor(ZRExecContext& ctxt, const ZRColor* initial, ZRStringRef title, bool sheet)
 {
+    if (ZRsystemcolorselector && ZRStandardDialogsReady(kZRFeatureColorDialog)) {
+        bool chosen = false;
+        ZRColor color{};
+        ZRShowColorDialog(title, initial != nullptr ? *initial : ZRpencolor, &chosen, &color);
+        ZRAutoRef<ZRStringRef> answer;
+        if (chosen && !ZRStringFormat(answer.Out(), "%d,%d,%d", color.red >> 8, color.green >> 8, color.blue >> 8)) {
+            FailOutOfMemory(ctxt);
+            return;
+        }
+        Report(ctxt, !chosen, answer.Get());
+        return;
+    }
     ZRAutoRef<ZRStringRef> start;
     if (initial != nullptr && !ctxt.FormatColor(*initial, start.Out()))
         return;
@@ -264,14 +352,13 @@ void ZRDialogsExecAnswerColor(ZRExecContext& ctxt, const ZRColor* initial, ZRStr
 void ZRDialogsExecAnswerFileWithFilter(ZRExecContext& ctxt, bool multiple, ZRStringRef prompt, ZRStringRef initial,
                                        ZRStringRef filter, ZRStringRef title, bool sheet)
 {
-    RunFileSelector(ctxt, "answer", multiple ? "files" : "file", prompt, initial, filter, nullptr, 0, title, sheet);
+    RunFileSelector(ctxt, false, multiple, prompt, initial, filter, nullptr, 0, title, sheet);
 }
 
 void ZRDialogsExecAnswerFileWithTypes(ZRExecContext& ctxt, bool multiple, ZRStringRef prompt, ZRStringRef initial,
                                       const ZRStringRef* types, uint32_t typeCount, ZRStringRef title, bool sheet)
 {
-    RunFileSelector(ctxt, "answer", multiple ? "files" : "file", prompt, initial, nullptr, types, typeCount, title,
-                    sheet);
+    RunFileSelector(ctxt, false, multiple, prompt, initial, nullptr, types, typeCount, title, sheet);
 }
 
 void ZRDialogsExecAnswerFolder(ZRExecContext& ctxt, bool multiple, ZRStringRef prompt, ZRStringRef initial,
@@ -279,6 +366,16 @@ void ZRDialogsExecAnswerFolder(ZRExecContext& ctxt, bool multiple, ZRStringRef p
 {
     if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
         return;
+    if (ZRsystemfileselector && ZRStandardDialogsReady(kZRFeatureFileDialogs)) {
+        const uint32_t flags = (multiple ? kZRFileDialogMultiple : 0) | (sheet ? kZRFileDialogSheet : 0);
+        ZRAutoRef<ZRStringRef> paths, result;
+        if (!ZRShowFolderDialog(prompt, title, initial, flags, paths.Out(), result.Out())) {
+            FailOutOfMemory(ctxt);
+            return;
+        }
+        ReportSystemDialog(ctxt, paths.Get(), result.Get());
+        return;
+    }
     const ZRStringRef values[] = {title, prompt, kZREmptyString, initial};
     RunChooser(ctxt, "answer", "File Selector", multiple ? "folders" : "folder", sheet, values, 4);
 }
@@ -325,19 +422,19 @@ void ZRDialogsExecAskPassword(ZRExecContext& ctxt, bool clear, ZRStringRef promp
 
 void ZRDialogsExecAskFile(ZRExecContext& ctxt, ZRStringRef prompt, ZRStringRef initial, ZRStringRef title, bool sheet)
 {
-    RunFileSelector(ctxt, "ask", "file", prompt, initial, nullptr, nullptr, 0, title, sheet);
+    RunFileSelector(ctxt, true, false, prompt, initial, nullptr, nullptr, 0, title, sheet);
 }
 
 void ZRDialogsExecAskFileWithFilter(ZRExecContext& ctxt, ZRStringRef prompt, ZRStringRef initial, ZRStringRef filter,
                                     ZRStringRef title, bool sheet)
 {
-    RunFileSelector(ctxt, "ask", "file", prompt, initial, filter, nullptr, 0, title, sheet);
+    RunFileSelector(ctxt, true, false, prompt, initial, filter, nullptr, 0, title, sheet);
 }
 
 void ZRDialogsExecAskFileWithTypes(ZRExecContext& ctxt, ZRStringRef prompt, ZRStringRef initial,
                                    const ZRStringRef* types, uint32_t typeCount, ZRStringRef title, bool sheet)
 {
-    RunFileSelector(ctxt, "ask", "file", prompt, initial, nullptr, types, typeCount, title, sheet);
+    RunFileSelector(ctxt, true, false, prompt, initial, nullptr, types, typeCount, title, sheet);
 }
 
 void ZRDialogsGetColorDialogColors(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, uint32_t& count,
@@ -345,14 +442,16 @@ void ZRDialogsGetColorDialogColors(ZRExecContext& ctxt, const ZRKeyedObjectTarge
 {
     count = 0;
     lines = nullptr;
+    ZRColor colors[16];
+    ZRGetColorDialogColors(colors);
     void* block = nullptr;
-    if (!ZRMemoryAllocate(s_customColors.size() * sizeof(ZRStringRef), &block)) {
+    if (!ZRMemoryAllocate(std::size(colors) * sizeof(ZRStringRef), &block)) {
         FailOutOfMemory(ctxt);
         return;
     }
     auto* made = static_cast<ZRStringRef*>(block);
     uint32_t index = 0;
-    for (const CustomColor& color : s_customColors) {
+    for (const ZRColor& color : colors) {
         bool ok;
         if (color.red == 0 && color.green == 0 && color.blue == 0)
             ok = ZRStringCopy(kZREmptyString, &made[index]);
@@ -374,8 +473,8 @@ void ZRDialogsGetColorDialogColors(ZRExecContext& ctxt, const ZRKeyedObjectTarge
 void ZRDialogsSetColorDialogColors(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, uint32_t count,
                                    const ZRStringRef* lines)
 {
-    std::array<CustomColor, 16> colors{};
-    for (uint32_t index = 0; index < colors.size() && index < count; index++) {
+    ZRColor colors[16] = {};
+    for (uint32_t index = 0; index < std::size(colors) && index < count; index++) {
         ZRStringRef line = lines[index];
         if (line == nullptr || ZRStringIsEmpty(line))
             continue;
@@ -387,7 +486,7 @@ void ZRDialogsSetColorDialogColors(ZRExecContext& ctxt, const ZRKeyedObjectTarge
             }
             break;
         }
-        colors[index] = {uint8_t(color.red >> 8), uint8_t(color.green >> 8), uint8_t(color.blue >> 8)};
+        colors[index] = color;
     }
-    s_customColors = colors;
+    ZRSetColorDialogColors(colors);
 }

@@ -1,4 +1,4 @@
-// The print commands and the printer and page-setup dialogs (the latter run as dialog stacks).
+// The print commands and the printer and page-setup dialogs (the system's, or dialog stacks).
 #include "library/printing.h"
 
 #include <string>
@@ -8,6 +8,7 @@
 #include "exec/result.h"
 #include "exec/secure_mode.h"
 #include "foundation/auto_ref.h"
+#include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "foundation/memory.h"
@@ -18,19 +19,44 @@
 #include "objects/stack.h"
 #include "printing/cairo_printer.h"
 #include "printing/printer.h"
+#include "runtime/globals.h"
+#include "runtime/standard_dialogs.h"
+#include "runtime/ui_context.h"
 
 namespace {
 
 constexpr ZRScriptErrorCode kErrorStackNotOpen = 411;
 constexpr ZRScriptErrorCode kErrorNoDevice = 709;
 
-void RunPrintDialog(ZRExecContext& ctxt, const char* stackName, const char* kindWord, bool sheet)
+ZRPrinter* Printer(ZRExecContext& ctxt)
+{
+    ZRPrinter* printer = ZRPrinterGetCurrent();
+    if (printer == nullptr)
+        ctxt.SetStatus(kZRExecStatusError);
+    return printer;
+}
+
+// The printer's dialog: the system's where the screen has it and the print selector lets it, else
+// the dialog stack. Either answers empty when the user confirmed.
+void RunPrintDialog(ZRExecContext& ctxt, bool (ZRPrinter::*choose)(bool, std::string*), const char* stackName,
+                    const char* kindWord, bool sheet)
 {
     if (!ZRSecurityEnsureCanPrint(&ctxt))
         return;
     ZRAutoRef<ZRStringRef> answer;
-    if (!ZRDialogsRunStackDialog(ctxt, stackName, kindWord, sheet, nullptr, 0, answer.Out()))
+    if (ZRsystemprintselector && ZRscreen != nullptr && ZRscreen->HasFeature(kZRFeaturePrintDialogs)) {
+        ZRPrinter* printer = Printer(ctxt);
+        std::string text;
+        if (printer == nullptr || !(printer->*choose)(sheet, &text))
+            return;
+        if (!ZRStringCreateWithCString(text.c_str(), answer.Out())) {
+            ZRErrorReset();
+            ctxt.SetStatus(kZRExecStatusError);
+            return;
+        }
+    } else if (!ZRDialogsRunStackDialog(ctxt, stackName, kindWord, sheet, nullptr, 0, answer.Out())) {
         return;
+    }
     ctxt.SetIt(answer.Get());
     // These dialog stacks answer empty when the user confirmed.
     if (ZRStringIsEmpty(answer.Get()))
@@ -58,24 +84,16 @@ bool PageCheck(ZRExecContext& ctxt, ZRStack* stack)
     return true;
 }
 
-ZRPrinter* Printer(ZRExecContext& ctxt)
-{
-    ZRPrinter* printer = ZRPrinterGetCurrent();
-    if (printer == nullptr)
-        ctxt.SetStatus(kZRExecStatusError);
-    return printer;
-}
-
 }  // namespace
 
 void ZRPrintingExecAnswerPrinter(ZRExecContext& ctxt, bool sheet)
 {
-    RunPrintDialog(ctxt, "Print Dialog", "printer", sheet);
+    RunPrintDialog(ctxt, &ZRPrinter::ChoosePrinter, "Print Dialog", "printer", sheet);
 }
 
 void ZRPrintingExecAnswerPageSetup(ZRExecContext& ctxt, bool sheet)
 {
-    RunPrintDialog(ctxt, "Page Setup Dialog", "pagesetup", sheet);
+    RunPrintDialog(ctxt, &ZRPrinter::ChoosePaper, "Page Setup Dialog", "pagesetup", sheet);
 }
 
 void ZRPrintingExecOpenPrinting(ZRExecContext& ctxt)

@@ -251,7 +251,7 @@ public:
     // The new file of a job printing to a file, which replaces the file only when the job completes.
     ZRSFileReplacement* m_replacement = nullptr;
     std::string m_title;
-    uint32_t m_copies = 1;
+    ZRPlatformPrintJobSettings m_job;
 
 private:
     uint32_t Fail()
@@ -560,7 +560,8 @@ uint32_t ZRCairoPrinter::DoBeginPrint(const std::string& jobName, ZRPrinterDevic
     device->m_submitTo = submitTo;
     device->m_path = path;
     device->m_title = jobName;
-    device->m_copies = m_copies;
+    device->m_job =
+        ZRPlatformPrintJobSettings{m_copies, m_collate, m_duplex, m_colors, m_paperWidth, m_paperHeight, m_orientation};
     *out = device;
     return kZRPrinterResultOk;
 }
@@ -578,7 +579,7 @@ uint32_t ZRCairoPrinter::DoEndPrint(ZRPrinterDevice* device)
         result = kZRPrinterResultFailed;
     } else if (!cairo->m_submitTo.empty() &&
                !ZRPlatformSubmitPrintFile(cairo->m_submitTo.c_str(), cairo->m_path.c_str(), cairo->m_title.c_str(),
-                                          cairo->m_copies)) {
+                                          cairo->m_job)) {
         result = kZRPrinterResultFailed;
     } else if (cairo->m_replacement != nullptr) {
         ZRSFileReplacement* replacement = std::exchange(cairo->m_replacement, nullptr);

@@ -460,9 +460,11 @@ bool DialogText(uint32_t result, std::string* text)
     }
 }
 
+// The print selector is the flag that lets the printer's own dialogs be the system's, as it is
+// for the commands that show them.
 bool SystemDialogs()
 {
-    return ZRsystemfileselector && ZRscreen != nullptr && ZRscreen->HasFeature(3);
+    return ZRsystemprintselector && ZRscreen != nullptr && ZRscreen->HasFeature(3);
 }
 
 }  // namespace

@@ -10,15 +10,19 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 
 #include "browser/browser_object.h"
+#include "browser/webkit_browser.h"
+#include "desktop/desktop.h"
 #include "browser_fixture.h"
 #include "foundation/auto_ref.h"
 #include "foundation/value.h"
@@ -83,6 +87,16 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_userAgent;
     }
+    // The credentials each request for the path carried ("-" for none), in order, joined by " ".
+    std::string credentialsFor(const std::string& path) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::string text;
+        for (const auto& [requested, credentials] : m_credentials)
+            if (requested == path)
+                text += (text.empty() ? "" : " ") + credentials;
+        return text;
+    }
 
 private:
     void Serve()
@@ -107,9 +121,25 @@ private:
             std::string path = request.substr(4, request.find(' ', 4) - 4);
             std::string body = "<html><head><title>" + path + "</title></head><body>page " + path +
                                " <a id=\"next\" href=\"/next\">next</a></body></html>";
-            std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n"
-                                   "Content-Length: " +
-                                   std::to_string(body.size()) + "\r\n\r\n" + body;
+            std::string status = "200 OK", challenge;
+            {
+                const size_t at = request.find("\r\nAuthorization: Basic ");
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_credentials.emplace_back(path, at == std::string::npos
+                                                     ? std::string("-")
+                                                     : request.substr(at + 23, request.find("\r\n", at + 2) - at - 23));
+            }
+            // A path under /realm-NAME/ is open only to the user "user" with the password "secret".
+            if (path.rfind("/realm-", 0) == 0 &&
+                request.find("\r\nAuthorization: Basic dXNlcjpzZWNyZXQ=\r\n") == std::string::npos) {
+                status = "401 Unauthorized";
+                challenge = "WWW-Authenticate: Basic realm=\"" + path.substr(7, path.find('/', 7) - 7) + "\"\r\n";
+                body = "<html><body>denied</body></html>";
+            }
+            std::string response =
+                "HTTP/1.1 " + status + "\r\n" + challenge +
+                "Content-Type: text/html\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
+                "\r\n\r\n" + body;
             ssize_t written = write(client, response.data(), response.size());
             (void)written;
             close(client);
@@ -122,6 +152,7 @@ private:
     std::thread m_thread;
     mutable std::mutex m_mutex;
     std::string m_userAgent;
+    std::vector<std::pair<std::string, std::string>> m_credentials;
 };
 
 class WebKitBrowserTest : public testing::Test {
@@ -204,6 +235,116 @@ protected:
     Window m_parent = 0;
     ZRBrowser* m_browser = nullptr;
 };
+
+TEST(WebKitSignIn, TheTextsNameThePlaceTheRealmAndHowThePasswordTravels)
+{
+    struct Case {
+        const char* protocol;
+        const char* host;
+        uint16_t port;
+        const char* realm;
+        bool secureScheme;
+        const char* message;
+        const char* realmText;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"http", "example.com", 8080, "Members", false,
+         "To view this page, you must log into this area on example.com:8080", "Members",
+         "Your password will be sent unencrypted."},
+        {"http", "example.com", 0, "", false, "To view this page, you must log into this area on example.com",
+         "(unknown)", "Your password will be sent unencrypted."},
+        {"https", "example.com", 0, "Members", false, "To view this page, you must log into this area on example.com",
+         "Members", "Your password will be sent securely."},
+        {"http", "127.0.0.1", 80, "Members", true, "To view this page, you must log into this area on 127.0.0.1:80",
+         "Members", "Your password will be sent securely."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const ZRDesktopSignInTexts texts = ZRWebKitSignInTexts(c.protocol, c.host, c.port, c.realm, c.secureScheme);
+        EXPECT_EQ(texts.title, "Authentication Required");
+        EXPECT_EQ(texts.message, c.message);
+        EXPECT_EQ(texts.realm, c.realmText);
+        EXPECT_EQ(texts.securityNote, c.note);
+        EXPECT_EQ(texts.userNameLabel, "Username:");
+        EXPECT_EQ(texts.passwordLabel, "Password:");
+        EXPECT_EQ(texts.logInButton, "Log In");
+        EXPECT_EQ(texts.cancelButton, "Cancel");
+    }
+}
+
+TEST_F(WebKitBrowserTest, ASignInAnswersWithTheCredentialsAndAnythingElseRefuses)
+{
+    // The prompt is the desktop's, on this test's display.
+    ZRDesktopAttachHost(std::getenv("DISPLAY"), nullptr, nullptr);
+    RecordingHandler events;
+    ASSERT_TRUE(ZRBrowserSetNavigationHandler(m_browser, events.Get(), nullptr));
+    LoopbackServer server;
+    // "user:secret" and "user:wrong" as the requests carry them.
+    const std::string right = "dXNlcjpzZWNyZXQ=", wrong = "dXNlcjp3cm9uZw==";
+    struct Case {
+        const char* realm;  // a realm of its own each, as a realm signed in to stays signed in
+        const char* keys;   // what the user does in the prompt
+        bool signedIn;
+        std::string credentials;  // what the requests for the page carried
+    };
+    const Case cases[] = {
+        {"first", "xdotool type --delay 20 user; xdotool key Tab; xdotool type --delay 20 secret; xdotool key Return",
+         true, "- " + right},
+        {"second", "xdotool key Escape", false, "-"},
+        // Log In without a password refuses, as Cancel does.
+        {"third", "xdotool type --delay 20 user; xdotool key Return", false, "-"},
+        // Credentials the server refuses ask again, in a prompt of its own.
+        {"fourth",
+         "first=$(xdotool getwindowfocus); xdotool type --delay 20 user; xdotool key Tab; "
+         "xdotool type --delay 20 wrong; xdotool key Return; for i in $(seq 1200); do focus=$(xdotool getwindowfocus); "
+         "[ \"$focus\" != \"$first\" ] && [ \"$(xdotool getwindowname $focus 2>/dev/null)\" = "
+         "'Authentication Required' ] && break; sleep 0.05; done; xdotool key Escape",
+         false, "- " + wrong},
+    };
+    const std::string owner = std::filesystem::temp_directory_path() / ("wexmoral-sign-in-" + std::to_string(getpid()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.realm);
+        std::filesystem::remove(owner);
+        // Another program waits for the prompt to have the keyboard focus, notes whose it is, and
+        // answers as a user would; then it leaves the note where the test looks.
+        const std::string driver =
+            "(for i in $(seq 1200); do [ \"$(xdotool getwindowfocus getwindowname 2>/dev/null)\" = "
+            "'Authentication Required' ] && break; sleep 0.05; done; "
+            "xprop -name 'Authentication Required' WM_TRANSIENT_FOR >" +
+            owner + ".part; " + c.keys + "; mv " + owner + ".part " + owner + ") >/dev/null 2>&1 &";
+        ASSERT_EQ(std::system(driver.c_str()), 0);
+        const std::string url = server.URL("/realm-" + std::string(c.realm) + "/page");
+        ZRAutoRef<ZRStringRef> target(Str(url.c_str()));
+        events.calls.clear();
+        ASSERT_TRUE(ZRBrowserGoToURL(m_browser, target.Get()));
+        const auto completed = [&](const std::string& page) {
+            return std::find(events.calls.begin(), events.calls.end(),
+                             "<null>|<pointer>|0|1|false|" + page + "|<null>") != events.calls.end();
+        };
+        if (c.signedIn) {
+            ASSERT_TRUE(Pump([&] { return completed(url); }));
+            EXPECT_EQ(Evaluate("document.body.textContent"), "page /realm-first/page next");
+        } else {
+            // A refused request stops the load without a word: once the user has answered, a page
+            // loaded after it shows that the load is over.
+            ASSERT_TRUE(Pump([&] { return std::filesystem::exists(owner); }));
+            const std::string after = server.URL("/after-" + std::string(c.realm));
+            ZRAutoRef<ZRStringRef> next(Str(after.c_str()));
+            ASSERT_TRUE(ZRBrowserGoToURL(m_browser, next.Get()));
+            ASSERT_TRUE(Pump([&] { return completed(after); }));
+            EXPECT_FALSE(completed(url));
+        }
+        EXPECT_EQ(server.credentialsFor("/realm-" + std::string(c.realm) + "/page"), c.credentials);
+        ASSERT_TRUE(Pump([&] { return std::filesystem::exists(owner); }));
+        std::ifstream ownerFile(owner);
+        std::string line;
+        std::getline(ownerFile, line);
+        ASSERT_NE(line.rfind(' '), std::string::npos) << "the prompt was not shown";
+        EXPECT_EQ(std::stoul(line.substr(line.rfind(' ') + 1), nullptr, 16), m_parent) << line;
+    }
+    std::filesystem::remove(owner);
+}
 
 TEST_F(WebKitBrowserTest, HTMLTextRaisesNoEventsAndAPageRaisesFourInOrder)
 {

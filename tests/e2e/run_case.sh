@@ -11,7 +11,8 @@
 # payload.zip (the installer payload), time_limit (the seconds a slow case may run, else 60) and
 # *.modasm files (module texts, each assembled by the module assembler beside the packing tool into
 # NAME.qvm in the folder the program runs in) and externals (names of external libraries, one a line,
-# copied as NAME.so from beside the bare program into the folder the program runs in).
+# copied as NAME.so from beside the bare program into the folder the program runs in) and
+# environment (NAME=VALUE lines, set for the program).
 # The packed program's own path reads as "<program>" in both outputs, since it differs per run.
 # A case folder holding a file named "display" runs on a display instead of headless: an Xvfb of
 # its own, without "-ui" (the case passes with a note where Xvfb is not installed, except under CI,
@@ -77,7 +78,18 @@ if [[ -f $case_folder/display ]]; then
     done
     [[ -s $work/display ]] || fail "Xvfb did not start"
     export DISPLAY=":$(head -n 1 "$work/display")"
+    # The desktop's dialogs in a fixed look, their settings and recent files kept in the case's
+    # own folders, without the accessibility bus (the cases have no session bus). What the toolkit
+    # keeps for the life of the process is no leak of the program's.
+    export GTK_THEME=Adwaita GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 XDG_DATA_HOME="$work/data"
+    export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/desktop_leaks.supp:print_suppressions=0"
     interface=()
+fi
+
+if [[ -f $case_folder/environment ]]; then
+    while IFS= read -r setting; do
+        [[ -n $setting ]] && export "${setting?}"
+    done <"$case_folder/environment"
 fi
 
 (cd "$work" && timeout --kill-after=5 "$time_limit" ./installer "${interface[@]}" >"$work/out" 2>"$work/err.raw")

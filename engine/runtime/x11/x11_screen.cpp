@@ -12,6 +12,7 @@
 #include <string>
 
 #include "controls/control.h"
+#include "desktop/desktop.h"
 #include "exec/exec_context.h"
 #include "exec/interface_state.h"
 #include "exec/parameter.h"
@@ -40,6 +41,7 @@
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
 #include "runtime/pixel_scale.h"
+#include "runtime/standard_dialogs.h"
 #include "runtime/x11_screen.h"
 #include "x11_key_translation.h"
 #include "x11_native_layer.h"
@@ -85,6 +87,11 @@ private:
 void TakeMessagesAction(void* context)
 {
     static_cast<ZRX11Screen*>(context)->TakeMessages();
+}
+
+void TakeMessagesUnderDesktopDialog(void* context)
+{
+    static_cast<ZRX11Screen*>(context)->TakeMessagesUnderDialog();
 }
 
 }  // namespace
@@ -168,10 +175,12 @@ ZRX11Screen::ZRX11Screen(ZRHostDisplay* display) : m_display(display)
     ZRClipboardsSetPeers(ZRHostDisplayGetSelectionPeer(display, ZRHostSelection::kClipboard),
                          ZRHostDisplayGetSelectionPeer(display, ZRHostSelection::kPrimary),
                          ZRHostDisplayGetDragPeer(display));
+    ZRDesktopAttachHost(ZRHostDisplayGetName(display), TakeMessagesUnderDesktopDialog, this);
 }
 
 ZRX11Screen::~ZRX11Screen()
 {
+    ZRDesktopDetachHost();
     Close(true);
     FreeStandardCursors();
     for (Entry& entry : m_entries)
@@ -210,6 +219,26 @@ bool ZRX11Screen::Close(bool)
     // Without its run-loop action nothing would look, and the waits would not sleep.
     m_grabbedAway = 0;
     return true;
+}
+
+bool ZRX11Screen::HasFeature(uint32_t feature)
+{
+    switch (feature) {
+    case kZRFeatureFileDialogs:
+    case kZRFeatureColorDialog:
+    case kZRFeaturePrintDialogs:
+        return ZRDesktopIsAvailable();
+    default:
+        return ZRUIContext::HasFeature(feature);
+    }
+}
+
+void ZRX11Screen::TakeMessagesUnderDialog()
+{
+    // The dialog is modal to every window of the engine's: they are drawn, and take no input.
+    const bool refusing = std::exchange(m_refuseInput, true);
+    TakeMessages();
+    m_refuseInput = refusing;
 }
 
 ZRNameRef ZRX11Screen::GetDisplayName()
@@ -1228,7 +1257,7 @@ void ZRX11Screen::HandleMessage(const ZRHostMessage& message)
     }
     ZRWindowRef window = entry->window;
     ZRStack* stack = StackOf(window);
-    if (stack != nullptr && stack->GetState(kZRStackStateBlocked) && RefuseBlockedInput(message))
+    if ((m_refuseInput || (stack != nullptr && stack->GetState(kZRStackStateBlocked))) && RefuseBlockedInput(message))
         return;
     const ZRPoint point = ScreenToLogicalPoint(ZRPoint{Clamp16(message.x), Clamp16(message.y)});
     // The server tells where the pointer went: nothing is left to look for.

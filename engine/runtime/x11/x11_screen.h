@@ -37,6 +37,8 @@ public:
     explicit ZRX11Screen(ZRHostDisplay* display);
     ~ZRX11Screen() override;
 
+    // The system dialogs are the desktop services', where they can be used.
+    bool HasFeature(uint32_t feature) override;
     bool Open() override;
     bool Close(bool final) override;
     ZRNameRef GetDisplayName() override;
@@ -114,6 +116,8 @@ public:
 
     // Takes every message the display holds and acts on it. The run-loop action calls it.
     void TakeMessages();
+    // The same while a desktop dialog is up: every window's input is refused.
+    void TakeMessagesUnderDialog();
     // The X window of an engine window, 0 for none.
     uint32_t GetXWindow(ZRWindowRef window);
     ZRHostDisplay* GetHostDisplay() const { return m_display; }
@@ -248,4 +252,6 @@ private:
     // taken since the last check.
     bool m_applicationActive = false;
     bool m_focusMoved = false;
+    // A desktop dialog is up: no window takes input.
+    bool m_refuseInput = false;
 };

@@ -1,7 +1,8 @@
 // The printers over paged Cairo documents. The system printer knows the "pdf" device, always
 // there, which writes the file that "printeroutput" names ("file:<path>"; a path ending ".ps" or
 // ".eps" gives PostScript), and the CUPS destinations, to which a job goes as a PDF written to a
-// temporary file and submitted when the job ends. A device printer ("open printing to pdf") is
+// temporary file and submitted, with the job's copies, collation, sides, colour, paper and
+// orientation, when the job ends. A device printer ("open printing to pdf") is
 // made from the registry of output devices for the length of one job and writes its own file;
 // its options fill the PDF's metadata.
 #pragma once
@@ -29,8 +30,9 @@ protected:
     std::string DoFetchName() override { return m_name; }
     std::vector<uint8_t> DoFetchSettings() override;
     void DoResync() override;
-    uint32_t DoPrinterSetup(bool) override { return 2; }
-    uint32_t DoPageSetup(bool) override { return 2; }
+    // The desktop's print and page-setup dialogs (printing/print_dialogs.cpp).
+    uint32_t DoPrinterSetup(bool sheet) override;
+    uint32_t DoPageSetup(bool sheet) override;
     uint32_t DoBeginPrint(const std::string& jobName, ZRPrinterDevice** out) override;
     uint32_t DoEndPrint(ZRPrinterDevice* device) override;
 
