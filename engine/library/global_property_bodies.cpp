@@ -49,7 +49,11 @@ constexpr uint32_t kResetTemplatePlayer = 12;
 constexpr uint32_t kResetTemplateScrollbar = 13;
 constexpr uint32_t kResetTemplateStack = 14;
 
-ZRArrayRef s_mapping = nullptr;
+// The dispatcher's library mappings: the names the engine loads native libraries by.
+ZRArrayRef LibraryMappings()
+{
+    return ZRdispatcher != nullptr ? ZRdispatcher->GetLibraryMappings() : nullptr;
+}
 
 void FailQuietly(ZRExecContext& ctxt)
 {
@@ -75,7 +79,8 @@ void ZRRuntimeGetWexLibraryMapping(ZRExecContext& ctxt, const ZRKeyedObjectTarge
 {
     value = nullptr;
     ZRValueRef element = nullptr;
-    if (s_mapping == nullptr || target.key == nullptr || !ZRArrayFetchValue(s_mapping, true, target.key, &element)) {
+    ZRArrayRef mappings = LibraryMappings();
+    if (mappings == nullptr || target.key == nullptr || !ZRArrayFetchValue(mappings, true, target.key, &element)) {
         ctxt.ThrowError(kErrorMapping);
         return;
     }
@@ -93,8 +98,8 @@ void ZRRuntimeGetWexLibraryMapping(ZRExecContext& ctxt, const ZRKeyedObjectTarge
 
 void ZRRuntimeSetWexLibraryMapping(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value)
 {
-    if (target.key == nullptr || (s_mapping == nullptr && !ZRArrayCreateMutable(&s_mapping)) ||
-        !ZRArrayStoreValue(s_mapping, true, target.key, value)) {
+    ZRArrayRef mappings = LibraryMappings();
+    if (target.key == nullptr || mappings == nullptr || !ZRArrayStoreValue(mappings, true, target.key, value)) {
         ZRErrorReset();
         ctxt.ThrowError(kErrorMapping);
     }

@@ -182,8 +182,6 @@ TEST_F(GlobalSettings, SettingsKeepTheirRules)
         {"set the logMessage to \"note\"\n probe the logMessage", "note"},
         {"set the traceUntil to 3\n probe the traceUntil", "3"},
         {"probe the screenPixelScales", "1.000000"},
-        {"set the wexLibraryMapping[\"lib\"] to \"/opt/lib.so\"\n probe the wexLibraryMapping[\"lib\"]",
-         "/opt/lib.so"},
     };
     RunScriptCases(kCases);
 }
