@@ -451,15 +451,19 @@ void GetShape(ZRExecContext&, Target, uint32_t& value)
     value = *Shape > 100 && *Shape <= 136 ? *Shape - 100 : *Shape;
 }
 // The image of that id, found from the context's object, becomes the tool's shape; without one the
-// number is kept and the shape stays as it was.
+// set fails and nothing changes.
 template <uint32_t* Shape, ZRPropertyCode Code>
 void SetShape(ZRExecContext& ctxt, Target, uint32_t value)
 {
-    *Shape = value <= 36 ? value + 100 : value;
+    constexpr ZRScriptErrorCode kErrorNoShapeImage = 445;
+    const uint32_t id = value <= 36 ? value + 100 : value;
     ZRObject* object = ctxt.GetObject();
-    auto* image = dynamic_cast<ZRImage*>(object != nullptr ? object->ResolveImageById(*Shape) : nullptr);
-    if (image == nullptr)
+    auto* image = dynamic_cast<ZRImage*>(object != nullptr ? object->ResolveImageById(id) : nullptr);
+    if (image == nullptr) {
+        ctxt.ThrowError(kErrorNoShapeImage);
         return;
+    }
+    *Shape = id;
     image->SetAsToolCursor(Code);
     // The tool's cursor may be the new shape.
     if (auto* stack = dynamic_cast<ZRStack*>(object->GetStack().Get()))

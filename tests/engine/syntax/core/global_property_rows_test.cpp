@@ -139,8 +139,10 @@ TEST_F(GlobalSettings, SettingsKeepTheirRules)
         {"set the arcAngle to 361\n probe the arcAngle", "0"},
         {"set the arcAngle to 360\n probe the arcAngle", "360"},
         {"set the startAngle to 360\n probe the startAngle", "0"},
-        {"set the brush to 8\n probe the brush", "8"},
-        {"set the brush to 1000\n probe the brush", "1000"},
+        // Shapes need an image of their id (the harness has none): the set fails, the shape stays.
+        {"try\n set the brush to 1000\n catch tError\n end try\n probe item 1 of tError && the brush", "445 8"},
+        {"try\n set the eraser to 3\n catch tError\n end try\n probe item 1 of tError && the eraser", "445 2"},
+        {"try\n set the spray to 0\n catch tError\n end try\n probe item 1 of tError && the spray", "445 34"},
         {"set the brushPattern to 0\n probe the brushPattern", ""},
         // Without an image of that number the set fails and the pattern stays as it was.
         {"try\n set the brushPattern to 12\n catch tError\n end try\n probe the brushPattern", ""},
