@@ -38,6 +38,7 @@
 #include "library/files.h"
 #include "library/font_queries.h"
 #include "library/hooks.h"
+#include "library/interface_display.h"
 #include "library/interface_settings.h"
 #include "library/interface_values.h"
 #include "library/multimedia.h"
@@ -64,6 +65,7 @@
 #include "objects/selected_list.h"
 #include "objects/stack.h"
 #include "render/screen_update.h"
+#include "runtime/engine.h"
 #include "runtime/engine_names.h"
 #include "runtime/pixel_scale.h"
 #include "runtime/ui_context.h"
@@ -184,6 +186,27 @@ void SetStoredText(ZRExecContext& ctxt, Target, ZRStringRef value)
     if (TextSlot<Code>::value != nullptr)
         ZRValueRelease(TextSlot<Code>::value);
     TextSlot<Code>::value = copy;
+}
+// Texts the engine itself keeps (and reads elsewhere): a different value replaces the one held.
+template <ZRStringRef* Text>
+void GetEngineText(ZRExecContext&, Target, ZRStringRef& value)
+{
+    value = *Text != nullptr ? ZRRetain(*Text) : nullptr;
+}
+template <ZRStringRef* Text>
+void SetEngineText(ZRExecContext& ctxt, Target, ZRStringRef value)
+{
+    if (*Text != nullptr && ZRStringIsEqualTo(*Text, value, kZRStringOptionExact))
+        return;
+    ZRStringRef copy = nullptr;
+    if (!ZRStringCopy(value, &copy)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    if (*Text != nullptr)
+        ZRValueRelease(*Text);
+    *Text = copy;
 }
 // Optional numbers: none at start.
 template <ZRPropertyCode Code>
@@ -603,10 +626,15 @@ void GetBackdrop(ZRExecContext&, Target, void* value)
 // The pattern the backdrop fills with, held from the image pattern cache while it is set.
 ZRPattern* s_backdropPattern = nullptr;
 // The screen shows the backdrop (a colour, or a pattern over black) or takes the script's request
-// for it away.
+// for it away; the value it already has leaves the screen alone.
 void SetBackdrop(ZRExecContext&, Target, const void* value)
 {
     const auto* backdrop = static_cast<const ZRInterfaceBackdrop*>(value);
+    if (backdrop->kind == s_backdrop.kind &&
+        (backdrop->kind == kZRInterfaceBackdropNone ||
+         (backdrop->kind == kZRInterfaceBackdropPattern && backdrop->pattern == s_backdrop.pattern) ||
+         (backdrop->kind == kZRInterfaceBackdropColor && ZRInterfaceNamedColorIsEqual(backdrop->color, s_backdrop.color))))
+        return;
     s_backdrop.kind = backdrop->kind;
     s_backdrop.pattern = backdrop->pattern;
     ZRInterfaceNamedColorSet(s_backdrop.color, backdrop->color.color, backdrop->color.name);
@@ -1029,7 +1057,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertySystemColorSelector, kZRPropertyTypeBool, GetFlag<&ZRsystemcolorselector>, SetFlag<&ZRsystemcolorselector>),
     Row(kZRPropertySystemPrintSelector, kZRPropertyTypeBool, GetFlag<&ZRsystemprintselector>, SetFlag<&ZRsystemprintselector>),
     Row(kZRPropertyUmask, kZRPropertyTypeUInt16, ZRFilesGetUmask, ZRFilesSetUmask),
-    Row(kZRPropertyFileType, kZRPropertyTypeString, GetStoredText<kZRPropertyFileType>, SetStoredText<kZRPropertyFileType>),
+    Row(kZRPropertyFileType, kZRPropertyTypeString, GetEngineText<&ZRfiletype>, SetEngineText<&ZRfiletype>),
     Row(kZRPropertyAllowInterrupts, kZRPropertyTypeBool, ZRRuntimeGetAllowInterrupts, ZRRuntimeSetAllowInterrupts),
     Row(kZRPropertyExplicitVariables, kZRPropertyTypeBool, ZRRuntimeGetExplicitVariables, ZRRuntimeSetExplicitVariables),
     Row(kZRPropertyPreserveVariables, kZRPropertyTypeBool, ZRRuntimeGetPreserveVariables, ZRRuntimeSetPreserveVariables),
@@ -1046,7 +1074,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyAllowableDragActions, kZRPropertyTypeSet, GetAllowableDragActions, SetAllowableDragActions, &kZRVocabularyAllowableDragActions),
     Row(kZRPropertyAllowInlineInput, kZRPropertyTypeBool, GetFlag<&ZRallowinlineinput>, SetFlag<&ZRallowinlineinput>),
     Row(kZRPropertyDragDelta, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRdragdelta>, SetNumber<uint16_t, &ZRdragdelta>),
-    Row(kZRPropertyStackFileType, kZRPropertyTypeString, GetStoredText<kZRPropertyStackFileType>, SetStoredText<kZRPropertyStackFileType>),
+    Row(kZRPropertyStackFileType, kZRPropertyTypeString, GetEngineText<&ZRstackfiletype>, SetEngineText<&ZRstackfiletype>),
     Row(kZRPropertyIconMenu, kZRPropertyTypeString, GetStoredText<kZRPropertyIconMenu>, SetStoredText<kZRPropertyIconMenu>),
     Row(kZRPropertyStatusIcon, kZRPropertyTypeUInt32, GetStoredNumber<kZRPropertyStatusIcon, 0>, SetStoredNumber<kZRPropertyStatusIcon, 0>),
     Row(kZRPropertyStatusIconTooltip, kZRPropertyTypeString, GetStoredText<kZRPropertyStatusIconTooltip>, SetStoredText<kZRPropertyStatusIconTooltip>),
@@ -1117,9 +1145,9 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertySerialControlString, kZRPropertyTypeString, ZRFilesGetSerialControlString, ZRFilesSetSerialControlString),
     Row(kZRPropertyHideConsoleWindows, kZRPropertyTypeBool, ZRFilesGetHideConsoleWindows, ZRFilesSetHideConsoleWindows),
     Row(kZRPropertyRandomSeed, kZRPropertyTypeAny, ZRNumericGetRandomSeed, ZRNumericSetRandomSeed),
-    Row(kZRPropertyLockCursor, kZRPropertyTypeBool, GetFlag<&ZRlockcursor>, SetFlag<&ZRlockcursor>),
+    Row(kZRPropertyLockCursor, kZRPropertyTypeBool, GetFlag<&ZRlockcursor>, ZRInterfaceSetLockCursor),
     Row(kZRPropertyLockErrorDialogs, kZRPropertyTypeBool, GetFlag<&ZRlockerrordialogs>, ZRInterfaceSetLockErrorDialogs),
-    Row(kZRPropertyLockMenus, kZRPropertyTypeBool, GetFlag<&ZRlockmenus>, SetFlag<&ZRlockmenus>),
+    Row(kZRPropertyLockMenus, kZRPropertyTypeBool, GetFlag<&ZRlockmenus>, ZRInterfaceSetLockMenus),
     Row(kZRPropertyLockMessages, kZRPropertyTypeBool, GetFlag<&ZRlockmessages>, SetFlag<&ZRlockmessages>),
     Row(kZRPropertyLockMoves, kZRPropertyTypeBool, ZRInterfaceGetLockMoves, ZRInterfaceSetLockMoves),
     Row(kZRPropertyLockRecent, kZRPropertyTypeBool, GetFlag<&ZRlockrecent>, SetFlag<&ZRlockrecent>),

@@ -26,6 +26,7 @@
 #include "graphics/graphics.h"
 #include "images/image_rep_cache.h"
 #include "library/camera_control.h"
+#include "library/interface_display.h"
 #include "library/regex.h"
 #include "library/string_offsets.h"
 #include "mode/installer_commands.h"
@@ -40,6 +41,7 @@
 #include "objects/stack_cursor.h"
 #include "objects/stack_list.h"
 #include "objects/stack_view.h"
+#include "runtime/runloop_services.h"
 #include "objects/tooltip.h"
 #include "objects/undo_list.h"
 #include "printing/printer.h"
@@ -248,6 +250,7 @@ bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
         return false;
     ZRInitPixelScale();
     ZRStackViewInstallConversions();
+    ZRrunloopservices.updateMenubar = ZRInterfaceRebuildMenubar;
 
     // With a user interface and a display that can be reached, the X screen; otherwise the screen
     // without windows, and a run without a display is one without a user interface: its errors go
