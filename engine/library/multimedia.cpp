@@ -265,6 +265,32 @@ void ZRMultimediaExecPlayerOperation(ZRExecContext& ctxt, bool byId, ZRStringRef
     PlayerCommand(ctxt, player, command);
 }
 
+void ZRMultimediaExecPlayPlayerOfCard(ZRExecContext& ctxt, ZRStack* stack, bool background, bool byId,
+                                      ZRStringRef name, uint32_t command)
+{
+    stack = StackOrDefault(stack);
+    ZRCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
+    const ZRObjectType scope = background ? kZRObjectTypeBackground : kZRObjectTypeCard;
+    ZRControl* found = nullptr;
+    if (byId) {
+        int32_t id = 0;
+        if (!ZRTypeConvertStringToLongInteger(name, &id)) {
+            ZRErrorReset();
+            ctxt.ThrowError(kErrorPlayerId);
+            return;
+        }
+        if (card != nullptr && id > 0)
+            found = card->GetChildById(uint32_t(id), kZRObjectTypePlayer, scope);
+    } else if (card != nullptr) {
+        found = card->GetChildByName(name, kZRObjectTypePlayer, scope);
+    }
+    ZRErrorReset();
+    auto* player = dynamic_cast<ZRPlayer*>(found);
+    if (player == nullptr && !FindPlayer(ctxt, byId, name, &player))
+        return;
+    PlayerCommand(ctxt, player, command);
+}
+
 void ZRMultimediaEvalSound(ZRExecContext& ctxt, ZRStringRef& out)
 {
     ZRAudioClipPollPlaying();
