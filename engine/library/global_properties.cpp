@@ -14,6 +14,7 @@
 #include "controls/image.h"
 #include "controls/image_paint.h"
 #include "controls/image_pattern_cache.h"
+#include "controls/player.h"
 #include "exec/exec_context.h"
 #include "exec/interface_state.h"
 #include "exec/message_path.h"
@@ -723,11 +724,37 @@ void SetFourCharacters(ZRExecContext&, Target, ZRStringRef value)
     }
     Code[4] = 0;
 }
-// The sound device plays every audio clip at this loudness.
+// The play loudness and destination are the template audio clip's; outside a run (no template)
+// the numbers are only kept.
+void GetPlayLoudness(ZRExecContext& ctxt, Target target, uint32_t& value)
+{
+    if (ZRtemplateaudioclip != nullptr)
+        value = ZRtemplateaudioclip->GetPlayLoudness();
+    else
+        GetStoredNumber<kZRPropertyPlayLoudness, 100>(ctxt, target, value);
+}
+// The sound device plays every audio clip at this loudness, and every player plays at it.
 void SetPlayLoudness(ZRExecContext&, Target, uint32_t value)
 {
-    Slot<kZRPropertyPlayLoudness, uint32_t, 100>::value = std::min<uint32_t>(value & 0xFFFF, 100);
-    ZRAudioClip::SetDeviceLoudness(uint16_t(Slot<kZRPropertyPlayLoudness, uint32_t, 100>::value));
+    const auto loudness = uint16_t(std::min<uint32_t>(value & 0xFFFF, 100));
+    Slot<kZRPropertyPlayLoudness, uint32_t, 100>::value = loudness;
+    ZRPlayerSetAllLoudness(loudness);
+    ZRAudioClip::SetDeviceLoudness(loudness);
+    if (ZRtemplateaudioclip != nullptr)
+        ZRtemplateaudioclip->SetPlayLoudness(loudness);
+}
+void GetPlayDestination(ZRExecContext& ctxt, Target target, uint32_t& value)
+{
+    if (ZRtemplateaudioclip != nullptr)
+        value = ZRtemplateaudioclip->GetFlag(kZRAudioClipFlagExternal) ? 0 : 1;
+    else
+        GetStoredNumber<kZRPropertyPlayDestination, 1>(ctxt, target, value);
+}
+void SetPlayDestination(ZRExecContext& ctxt, Target target, uint32_t value)
+{
+    SetStoredNumber<kZRPropertyPlayDestination, 1>(ctxt, target, value);
+    if (ZRtemplateaudioclip != nullptr)
+        ZRtemplateaudioclip->SetFlag(value == 0, kZRAudioClipFlagExternal);
 }
 
 // --- Printing: the settings are the printer's.
@@ -1115,8 +1142,8 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyPrintTextHeight, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),
     Row(kZRPropertyPrintTextSize, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),
     Row(kZRPropertyPrintTextStyle, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),
-    Row(kZRPropertyPlayDestination, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertyPlayDestination, 1>, SetStoredNumber<kZRPropertyPlayDestination, 1>, &kZRVocabularyPlayDestination),
-    Row(kZRPropertyPlayLoudness, kZRPropertyTypeUInt16, GetStoredNumber<kZRPropertyPlayLoudness, 100>, SetPlayLoudness),
+    Row(kZRPropertyPlayDestination, kZRPropertyTypeEnum, GetPlayDestination, SetPlayDestination, &kZRVocabularyPlayDestination),
+    Row(kZRPropertyPlayLoudness, kZRPropertyTypeUInt16, GetPlayLoudness, SetPlayLoudness),
     Row(kZRPropertyStackFiles, kZRPropertyTypeString, GetEmptyString, IgnoreString),
     Row(kZRPropertyMenubar, kZRPropertyTypeString, GetMenubar, IgnoreString),
     Row(kZRPropertyEditMenus, kZRPropertyTypeBool, GetFixedFlag<true>, IgnoreFlag),

@@ -22,6 +22,7 @@
 #include "foundation/text_to_number.h"
 #include "foundation/value.h"
 #include "library/object_resolvers.h"
+#include "media/audio_clip.h"
 #include "mode/stack_factory.h"
 #include "objects/card.h"
 #include "objects/default_stack.h"
@@ -38,6 +39,7 @@ constexpr ZRScriptErrorCode kErrorMapping = 907;
 constexpr ZRScriptErrorCode kErrorNoStack = 454;
 constexpr ZRScriptErrorCode kErrorNoMenubarGroup = 455;
 constexpr ZRScriptErrorCode kErrorPrinterOutput = 438;
+constexpr uint32_t kResetTemplateAudioClip = 4;
 constexpr uint32_t kResetTemplateButton = 5;
 constexpr uint32_t kResetTemplateCard = 6;
 constexpr uint32_t kResetTemplateEps = 7;
@@ -465,7 +467,7 @@ void ZRInterfaceExecResetCursors(ZRExecContext&)
 
 void ZRInterfaceExecResetTemplate(ZRExecContext& ctxt, uint32_t code)
 {
-    // Clips have no class yet, so no template.
+    // Video clips have no template.
     const ZRObjectType control = code == kResetTemplateButton      ? kZRObjectTypeButton
                                  : code == kResetTemplateField     ? kZRObjectTypeField
                                  : code == kResetTemplateGroup     ? kZRObjectTypeGroup
@@ -488,6 +490,9 @@ void ZRInterfaceExecResetTemplate(ZRExecContext& ctxt, uint32_t code)
             return FailQuietly(ctxt);
         delete ZRtemplatecard;
         ZRtemplatecard = fresh;
+    } else if (code == kResetTemplateAudioClip) {
+        if (!ZRAudioClipTemplateCreate())
+            return FailQuietly(ctxt);
     } else if (code == kResetTemplateStack) {
         ZRStack* fresh;
         if (!ZRModeCreateStack(&fresh))

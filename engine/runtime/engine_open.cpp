@@ -27,6 +27,7 @@
 #include "images/image_rep_cache.h"
 #include "library/camera_control.h"
 #include "library/interface_display.h"
+#include "media/audio_clip.h"
 #include "library/regex.h"
 #include "library/string_offsets.h"
 #include "mode/installer_commands.h"
@@ -177,7 +178,7 @@ bool CreateEngineStrings()
 bool CreateStackLists()
 {
     ZRtemplatecard = new (std::nothrow) ZRCard();
-    if (!ZRModeCreateStack(&ZRtemplatestack) || !ZRControlTemplatesCreate())
+    if (!ZRModeCreateStack(&ZRtemplatestack) || !ZRControlTemplatesCreate() || !ZRAudioClipTemplateCreate())
         return false;
     ZRstacks = new (std::nothrow) ZRStackList(true);
     ZRtodestroy = new (std::nothrow) ZRStackList(false);
@@ -195,6 +196,7 @@ void ReleaseStackLists()
     delete ZRtemplatestack;
     ZRtemplatestack = nullptr;
     ZRControlTemplatesRelease();
+    ZRAudioClipTemplateRelease();
     while (ZRsavedgroups != nullptr)
         delete ZRsavedgroups->RemoveFrom(ZRsavedgroups);
     delete ZRrecentcards;
