@@ -51,13 +51,16 @@ struct RunloopAction {
 
 struct FactoryEntry {
     const char* name;
+    // Another name the row answers to (null: none): modules written for the runtime the browser
+    // library first wrapped ask for its factory by that runtime's name.
+    const char* alias;
     ZRBrowserFactory* instance;
     bool (*create)(ZRBrowserFactory** outInstance);
 };
 
 FactoryEntry s_factories[] = {
-    {"WebKit", nullptr, ZRWebKitFactoryCreate},
-    {nullptr, nullptr, nullptr},
+    {"WebKit", "CEF", nullptr, ZRWebKitFactoryCreate},
+    {nullptr, nullptr, nullptr, nullptr},
 };
 
 ZRBrowserWaitFunction s_wait = nullptr;
@@ -486,7 +489,7 @@ bool ZRBrowserFactoryGet(ZRStringRef name, ZRBrowserFactory** outFactory)
         return false;
     }
     for (FactoryEntry* entry = s_factories; entry->name != nullptr; ++entry)
-        if (NameIs(name, entry->name))
+        if (NameIs(name, entry->name) || (entry->alias != nullptr && NameIs(name, entry->alias)))
             return FactoryInstance(*entry, outFactory);
     return false;
 }

@@ -116,6 +116,15 @@ bool ZRImage::RotateSelection(int32_t degrees)
     return RotatePixels(degrees);
 }
 
+bool ZRImage::FlipSelection(bool horizontal)
+{
+    ZRMutableImageRep* rep = GetEditingRep();
+    if (rep == nullptr || !rep->HasSelection())
+        return false;
+    rep->FlipSelection(horizontal);
+    return true;
+}
+
 void ZRImage::StartSelectionOutline(uint32_t delay)
 {
     if (ZRscreen == nullptr)

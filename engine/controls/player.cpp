@@ -97,6 +97,12 @@ ZRPlayer* ZRPlayerFindByName(ZRStringRef name)
     return nullptr;
 }
 
+void ZRPlayerSetAllLoudness(uint16_t loudness)
+{
+    for (auto* player = static_cast<ZRPlayer*>(ZRplayers.Get()); player != nullptr; player = player->GetNextPlayer())
+        player->SetLoudnessProperty(loudness);
+}
+
 ZRPlayer* ZRPlayerFindByAltId(uint32_t altId)
 {
     for (auto* player = static_cast<ZRPlayer*>(ZRplayers.Get()); player != nullptr; player = player->GetNextPlayer())

@@ -1288,10 +1288,11 @@ bool ZRChunk::MarkTextTermsForEval(ZRExecContext& ctxt, ZRMarkedText& text)
         }
         if ((kind == kZRChunkTermLine || kind == kZRChunkTermItem) && first >= 0 && last >= 0) {
             // The common case: one forward search from the marked start.
-            // A first of 0 counts as 1, for the count too: "line 0 to 1" is one line, as a put
-            // into it and "char 0 to 1" take one.
+            // A first of 0 counts as 1, for the count too: "line 0" reads line 1, and "line 0 to 1"
+            // is one line, as a put into it and "char 0 to 1" take one.
             const int32_t from = std::max(first, 1) - 1;
-            const uint32_t count = last <= from ? 0 : uint32_t(last - from);
+            const int32_t to = first == 0 ? std::max(last, 1) : last;
+            const uint32_t count = to <= from ? 0 : uint32_t(to - from);
             ZRRange region = ForwardRegion(ctxt, static_cast<ZRStringRef>(text.text),
                                            ZRRange{text.start, text.GetLength()}, kind, uint32_t(from), count);
             if (count == 0)

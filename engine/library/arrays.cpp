@@ -382,7 +382,24 @@ struct Pair {
     ZRValueRef value;
 };
 
-// The elements sorted by key in code-unit order; false (failed silently) when memory runs out.
+// Orders integer key texts by value. The texts have no leading zeros, so among keys of one sign
+// the shorter is nearer zero, and keys of equal length compare by their digits; "-0" comes just
+// before "0". No key is parsed, so keys of any length order exactly.
+bool IntegerKeyIsLess(ZRStringRef a, ZRStringRef b)
+{
+    const uint32_t lengthA = ZRStringGetLength(a), lengthB = ZRStringGetLength(b);
+    const bool negativeA = lengthA != 0 && ZRStringGetCharAtIndex(a, 0) == '-';
+    const bool negativeB = lengthB != 0 && ZRStringGetCharAtIndex(b, 0) == '-';
+    if (negativeA != negativeB)
+        return negativeA;
+    if (lengthA != lengthB)
+        return negativeA ? lengthA > lengthB : lengthA < lengthB;
+    const int order = ZRStringCompareTo(a, b, kZRStringOptionExact);
+    return negativeA ? order > 0 : order < 0;
+}
+
+// The elements sorted by key: by value when every key is an integer, so that a split text combines
+// back in its own order, else in code-unit order. False (failed silently) when memory runs out.
 bool SortedPairs(ZRExecContext& ctxt, ZRArrayRef array, std::vector<Pair>& pairs)
 {
     try {
@@ -393,11 +410,19 @@ bool SortedPairs(ZRExecContext& ctxt, ZRArrayRef array, std::vector<Pair>& pairs
     }
     uintptr_t iterator = 0;
     Pair pair;
-    while (ZRArrayIterate(array, &iterator, &pair.key, &pair.value))
+    bool integerKeys = true;
+    while (ZRArrayIterate(array, &iterator, &pair.key, &pair.value)) {
         pairs.push_back(pair);
-    std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
-        return ZRStringCompareTo(ZRNameGetString(a.key), ZRNameGetString(b.key), kZRStringOptionExact) < 0;
-    });
+        integerKeys = integerKeys && ZRStringIsInteger(ZRNameGetString(pair.key));
+    }
+    if (integerKeys)
+        std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
+            return IntegerKeyIsLess(ZRNameGetString(a.key), ZRNameGetString(b.key));
+        });
+    else
+        std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
+            return ZRStringCompareTo(ZRNameGetString(a.key), ZRNameGetString(b.key), kZRStringOptionExact) < 0;
+        });
     return true;
 }
 

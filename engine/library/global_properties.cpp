@@ -14,6 +14,7 @@
 #include "controls/image.h"
 #include "controls/image_paint.h"
 #include "controls/image_pattern_cache.h"
+#include "controls/player.h"
 #include "exec/exec_context.h"
 #include "exec/interface_state.h"
 #include "exec/message_path.h"
@@ -38,6 +39,7 @@
 #include "library/files.h"
 #include "library/font_queries.h"
 #include "library/hooks.h"
+#include "library/interface_display.h"
 #include "library/interface_settings.h"
 #include "library/interface_values.h"
 #include "library/multimedia.h"
@@ -64,6 +66,7 @@
 #include "objects/selected_list.h"
 #include "objects/stack.h"
 #include "render/screen_update.h"
+#include "runtime/engine.h"
 #include "runtime/engine_names.h"
 #include "runtime/pixel_scale.h"
 #include "runtime/ui_context.h"
@@ -184,6 +187,27 @@ void SetStoredText(ZRExecContext& ctxt, Target, ZRStringRef value)
     if (TextSlot<Code>::value != nullptr)
         ZRValueRelease(TextSlot<Code>::value);
     TextSlot<Code>::value = copy;
+}
+// Texts the engine itself keeps (and reads elsewhere): a different value replaces the one held.
+template <ZRStringRef* Text>
+void GetEngineText(ZRExecContext&, Target, ZRStringRef& value)
+{
+    value = *Text != nullptr ? ZRRetain(*Text) : nullptr;
+}
+template <ZRStringRef* Text>
+void SetEngineText(ZRExecContext& ctxt, Target, ZRStringRef value)
+{
+    if (*Text != nullptr && ZRStringIsEqualTo(*Text, value, kZRStringOptionExact))
+        return;
+    ZRStringRef copy = nullptr;
+    if (!ZRStringCopy(value, &copy)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    if (*Text != nullptr)
+        ZRValueRelease(*Text);
+    *Text = copy;
 }
 // Optional numbers: none at start.
 template <ZRPropertyCode Code>
@@ -423,15 +447,19 @@ void GetShape(ZRExecContext&, Target, uint32_t& value)
     value = *Shape > 100 && *Shape <= 136 ? *Shape - 100 : *Shape;
 }
 // The image of that id, found from the context's object, becomes the tool's shape; without one the
-// number is kept and the shape stays as it was.
+// set fails and nothing changes.
 template <uint32_t* Shape, ZRPropertyCode Code>
 void SetShape(ZRExecContext& ctxt, Target, uint32_t value)
 {
-    *Shape = value <= 36 ? value + 100 : value;
+    constexpr ZRScriptErrorCode kErrorNoShapeImage = 445;
+    const uint32_t id = value <= 36 ? value + 100 : value;
     ZRObject* object = ctxt.GetObject();
-    auto* image = dynamic_cast<ZRImage*>(object != nullptr ? object->ResolveImageById(*Shape) : nullptr);
-    if (image == nullptr)
+    auto* image = dynamic_cast<ZRImage*>(object != nullptr ? object->ResolveImageById(id) : nullptr);
+    if (image == nullptr) {
+        ctxt.ThrowError(kErrorNoShapeImage);
         return;
+    }
+    *Shape = id;
     image->SetAsToolCursor(Code);
     // The tool's cursor may be the new shape.
     if (auto* stack = dynamic_cast<ZRStack*>(object->GetStack().Get()))
@@ -592,10 +620,15 @@ void GetBackdrop(ZRExecContext&, Target, void* value)
 // The pattern the backdrop fills with, held from the image pattern cache while it is set.
 ZRPattern* s_backdropPattern = nullptr;
 // The screen shows the backdrop (a colour, or a pattern over black) or takes the script's request
-// for it away.
+// for it away; the value it already has leaves the screen alone.
 void SetBackdrop(ZRExecContext&, Target, const void* value)
 {
     const auto* backdrop = static_cast<const ZRInterfaceBackdrop*>(value);
+    if (backdrop->kind == s_backdrop.kind &&
+        (backdrop->kind == kZRInterfaceBackdropNone ||
+         (backdrop->kind == kZRInterfaceBackdropPattern && backdrop->pattern == s_backdrop.pattern) ||
+         (backdrop->kind == kZRInterfaceBackdropColor && ZRInterfaceNamedColorIsEqual(backdrop->color, s_backdrop.color))))
+        return;
     s_backdrop.kind = backdrop->kind;
     s_backdrop.pattern = backdrop->pattern;
     ZRInterfaceNamedColorSet(s_backdrop.color, backdrop->color.color, backdrop->color.name);
@@ -684,11 +717,37 @@ void SetFourCharacters(ZRExecContext&, Target, ZRStringRef value)
     }
     Code[4] = 0;
 }
-// The sound device plays every audio clip at this loudness.
+// The play loudness and destination are the template audio clip's; outside a run (no template)
+// the numbers are only kept.
+void GetPlayLoudness(ZRExecContext& ctxt, Target target, uint32_t& value)
+{
+    if (ZRtemplateaudioclip != nullptr)
+        value = ZRtemplateaudioclip->GetPlayLoudness();
+    else
+        GetStoredNumber<kZRPropertyPlayLoudness, 100>(ctxt, target, value);
+}
+// The sound device plays every audio clip at this loudness, and every player plays at it.
 void SetPlayLoudness(ZRExecContext&, Target, uint32_t value)
 {
-    Slot<kZRPropertyPlayLoudness, uint32_t, 100>::value = std::min<uint32_t>(value & 0xFFFF, 100);
-    ZRAudioClip::SetDeviceLoudness(uint16_t(Slot<kZRPropertyPlayLoudness, uint32_t, 100>::value));
+    const auto loudness = uint16_t(std::min<uint32_t>(value & 0xFFFF, 100));
+    Slot<kZRPropertyPlayLoudness, uint32_t, 100>::value = loudness;
+    ZRPlayerSetAllLoudness(loudness);
+    ZRAudioClip::SetDeviceLoudness(loudness);
+    if (ZRtemplateaudioclip != nullptr)
+        ZRtemplateaudioclip->SetPlayLoudness(loudness);
+}
+void GetPlayDestination(ZRExecContext& ctxt, Target target, uint32_t& value)
+{
+    if (ZRtemplateaudioclip != nullptr)
+        value = ZRtemplateaudioclip->GetFlag(kZRAudioClipFlagExternal) ? 0 : 1;
+    else
+        GetStoredNumber<kZRPropertyPlayDestination, 1>(ctxt, target, value);
+}
+void SetPlayDestination(ZRExecContext& ctxt, Target target, uint32_t value)
+{
+    SetStoredNumber<kZRPropertyPlayDestination, 1>(ctxt, target, value);
+    if (ZRtemplateaudioclip != nullptr)
+        ZRtemplateaudioclip->SetFlag(value == 0, kZRAudioClipFlagExternal);
 }
 
 // --- Printing: the settings are the printer's.
@@ -1018,7 +1077,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertySystemColorSelector, kZRPropertyTypeBool, GetFlag<&ZRsystemcolorselector>, SetFlag<&ZRsystemcolorselector>),
     Row(kZRPropertySystemPrintSelector, kZRPropertyTypeBool, GetFlag<&ZRsystemprintselector>, SetFlag<&ZRsystemprintselector>),
     Row(kZRPropertyUmask, kZRPropertyTypeUInt16, ZRFilesGetUmask, ZRFilesSetUmask),
-    Row(kZRPropertyFileType, kZRPropertyTypeString, GetStoredText<kZRPropertyFileType>, SetStoredText<kZRPropertyFileType>),
+    Row(kZRPropertyFileType, kZRPropertyTypeString, GetEngineText<&ZRfiletype>, SetEngineText<&ZRfiletype>),
     Row(kZRPropertyAllowInterrupts, kZRPropertyTypeBool, ZRRuntimeGetAllowInterrupts, ZRRuntimeSetAllowInterrupts),
     Row(kZRPropertyExplicitVariables, kZRPropertyTypeBool, ZRRuntimeGetExplicitVariables, ZRRuntimeSetExplicitVariables),
     Row(kZRPropertyPreserveVariables, kZRPropertyTypeBool, ZRRuntimeGetPreserveVariables, ZRRuntimeSetPreserveVariables),
@@ -1035,7 +1094,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyAllowableDragActions, kZRPropertyTypeSet, GetAllowableDragActions, SetAllowableDragActions, &kZRVocabularyAllowableDragActions),
     Row(kZRPropertyAllowInlineInput, kZRPropertyTypeBool, GetFlag<&ZRallowinlineinput>, SetFlag<&ZRallowinlineinput>),
     Row(kZRPropertyDragDelta, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRdragdelta>, SetNumber<uint16_t, &ZRdragdelta>),
-    Row(kZRPropertyStackFileType, kZRPropertyTypeString, GetStoredText<kZRPropertyStackFileType>, SetStoredText<kZRPropertyStackFileType>),
+    Row(kZRPropertyStackFileType, kZRPropertyTypeString, GetEngineText<&ZRstackfiletype>, SetEngineText<&ZRstackfiletype>),
     Row(kZRPropertyIconMenu, kZRPropertyTypeString, GetStoredText<kZRPropertyIconMenu>, SetStoredText<kZRPropertyIconMenu>),
     Row(kZRPropertyStatusIcon, kZRPropertyTypeUInt32, GetStoredNumber<kZRPropertyStatusIcon, 0>, SetStoredNumber<kZRPropertyStatusIcon, 0>),
     Row(kZRPropertyStatusIconTooltip, kZRPropertyTypeString, GetStoredText<kZRPropertyStatusIconTooltip>, SetStoredText<kZRPropertyStatusIconTooltip>),
@@ -1076,8 +1135,8 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyPrintTextHeight, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),
     Row(kZRPropertyPrintTextSize, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),
     Row(kZRPropertyPrintTextStyle, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),
-    Row(kZRPropertyPlayDestination, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertyPlayDestination, 1>, SetStoredNumber<kZRPropertyPlayDestination, 1>, &kZRVocabularyPlayDestination),
-    Row(kZRPropertyPlayLoudness, kZRPropertyTypeUInt16, GetStoredNumber<kZRPropertyPlayLoudness, 100>, SetPlayLoudness),
+    Row(kZRPropertyPlayDestination, kZRPropertyTypeEnum, GetPlayDestination, SetPlayDestination, &kZRVocabularyPlayDestination),
+    Row(kZRPropertyPlayLoudness, kZRPropertyTypeUInt16, GetPlayLoudness, SetPlayLoudness),
     Row(kZRPropertyStackFiles, kZRPropertyTypeString, GetEmptyString, IgnoreString),
     Row(kZRPropertyMenubar, kZRPropertyTypeString, GetMenubar, IgnoreString),
     Row(kZRPropertyEditMenus, kZRPropertyTypeBool, GetFixedFlag<true>, IgnoreFlag),
@@ -1106,9 +1165,9 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertySerialControlString, kZRPropertyTypeString, ZRFilesGetSerialControlString, ZRFilesSetSerialControlString),
     Row(kZRPropertyHideConsoleWindows, kZRPropertyTypeBool, ZRFilesGetHideConsoleWindows, ZRFilesSetHideConsoleWindows),
     Row(kZRPropertyRandomSeed, kZRPropertyTypeAny, ZRNumericGetRandomSeed, ZRNumericSetRandomSeed),
-    Row(kZRPropertyLockCursor, kZRPropertyTypeBool, GetFlag<&ZRlockcursor>, SetFlag<&ZRlockcursor>),
+    Row(kZRPropertyLockCursor, kZRPropertyTypeBool, GetFlag<&ZRlockcursor>, ZRInterfaceSetLockCursor),
     Row(kZRPropertyLockErrorDialogs, kZRPropertyTypeBool, GetFlag<&ZRlockerrordialogs>, ZRInterfaceSetLockErrorDialogs),
-    Row(kZRPropertyLockMenus, kZRPropertyTypeBool, GetFlag<&ZRlockmenus>, SetFlag<&ZRlockmenus>),
+    Row(kZRPropertyLockMenus, kZRPropertyTypeBool, GetFlag<&ZRlockmenus>, ZRInterfaceSetLockMenus),
     Row(kZRPropertyLockMessages, kZRPropertyTypeBool, GetFlag<&ZRlockmessages>, SetFlag<&ZRlockmessages>),
     Row(kZRPropertyLockMoves, kZRPropertyTypeBool, ZRInterfaceGetLockMoves, ZRInterfaceSetLockMoves),
     Row(kZRPropertyLockRecent, kZRPropertyTypeBool, GetFlag<&ZRlockrecent>, SetFlag<&ZRlockrecent>),

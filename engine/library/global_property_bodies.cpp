@@ -22,6 +22,7 @@
 #include "foundation/text_to_number.h"
 #include "foundation/value.h"
 #include "library/object_resolvers.h"
+#include "media/audio_clip.h"
 #include "mode/stack_factory.h"
 #include "objects/card.h"
 #include "objects/default_stack.h"
@@ -38,6 +39,7 @@ constexpr ZRScriptErrorCode kErrorMapping = 907;
 constexpr ZRScriptErrorCode kErrorNoStack = 454;
 constexpr ZRScriptErrorCode kErrorNoMenubarGroup = 455;
 constexpr ZRScriptErrorCode kErrorPrinterOutput = 438;
+constexpr uint32_t kResetTemplateAudioClip = 4;
 constexpr uint32_t kResetTemplateButton = 5;
 constexpr uint32_t kResetTemplateCard = 6;
 constexpr uint32_t kResetTemplateEps = 7;
@@ -49,7 +51,11 @@ constexpr uint32_t kResetTemplatePlayer = 12;
 constexpr uint32_t kResetTemplateScrollbar = 13;
 constexpr uint32_t kResetTemplateStack = 14;
 
-ZRArrayRef s_mapping = nullptr;
+// The dispatcher's library mappings: the names the engine loads native libraries by.
+ZRArrayRef LibraryMappings()
+{
+    return ZRdispatcher != nullptr ? ZRdispatcher->GetLibraryMappings() : nullptr;
+}
 
 void FailQuietly(ZRExecContext& ctxt)
 {
@@ -75,7 +81,8 @@ void ZRRuntimeGetWexLibraryMapping(ZRExecContext& ctxt, const ZRKeyedObjectTarge
 {
     value = nullptr;
     ZRValueRef element = nullptr;
-    if (s_mapping == nullptr || target.key == nullptr || !ZRArrayFetchValue(s_mapping, true, target.key, &element)) {
+    ZRArrayRef mappings = LibraryMappings();
+    if (mappings == nullptr || target.key == nullptr || !ZRArrayFetchValue(mappings, true, target.key, &element)) {
         ctxt.ThrowError(kErrorMapping);
         return;
     }
@@ -93,8 +100,8 @@ void ZRRuntimeGetWexLibraryMapping(ZRExecContext& ctxt, const ZRKeyedObjectTarge
 
 void ZRRuntimeSetWexLibraryMapping(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value)
 {
-    if (target.key == nullptr || (s_mapping == nullptr && !ZRArrayCreateMutable(&s_mapping)) ||
-        !ZRArrayStoreValue(s_mapping, true, target.key, value)) {
+    ZRArrayRef mappings = LibraryMappings();
+    if (target.key == nullptr || mappings == nullptr || !ZRArrayStoreValue(mappings, true, target.key, value)) {
         ZRErrorReset();
         ctxt.ThrowError(kErrorMapping);
     }
@@ -460,7 +467,7 @@ void ZRInterfaceExecResetCursors(ZRExecContext&)
 
 void ZRInterfaceExecResetTemplate(ZRExecContext& ctxt, uint32_t code)
 {
-    // Clips have no class yet, so no template.
+    // Video clips have no template.
     const ZRObjectType control = code == kResetTemplateButton      ? kZRObjectTypeButton
                                  : code == kResetTemplateField     ? kZRObjectTypeField
                                  : code == kResetTemplateGroup     ? kZRObjectTypeGroup
@@ -483,6 +490,9 @@ void ZRInterfaceExecResetTemplate(ZRExecContext& ctxt, uint32_t code)
             return FailQuietly(ctxt);
         delete ZRtemplatecard;
         ZRtemplatecard = fresh;
+    } else if (code == kResetTemplateAudioClip) {
+        if (!ZRAudioClipTemplateCreate())
+            return FailQuietly(ctxt);
     } else if (code == kResetTemplateStack) {
         ZRStack* fresh;
         if (!ZRModeCreateStack(&fresh))

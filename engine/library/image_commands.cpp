@@ -12,6 +12,7 @@
 namespace {
 
 constexpr ZRScriptErrorCode kErrorCropImage = 136;
+constexpr ZRScriptErrorCode kErrorFlipSelection = 211;
 constexpr ZRScriptErrorCode kErrorRotateImage = 514;
 
 bool ShowsFile(const ZRImage* image)
@@ -48,6 +49,18 @@ void ZRInterfaceExecFlipImage(ZRExecContext& ctxt, ZRImage* image, bool horizont
         return;
     }
     Finish(ctxt, image->FlipPixels(horizontal));
+}
+
+void ZRInterfaceExecFlipSelection(ZRExecContext& ctxt, bool horizontal)
+{
+    ZRImage* image = ZRImage::GetPaintSelectionImage();
+    if (image == nullptr)
+        return;
+    if (ShowsFile(image)) {
+        ctxt.ThrowError(kErrorFlipSelection);
+        return;
+    }
+    image->FlipSelection(horizontal);
 }
 
 void ZRInterfaceExecRotateImage(ZRExecContext& ctxt, ZRImage* image, int32_t degrees)

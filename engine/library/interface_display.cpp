@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "controls/button.h"
 #include "controls/control.h"
+#include "controls/group.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/interface_state.h"
@@ -13,10 +15,12 @@
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/string.h"
+#include "library/object_resolvers.h"
 #include "library/runtime_commands.h"
 #include "objects/card.h"
 #include "objects/card_history.h"
 #include "objects/default_stack.h"
+#include "objects/keyed_object_target.h"
 #include "objects/link_attributes.h"
 #include "objects/object_target.h"
 #include "objects/rectangle.h"
@@ -302,6 +306,40 @@ void ZRInterfaceExecLockColormap(ZRExecContext&)
 void ZRInterfaceExecUnlockColormap(ZRExecContext&)
 {
     ZRlockcolormap = false;
+}
+
+void ZRInterfaceSetLockCursor(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, bool value)
+{
+    ZRlockcursor = value;
+    ZRObject* object = ctxt.GetObject();
+    auto* stack = !value && object != nullptr ? dynamic_cast<ZRStack*>(object->GetStack().Get()) : nullptr;
+    if (stack != nullptr)
+        stack->UpdateCursor(false);
+}
+
+void ZRInterfaceSetLockMenus(ZRExecContext&, const ZRKeyedObjectTarget&, bool value)
+{
+    ZRlockmenus = value;
+    if (ZRscreen != nullptr)
+        ZRscreen->UpdateMenubar();
+}
+
+void ZRInterfaceRebuildMenubar()
+{
+    if (!ZRdefaultmenubar.IsValid() && ZRmenubar.IsValid())
+        ZRdefaultmenubar = ZRmenubar;
+    ZRObject* group = ZRmenubar.IsValid() ? ZRmenubar.Get() : ZRdefaultmenubar.Get();
+    auto* bar = dynamic_cast<ZRGroup*>(group);
+    if (bar == nullptr)
+        return;
+    const ZRObjectHandle held(bar);
+    for (uint32_t number = 0; held.IsValid(); ++number) {
+        uint32_t remaining = number;
+        auto* button = dynamic_cast<ZRButton*>(bar->FindByNumber(kZRObjectTypeButton, &remaining));
+        if (button == nullptr)
+            break;
+        button->FindMenu(false);
+    }
 }
 
 void ZRInterfaceExecLockCursor(ZRExecContext&)

@@ -14,6 +14,7 @@
 #include "objects/card.h"
 #include "objects/default_stack.h"
 #include "objects/stack.h"
+#include "platform/file_handle.h"
 #include "runtime/engine_names.h"
 #include "runtime/ui_context.h"
 #include "syntax/property_code.h"
@@ -22,7 +23,9 @@
 #include "exec/exec_context.h"
 #include "exec/result.h"
 #include "exec/secure_mode.h"
+#include "exec/url_contents.h"
 #include "foundation/auto_ref.h"
+#include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
@@ -152,7 +155,12 @@ void PlayerCommand(ZRExecContext& ctxt, ZRPlayer* player, uint32_t command)
 
 }  // namespace
 
-const char* ZRMultimediaStartAudioClip(ZRStack* stack, bool byId, ZRStringRef name, bool looping)
+namespace {
+
+// Plays the stack's clip of that name or id, else the sound in data (the contents of the URL the
+// name gives) when there is some, else the sound file of that name. Null when it plays, else the
+// text of the failure.
+const char* StartAudioClip(ZRStack* stack, bool byId, ZRStringRef name, ZRDataRef data, bool looping)
 {
     ZRAudioClipStopPlaying();
     if (!ZRAudioAvailable())
@@ -160,7 +168,11 @@ const char* ZRMultimediaStartAudioClip(ZRStack* stack, bool byId, ZRStringRef na
     stack = StackOrDefault(stack);
     auto* clip = static_cast<ZRAudioClip*>(FindClip(stack, kZRObjectTypeAudioClip, byId, name));
     if (clip == nullptr) {
-        ZRIOHandle* file = FileExists(name) ? ZRFileOpen(name, 0, false, false, 0) : nullptr;
+        ZRIOHandle* file = nullptr;
+        if (data != nullptr)
+            file = ZRIOHandleCreateMemoryReader(ZRDataGetBytePtr(data), ZRDataGetLength(data));
+        else if (FileExists(name))
+            file = ZRFileOpen(name, 0, false, false, 0);
         if (file == nullptr) {
             ZRErrorReset();
             return "no data in audioClip";
@@ -185,9 +197,65 @@ const char* ZRMultimediaStartAudioClip(ZRStack* stack, bool byId, ZRStringRef na
     return nullptr;
 }
 
+// The contents of the URL a name that is neither a clip of the stack nor a file gives, as data in
+// *out; null there when the name is a clip or a file. False (the context in error) when the
+// fetch fails; an empty fetch leaves "no data in" the kind in the result and answers false too.
+bool FetchUnlessClipOrFile(ZRExecContext& ctxt, ZRStack* stack, ZRObjectType kind, bool byId, ZRStringRef name,
+                           ZRDataRef* out)
+{
+    *out = nullptr;
+    if (FindClip(StackOrDefault(stack), kind, byId, name) != nullptr || FileExists(name))
+        return true;
+    ZRAutoRef<ZRValueRef> contents;
+    ZRAutoRef<ZRDataRef> data;
+    if (!ZRExecContextGetURLContents(ctxt, name, contents.Out()) || !ctxt.ConvertToData(contents.Get(), data.Out()))
+        return false;
+    if (ZRDataGetLength(data.Get()) == 0) {
+        ZRExecContextSetResultToCString(
+            &ctxt, kind == kZRObjectTypeAudioClip ? "no data in audioClip" : "no data in videoClip");
+        return false;
+    }
+    *out = data.Take();
+    return true;
+}
+
+// Movie data in a temporary file of its own, whose path goes to *out; null when it is there,
+// else the text of the failure.
+const char* WriteTemporaryMovie(ZRDataRef data, ZRStringRef* out)
+{
+    ZRAutoRef<ZRStringRef> path;
+    ZRIOHandle* file = nullptr;
+    if (ZRSystemGetTemporaryFileName(path.Out()))
+        file = ZRFileOpen(path.Get(), kZRPlatformFileOpenWrite, false, false, 0);
+    if (file == nullptr) {
+        ZRErrorReset();
+        return "error opening temp file";
+    }
+    const bool written = ZRIOWrite(ZRDataGetBytePtr(data), 1, ZRDataGetLength(data), file) == kZRIOStatusNormal &&
+                         ZRIOFlush(file) == kZRIOStatusNormal;
+    ZRIOHandleRelease(&file);
+    if (!written) {
+        ZRSystemDeleteFile(path.Get());
+        ZRErrorReset();
+        return "error writing videoClip";
+    }
+    *out = path.Take();
+    return nullptr;
+}
+
+}  // namespace
+
+const char* ZRMultimediaStartAudioClip(ZRStack* stack, bool byId, ZRStringRef name, bool looping)
+{
+    return StartAudioClip(stack, byId, name, nullptr, looping);
+}
+
 void ZRMultimediaExecPlayAudioClip(ZRExecContext& ctxt, ZRStack* stack, bool byId, ZRStringRef name, bool looping)
 {
-    if (const char* failure = ZRMultimediaStartAudioClip(stack, byId, name, looping))
+    ZRAutoRef<ZRDataRef> data;
+    if (ZRAudioAvailable() && !FetchUnlessClipOrFile(ctxt, stack, kZRObjectTypeAudioClip, byId, name, data.Out()))
+        return;
+    if (const char* failure = StartAudioClip(stack, byId, name, data.Get(), looping))
         ZRExecContextSetResultToCString(&ctxt, failure);
 }
 
@@ -227,8 +295,18 @@ void ZRMultimediaExecPlayVideoClip(ZRExecContext& ctxt, ZRStack* stack, bool byI
     } else if (FileExists(name)) {
         path.Reset(ZRRetain(name));
     } else {
-        ZRExecContextSetResultToCString(&ctxt, "no data in videoClip");
-        return;
+        // A name too long to be one is the movie itself; any other is a URL to fetch it from.
+        constexpr uint32_t kLongestName = 4095;
+        ZRAutoRef<ZRDataRef> data;
+        if (ZRStringGetLength(name) > kLongestName ? !ctxt.ConvertToData(name, data.Out())
+                                                   : !FetchUnlessClipOrFile(ctxt, stack, kZRObjectTypeVideoClip,
+                                                                            byId, name, data.Out()))
+            return;
+        if (const char* failure = WriteTemporaryMovie(data.Get(), path.Out())) {
+            ZRExecContextSetResultToCString(&ctxt, failure);
+            return;
+        }
+        deleteFile = true;
     }
     auto* player = static_cast<ZRPlayer*>(ZRtemplateplayer->Clone());
     if (player == nullptr) {
@@ -261,6 +339,32 @@ void ZRMultimediaExecPlayerOperation(ZRExecContext& ctxt, bool byId, ZRStringRef
 {
     ZRPlayer* player = static_cast<ZRPlayer*>(ZRplayers.Get());
     if (name != nullptr && !FindPlayer(ctxt, byId, name, &player))
+        return;
+    PlayerCommand(ctxt, player, command);
+}
+
+void ZRMultimediaExecPlayPlayerOfCard(ZRExecContext& ctxt, ZRStack* stack, bool background, bool byId,
+                                      ZRStringRef name, uint32_t command)
+{
+    stack = StackOrDefault(stack);
+    ZRCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
+    const ZRObjectType scope = background ? kZRObjectTypeBackground : kZRObjectTypeCard;
+    ZRControl* found = nullptr;
+    if (byId) {
+        int32_t id = 0;
+        if (!ZRTypeConvertStringToLongInteger(name, &id)) {
+            ZRErrorReset();
+            ctxt.ThrowError(kErrorPlayerId);
+            return;
+        }
+        if (card != nullptr && id > 0)
+            found = card->GetChildById(uint32_t(id), kZRObjectTypePlayer, scope);
+    } else if (card != nullptr) {
+        found = card->GetChildByName(name, kZRObjectTypePlayer, scope);
+    }
+    ZRErrorReset();
+    auto* player = dynamic_cast<ZRPlayer*>(found);
+    if (player == nullptr && !FindPlayer(ctxt, byId, name, &player))
         return;
     PlayerCommand(ctxt, player, command);
 }

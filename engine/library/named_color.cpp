@@ -57,6 +57,13 @@ bool ZRInterfaceNamedColorIsEmpty(const ZRInterfaceNamedColor& value)
     return value.name != nullptr && ZRStringIsEmpty(value.name);
 }
 
+bool ZRInterfaceNamedColorIsEqual(const ZRInterfaceNamedColor& a, const ZRInterfaceNamedColor& b)
+{
+    if (!(a.color == b.color) || (a.name == nullptr) != (b.name == nullptr))
+        return false;
+    return a.name == nullptr || ZRStringIsEqualTo(a.name, b.name, kZRStringOptionExact);
+}
+
 bool ZRInterfaceNamedColorParseText(ZRExecContext& context, ZRStringRef text, ZRInterfaceNamedColor& value)
 {
     if (ZRStringIsEmpty(text)) {

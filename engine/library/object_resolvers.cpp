@@ -22,6 +22,7 @@
 #include "foundation/data.h"
 #include "foundation/string_mutation.h"
 #include "foundation/value.h"
+#include "media/audio_clip.h"
 #include "objects/card.h"
 #include "objects/card_history.h"
 #include "objects/default_stack.h"
@@ -67,6 +68,7 @@ constexpr uint32_t kOriginTemplateImage = 11;
 constexpr uint32_t kOriginTemplateGraphic = 12;
 constexpr uint32_t kOriginTemplateEps = 13;
 constexpr uint32_t kOriginTemplateScrollbar = 14;
+constexpr uint32_t kOriginTemplateAudioClip = 15;
 constexpr uint32_t kOriginTemplatePlayer = 17;
 constexpr uint32_t kOriginTemplateStack = 18;
 constexpr uint32_t kSelectorRecent = 9;
@@ -403,6 +405,8 @@ bool ZRInterfaceResolveTemplate(ZRExecContext& ctxt, uint32_t origin, ZRObjectTa
         return Found(out, ZRtemplatecard, 0);
     if (origin == kOriginTemplateStack && ZRtemplatestack != nullptr)
         return Found(out, ZRtemplatestack, 0);
+    if (origin == kOriginTemplateAudioClip && ZRtemplateaudioclip != nullptr)
+        return Found(out, ZRtemplateaudioclip, 0);
     ZRControl* control = origin == kOriginTemplateButton      ? ZRtemplatebutton
                          : origin == kOriginTemplateField     ? ZRtemplatefield
                          : origin == kOriginTemplateGroup     ? ZRtemplategroup

@@ -29,6 +29,7 @@
 
 ZRObjectHandle ZRaudionotifystack;
 bool ZRaudiolooping = false;
+ZRAudioClip* ZRtemplateaudioclip = nullptr;
 
 namespace {
 
@@ -64,6 +65,22 @@ bool ZRAudioAvailable()
 }
 
 ZRAudioClip::ZRAudioClip() = default;
+
+bool ZRAudioClipTemplateCreate()
+{
+    auto* fresh = new (std::nothrow) ZRAudioClip();
+    if (fresh == nullptr)
+        return ZRErrorThrowOutOfMemory();
+    ZRAudioClipTemplateRelease();
+    ZRtemplateaudioclip = fresh;
+    return true;
+}
+
+void ZRAudioClipTemplateRelease()
+{
+    delete ZRtemplateaudioclip;
+    ZRtemplateaudioclip = nullptr;
+}
 
 ZRAudioClip::ZRAudioClip(const ZRAudioClip& source)
     : ZRObject(source),

@@ -374,8 +374,7 @@ void ZRObject::SetVisibleProperty(ZRExecContext&, uint32_t, bool on)
     LayerVisibilityChanged();
     if (GetOpenCount() != 0 && IsControl(this))
         Redraw();
-    if (IsControl(this))
-        ResizeParentGroup();
+    RefreshMouseFocus(true, IsControl(this));
 }
 
 void ZRObject::SetInvisibleProperty(ZRExecContext& context, uint32_t partId, bool on)
@@ -388,12 +387,20 @@ void ZRObject::SetEnabledProperty(ZRExecContext& context, uint32_t partId, bool 
     SetDisabledProperty(context, partId, !on);
 }
 
-void ZRObject::SetDisabledProperty(ZRExecContext&, uint32_t, bool on)
+void ZRObject::SetDisabledProperty(ZRExecContext&, uint32_t partId, bool on)
 {
-    bool changed = ChangeFlag(on, kZRObjectFlagDisabled);
-    if (on && GetState(kZRObjectStateFocused))
-        SetState(false, kZRObjectStateFocused);
-    if (changed)
+    // A disabled control cannot keep the keyboard: its card takes the focus away first, while the
+    // control is still enabled and hears the messages that go with it.
+    const ZRObjectHandle self(this);
+    if (on && GetState(kZRObjectStateFocused)) {
+        if (auto* card = dynamic_cast<ZRCard*>(GetCard(partId)))
+            card->FocusOut();
+        if (!self.IsValid())
+            return;
+        if (GetState(kZRObjectStateFocused))
+            SetState(false, kZRObjectStateFocused);
+    }
+    if (ChangeFlag(on, kZRObjectFlagDisabled))
         Redraw();
 }
 
@@ -461,8 +468,38 @@ void ZRObject::SetRectangleCore(bool effective, const ZRRectangle& rect)
         SetGeometry(plain);
         return;
     }
+    const bool wasUnder = ZRRectangleContainsPoint(m_rect, ZRmousex, ZRmousey);
     static_cast<ZRControl*>(this)->LayerSetRect(plain);
     ResizeParentGroup();
+    if (ZRRectangleContainsPoint(m_rect, ZRmousex, ZRmousey) != wasUnder)
+        RefreshMouseFocus(false, false);
+}
+
+void ZRObject::RefreshMouseFocus(bool dropFocus, bool resizeGroup)
+{
+    const ZRObjectHandle self(this);
+    // The pointer's place is kept in the coordinates of the stack it is over.
+    auto* stack = dynamic_cast<ZRStack*>(ZRmousestack.Get());
+    ZRCard* card = nullptr;
+    if (stack != nullptr && GetOpenCount() != 0 && GetStack().Get() == stack)
+        card = stack->GetCurrentCard();
+    bool over = false;
+    if (card != nullptr) {
+        over = GetFlag(kZRObjectFlagVisible) && ZRRectangleContainsPoint(m_rect, ZRmousex, ZRmousey);
+        // The control that had the pointer (this one, or one inside this group) hears it leave
+        // wherever it went.
+        for (ZRObject* under = ZRmousecontrol.Get(); !over && under != nullptr && IsControl(under);
+             under = under->GetParent())
+            over = under == this;
+    }
+    const ZRObjectHandle heldStack(stack), heldCard(card);
+    if (dropFocus && GetState(kZRObjectStateFocused))
+        if (auto* focusCard = dynamic_cast<ZRCard*>(GetCard(0)))
+            focusCard->FocusOut();
+    if (resizeGroup && self.IsValid())
+        ResizeParentGroup();
+    if (over && heldStack.IsValid() && heldCard.IsValid() && stack->GetCurrentCard() == card)
+        card->MouseMove(ZRmousex, ZRmousey);
 }
 
 void ZRObject::SetThemeProperty(ZRExecContext&, uint32_t, uint32_t theme)

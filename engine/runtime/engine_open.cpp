@@ -26,6 +26,8 @@
 #include "graphics/graphics.h"
 #include "images/image_rep_cache.h"
 #include "library/camera_control.h"
+#include "library/interface_display.h"
+#include "media/audio_clip.h"
 #include "library/regex.h"
 #include "library/string_offsets.h"
 #include "mode/installer_commands.h"
@@ -40,6 +42,7 @@
 #include "objects/stack_cursor.h"
 #include "objects/stack_list.h"
 #include "objects/stack_view.h"
+#include "runtime/runloop_services.h"
 #include "objects/tooltip.h"
 #include "objects/undo_list.h"
 #include "printing/printer.h"
@@ -175,7 +178,7 @@ bool CreateEngineStrings()
 bool CreateStackLists()
 {
     ZRtemplatecard = new (std::nothrow) ZRCard();
-    if (!ZRModeCreateStack(&ZRtemplatestack) || !ZRControlTemplatesCreate())
+    if (!ZRModeCreateStack(&ZRtemplatestack) || !ZRControlTemplatesCreate() || !ZRAudioClipTemplateCreate())
         return false;
     ZRstacks = new (std::nothrow) ZRStackList(true);
     ZRtodestroy = new (std::nothrow) ZRStackList(false);
@@ -193,6 +196,7 @@ void ReleaseStackLists()
     delete ZRtemplatestack;
     ZRtemplatestack = nullptr;
     ZRControlTemplatesRelease();
+    ZRAudioClipTemplateRelease();
     while (ZRsavedgroups != nullptr)
         delete ZRsavedgroups->RemoveFrom(ZRsavedgroups);
     delete ZRrecentcards;
@@ -248,6 +252,7 @@ bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
         return false;
     ZRInitPixelScale();
     ZRStackViewInstallConversions();
+    ZRrunloopservices.updateMenubar = ZRInterfaceRebuildMenubar;
 
     // With a user interface and a display that can be reached, the X screen; otherwise the screen
     // without windows, and a run without a display is one without a user interface: its errors go

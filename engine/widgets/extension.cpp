@@ -19,6 +19,7 @@
 #include "modules/script_foreign.h"
 #include "modules/script_instance.h"
 #include "objects/dispatcher.h"
+#include "objects/library_load.h"
 #include "system/system.h"
 #include "system/whole_files.h"
 #include "extension_private.h"
@@ -244,6 +245,7 @@ bool ZRExtensionGetResourcePath(ZRScriptModuleRef module, ZRStringRef* out)
 
 bool ZRExtensionResolveLibraryPath(ZRScriptModuleRef module, ZRStringRef name, ZRSLibraryRef* out)
 {
+    // A mapped name, the module's own first, is loaded from where it is mapped.
     ZRAutoRef<ZRStringRef> candidate, path;
     if (!ZRStringFormat(candidate.Out(), "%@/%@", ZRNameGetString(ZRScriptGetNameOfModule(module)), name))
         return false;
@@ -257,14 +259,5 @@ bool ZRExtensionResolveLibraryPath(ZRScriptModuleRef module, ZRStringRef name, Z
     } else {
         path.Reset(ZRRetain(name));
     }
-    // A path from "./" is the engine's folder's.
-    ZRStringRef folder = ZRdispatcher != nullptr ? ZRdispatcher->GetEngineFolder() : nullptr;
-    if (folder != nullptr && ZRStringGetLength(path.Get()) > 2 && ZRStringGetCharAtIndex(path.Get(), 0) == u'.' &&
-        ZRStringGetCharAtIndex(path.Get(), 1) == u'/') {
-        ZRAutoRef<ZRStringRef> joined;
-        if (!ZRStringFormat(joined.Out(), "%@/%@", folder, path.Get()))
-            return false;
-        path.Reset(joined.Take());
-    }
-    return ZRSLibraryCreateWithPath(path.Get(), out);
+    return ZRLibraryLoad(path.Get(), out);
 }

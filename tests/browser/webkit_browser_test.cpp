@@ -346,6 +346,21 @@ TEST_F(WebKitBrowserTest, ASignInAnswersWithTheCredentialsAndAnythingElseRefuses
     std::filesystem::remove(owner);
 }
 
+
+TEST_F(WebKitBrowserTest, TheFactoryAnswersToItsNameAndTheFirstRuntimesName)
+{
+    ZRBrowserFactory* byDefault = nullptr;
+    ZRAutoRef<ZRStringRef> defaultName(Str("default"));
+    ASSERT_TRUE(ZRBrowserFactoryGet(defaultName.Get(), &byDefault));
+    for (const char* name : {"WebKit", "webkit", "CEF", "cef"}) {
+        SCOPED_TRACE(name);
+        ZRBrowserFactory* factory = nullptr;
+        ZRAutoRef<ZRStringRef> text(Str(name));
+        ASSERT_TRUE(ZRBrowserFactoryGet(text.Get(), &factory));
+        EXPECT_EQ(factory, byDefault);
+    }
+}
+
 TEST_F(WebKitBrowserTest, HTMLTextRaisesNoEventsAndAPageRaisesFourInOrder)
 {
     RecordingHandler events;

@@ -7,12 +7,14 @@
 #include <new>
 #include <vector>
 
+#include "controls/button.h"
 #include "controls/field.h"
 #include "exec/chunk.h"
 #include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
+#include "foundation/value.h"
 #include "library/clipboard_commands.h"
 #include "library/selection_commands.h"
 #include "objects/object.h"
@@ -155,9 +157,9 @@ void ZRSelectStatement::Exec(ZRExecContext& ctxt)
     ZRInterfaceExecSelectObjects(ctxt, &target.object, 1);
 }
 
-// The text forms: a range of a field's text is selected (a field that is not open takes none); a
-// button's text is its menu and has nothing to select. Anything else is 65. The target is
-// evaluated once: a chunk already marked is passed in.
+// The text forms: a range of a field's text is selected; a button's text is its menu, of which
+// an item is chosen. Anything else is 65. The target is evaluated once: a chunk already marked is
+// passed in.
 void ZRSelectStatement::SelectText(ZRExecContext& ctxt, ZRObjectChunkTarget* marked)
 {
     ZRObjectChunkTarget evaluated;
@@ -173,6 +175,15 @@ void ZRSelectStatement::SelectText(ZRExecContext& ctxt, ZRObjectChunkTarget* mar
         ctxt.ThrowError(kErrorNotFieldOrButton);
         return;
     }
+    if (auto* button = dynamic_cast<ZRButton*>(object)) {
+        auto* text = static_cast<ZRStringRef>(marked->text.text);
+        if (marked->kind == kZRChunkTermNone || text == nullptr ||
+            ZRValueGetTypeCode(text) != kZRValueTypeCodeString)
+            ZRInterfaceExecSelectAllTextOfButton(ctxt, button);
+        else
+            ZRInterfaceExecSelectTextOfButton(ctxt, button, text, marked->text.start);
+        return;
+    }
     auto* field = dynamic_cast<ZRField*>(object);
     if (field == nullptr)
         return;
@@ -183,7 +194,7 @@ void ZRSelectStatement::SelectText(ZRExecContext& ctxt, ZRObjectChunkTarget* mar
         end = start;
     else if (m_preposition == kZRChunkPrepositionAfter)
         start = end;
-    field->SelectRange(start, end);
+    ZRInterfaceExecSelectTextOfField(ctxt, field, start, end);
 }
 
 // --- choose

@@ -118,8 +118,11 @@ ZRParseStatus ZRFlipStatement::Parse(ZRScriptPoint& sp)
 void ZRFlipStatement::Exec(ZRExecContext& ctxt)
 {
     ctxt.SetLineAndColumn(m_line, m_column);
-    if (m_image == nullptr)
+    // Without an image the selection being painted is flipped.
+    if (m_image == nullptr) {
+        ZRInterfaceExecFlipSelection(ctxt, m_direction == 1);
         return;
+    }
     ZRImage* image = ResolveImage(ctxt, m_image, kErrorFlipObject, kErrorFlipImage);
     if (image != nullptr)
         ZRInterfaceExecFlipImage(ctxt, image, m_direction == 1);

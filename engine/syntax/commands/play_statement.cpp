@@ -3,22 +3,28 @@
 
 #include <new>
 
+#include "exec/chunk.h"
 #include "exec/exec_context.h"
 #include "exec/result.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "library/multimedia.h"
+#include "objects/object_type.h"
 #include "objects/rectangle.h"
+#include "objects/stack.h"
 #include "syntax/expression.h"
 #include "syntax/image_statements.h"
 #include "syntax/keyword_table.h"
+#include "syntax/operand_lists.h"
 #include "syntax/script_point.h"
 
 namespace {
 
 constexpr uint16_t kParseErrorName = 274;
 constexpr ZRScriptErrorCode kErrorName = 391;
+constexpr uint16_t kParseErrorStack = 278;
 constexpr ZRScriptErrorCode kErrorPoint = 392;
+constexpr ZRScriptErrorCode kErrorOptions = 393;
 constexpr uint32_t kPropertyId = 221;
 constexpr uint32_t kChunkImage = 54;
 
@@ -35,7 +41,12 @@ enum PlayWord : uint32_t {
     kWordStop = 10,
     kWordTempo = 11,
     kWordVideoClip = 12,
+    kWordVideo = 13,
 };
+
+// The player scope words of the show-and-hide table.
+constexpr uint32_t kScopeBackground = 3;
+constexpr uint32_t kScopeCard = 5;
 
 bool SkipWord(ZRScriptPoint& sp, uint32_t code)
 {
@@ -73,6 +84,7 @@ ZRPlayStatement::~ZRPlayStatement()
     delete m_note;
     delete m_at;
     delete m_options;
+    delete m_stack;
     delete m_prepareImage;
 }
 
@@ -91,25 +103,34 @@ ZRParseStatus ZRPlayStatement::Parse(ZRScriptPoint& sp)
             return m_prepareImage->Parse(sp);
         }
     }
-    if (SkipWord(sp, kWordStep)) {
+    // "video" and a file: a movie file, read as a video clip.
+    if (SkipWord(sp, kWordVideo)) {
         m_videoClip = true;
-        m_stepForward = SkipWord(sp, kWordForward);
-        m_stepBack = !m_stepForward && SkipWord(sp, kWordBack);
-    }
-    m_pause = SkipWord(sp, kWordPause);
-    m_resume = SkipWord(sp, kWordResume);
-    m_stop = SkipWord(sp, kWordStop);
-    if (SkipWord(sp, kWordAudioClip))
-        m_audioClip = true;
-    else if (SkipWord(sp, kWordVideoClip))
-        m_videoClip = true;
-    m_player = SkipWord(sp, kWordPlayer);
-    m_byId = ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeProperty, kPropertyId);
-    if (ZRErrorIsPending())
-        return kZRParseError;
-    if (m_stop && !m_videoClip && !m_player) {
-        m_audioClip = true;
-        return kZRParseNormal;
+    } else {
+        if (SkipWord(sp, kWordStep)) {
+            m_videoClip = true;
+            m_stepForward = SkipWord(sp, kWordForward);
+            m_stepBack = !m_stepForward && SkipWord(sp, kWordBack);
+        }
+        m_pause = SkipWord(sp, kWordPause);
+        m_resume = SkipWord(sp, kWordResume);
+        m_stop = SkipWord(sp, kWordStop);
+        if (SkipWord(sp, kWordAudioClip))
+            m_audioClip = true;
+        else if (SkipWord(sp, kWordVideoClip))
+            m_videoClip = true;
+        if (ZRScriptPointSkipWord(sp, kZRKeywordTableShowHide, kZRTokenTypeOption, kScopeBackground))
+            m_background = true;
+        else
+            ZRScriptPointSkipWord(sp, kZRKeywordTableShowHide, kZRTokenTypeOption, kScopeCard);
+        m_player = SkipWord(sp, kWordPlayer);
+        m_byId = ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeProperty, kPropertyId);
+        if (ZRErrorIsPending())
+            return kZRParseError;
+        if (m_stop && !m_videoClip && !m_player) {
+            m_audioClip = true;
+            return kZRParseNormal;
+        }
     }
     if (!m_audioClip && !m_videoClip && !m_player)
         m_audioClip = true;
@@ -121,6 +142,9 @@ ZRParseStatus ZRPlayStatement::Parse(ZRScriptPoint& sp)
     }
     if (sp.ParseExpression(false, true, &m_name) != kZRParseNormal)
         return ZRErrorIsPending() ? kZRParseError : ZRScriptPointFail(sp, kParseErrorName);
+    if (ZRScriptPointSkipToken(sp, kZRKeywordTableFactors, kZRTokenTypeOf, 0) == kZRParseNormal &&
+        (m_stack = ZRStatementParseObjectChunk(sp)) == nullptr)
+        return ZRErrorIsPending() ? kZRParseError : ZRScriptPointFail(sp, kParseErrorStack);
     m_looping = SkipWord(sp, kWordLooping);
     if (m_videoClip || m_player) {
         if (SkipNamed(sp, "at") && sp.ParseExpression(false, true, &m_at) != kZRParseNormal)
@@ -164,10 +188,21 @@ void ZRPlayStatement::Exec(ZRExecContext& ctxt)
         ZRMultimediaExecPlayerOperation(ctxt, false, nullptr, command);
         return;
     }
+    ZRStack* stack = nullptr;
+    if (m_stack != nullptr) {
+        stack = static_cast<ZRStack*>(
+            ZRStatementResolveObjectOfType(ctxt, m_stack, kZRObjectTypeStack, kErrorName, kErrorName));
+        if (stack == nullptr)
+            return;
+    }
     ZRAutoRef<ZRStringRef> name;
     if (!ctxt.EvalExprAsString(m_name, kErrorName, name.Out()))
         return;
-    if (m_player || (m_videoClip && command != kZRPlayCommandPlay)) {
+    if (m_player) {
+        ZRMultimediaExecPlayPlayerOfCard(ctxt, stack, m_background, m_byId, name.Get(), command);
+        return;
+    }
+    if (m_videoClip && command != kZRPlayCommandPlay) {
         ZRMultimediaExecPlayerOperation(ctxt, m_byId, name.Get(), command);
         return;
     }
@@ -176,8 +211,12 @@ void ZRPlayStatement::Exec(ZRExecContext& ctxt)
         ZRPoint* at = &point;
         if (!ctxt.EvalOptionalExprAsPoint(m_at, nullptr, kErrorPoint, &at))
             return;
-        ZRMultimediaExecPlayVideoClip(ctxt, nullptr, m_byId, name.Get(), m_looping, at, m_prepare);
+        // The players here open movies without options; the text is checked all the same.
+        ZRAutoRef<ZRStringRef> options;
+        if (!ctxt.EvalOptionalExprAsString(m_options, kZREmptyString, kErrorOptions, options.Out()))
+            return;
+        ZRMultimediaExecPlayVideoClip(ctxt, stack, m_byId, name.Get(), m_looping, at, m_prepare);
         return;
     }
-    ZRMultimediaExecPlayAudioClip(ctxt, nullptr, m_byId, name.Get(), m_looping);
+    ZRMultimediaExecPlayAudioClip(ctxt, stack, m_byId, name.Get(), m_looping);
 }

@@ -419,8 +419,10 @@ void ZRSortStatement::Exec(ZRExecContext& ctxt)
         }
         return;
     }
-    // A field named as a whole is sorted as its text; a part of an object's text cannot be.
-    if (object != nullptr && (object->GetType() != kZRObjectTypeField || m_container->HasTextChunkTerms())) {
+    // A field named as a whole is sorted as its text; a part of an object's text cannot be. Without
+    // a container the lines are the default stack's, which has none (and may be gone).
+    if (m_container == nullptr ||
+        (object != nullptr && (object->GetType() != kZRObjectTypeField || m_container->HasTextChunkTerms()))) {
         ctxt.ThrowError(kErrorSortTarget);
         return;
     }

@@ -476,11 +476,14 @@ TEST_F(ChunkTest, EvaluatesChunksOfValues)
         {"the second item of \"a,b,c\"", "b"},
         {"item 2 of line 2 of \"x|p,q,r|z\"", "q"},
         {"line 2 to 3 of \"a|b|c|d\"", "b|c"},
-        // A first of 0 counts as 1 for lines and items as for every other kind.
-        {"line 0 of \"a|b\"", ""},
+        // A first of 0 counts as 1 for lines and items, the count included.
+        {"line 0 of \"a|b\"", "a"},
         {"line 0 to 1 of \"a|b|c\"", "a"},
+        {"line 0 to 0 of \"a|b|c\"", "a"},
         {"item 0 to 2 of \"a,b,c\"", "a,b"},
-        {"item 0 of \"a,b\"", ""},
+        {"item 0 of \"a,b\"", "a"},
+        {"item 0 of line 2 of \"a,b|c,d\"", "c"},
+        {"item 2 to 0 of \"a,b\"", ""},
         {"line 5 of \"a|b\"", ""},
         {"char 1 of word 2 of line 1 of \"ab cd\"", "c"},
         {"byte 2 of \"abc\"", "b"},

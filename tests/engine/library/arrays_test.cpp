@@ -127,6 +127,28 @@ TEST_F(Arrays, CombineSortsKeysAsText)
     EXPECT_EQ(Text(rows.Get()), "a\nb");
 }
 
+TEST_F(Arrays, CombineOrdersIntegerKeysByValue)
+{
+    struct Case {
+        std::vector<std::string> elements;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{"1=a", "2=b", "10=c", "9=d"}, "a,b,d,c"},
+        {{"-1=m", "0=z", "-10=n", "3=p", "-0=o"}, "n,m,o,z,p"},
+        {{"123456789012345678901=big", "99=s"}, "s,big"},
+        // A key with a leading zero or a sign other than '-' is not an integer: code-unit order.
+        {{"2=b", "10=c", "01=a"}, "a,c,b"},
+        {{"2=b", "+1=a", "10=c"}, "a,c,b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ZRAutoRef<ZRStringRef> out;
+        ZRArraysExecCombine(m_ctxt, Array(c.elements).Get(), String(",").Get(), nullptr, out.Out());
+        EXPECT_EQ(Text(out.Get()), c.text);
+    }
+}
+
 TEST_F(Arrays, SplitIsCombinesInverse)
 {
     ZRAutoRef<ZRArrayRef> split;

@@ -13,6 +13,9 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "objects/default_stack.h"
+#include "library/global_property_bodies.h"
+#include "objects/keyed_object_target.h"
+#include "objects/library_load.h"
 #include "objects/property_table.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
@@ -218,6 +221,55 @@ TEST_F(Dispatcher, LibraryMappingsSplitAtTheFirstColonAndTheLastOneWins)
     EXPECT_EQ(Text(path.Get()), "/two");
     EXPECT_FALSE(ZRdispatcher->HasLibraryMapping(ZRSTR("empty")));
     EXPECT_FALSE(ZRdispatcher->HasLibraryMapping(ZRSTR("none")));
+}
+
+TEST_F(Dispatcher, LibraryNamesFromHereGoThroughTheMappings)
+{
+    ZRdispatcher->SetEngineFolder(ZRSTR("/opt/engine"));
+    ASSERT_TRUE(ZRdispatcher->AddLibraryMapping(ZRSTR("inside:./lib/inside.so")));
+    ASSERT_TRUE(ZRdispatcher->AddLibraryMapping(ZRSTR("elsewhere:/usr/lib/elsewhere.so")));
+    ASSERT_TRUE(ZRdispatcher->AddLibraryMapping(ZRSTR("mod/name:/srv/mod/../name.so")));
+    struct Case {
+        const char* name;
+        const char* path;
+    };
+    static constexpr Case kCases[] = {
+        {"./inside", "/opt/engine/lib/inside.so"},
+        {"./elsewhere", "/usr/lib/elsewhere.so"},
+        {"./mod/name", "/srv/name.so"},
+        {"./unmapped", "/opt/engine/unmapped"},
+        // Only a name from here is looked up; others are for the loader's own search.
+        {"inside", "inside"},
+        {"libc.so.6", "libc.so.6"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZRAutoRef<ZRStringRef> path;
+        ASSERT_TRUE(ZRLibraryPathResolve(ZRSTR(c.name), path.Out()));
+        EXPECT_EQ(Text(path.Get()), c.path);
+    }
+}
+
+TEST_F(Dispatcher, TheLibraryMappingPropertyIsTheTableLibrariesLoadBy)
+{
+    ZRdispatcher->SetEngineFolder(ZRSTR("/opt/engine"));
+    ZRExecContext ctxt;
+    ZRRuntimeSetWexLibraryMapping(ctxt, ZRKeyedObjectTarget(nullptr, 0, ZRNAME("lib")), ZRSTR("./sub/lib.so"));
+    ASSERT_EQ(ctxt.GetStatus(), kZRExecStatusNormal);
+    ZRAutoRef<ZRStringRef> read, path;
+    ZRRuntimeGetWexLibraryMapping(ctxt, ZRKeyedObjectTarget(nullptr, 0, ZRNAME("lib")), *read.Out());
+    EXPECT_EQ(Text(read.Get()), "./sub/lib.so");
+    ASSERT_TRUE(ZRLibraryPathResolve(ZRSTR("./lib"), path.Out()));
+    EXPECT_EQ(Text(path.Get()), "/opt/engine/sub/lib.so");
+    // The property's keys are exact; a missing one is error 907.
+    ZRAutoRef<ZRStringRef> missing;
+    ZRRuntimeGetWexLibraryMapping(ctxt, ZRKeyedObjectTarget(nullptr, 0, ZRNAME("LIB")), *missing.Out());
+    EXPECT_EQ(ctxt.GetStatus(), kZRExecStatusError);
+    EXPECT_EQ(missing.Get(), nullptr);
+    ZRAutoRef<ZRStringRef> errors;
+    ASSERT_TRUE(ZRexecerrors.CopyText(errors.Out()));
+    EXPECT_EQ(Text(errors.Get()).substr(0, 4), "907,");
+    ZRErrorListClear(&ZRexecerrors);
 }
 
 TEST_F(Dispatcher, DeletingTheDispatcherDeletesTheLastMainStackFirst)

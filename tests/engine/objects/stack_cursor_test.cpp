@@ -9,9 +9,12 @@
 #include "controls/image.h"
 #include "controls/image_cursor.h"
 #include "exec/interface_state.h"
+#include "exec/exec_context.h"
 #include "graphics/graphics.h"
 #include "images/image_bitmap.h"
+#include "library/interface_display.h"
 #include "library/object_resolvers.h"
+#include "objects/keyed_object_target.h"
 #include "objects/stack_cursor.h"
 #include "runtime/cursor.h"
 #include "runtime/event_queue.h"
@@ -164,6 +167,22 @@ TEST_F(StackCursor, BusyThenScriptThenDefaultCursorWin)
     ZRlockcursor = false;
     EXPECT_TRUE(ZRCursorScriptCursorInForce());
     EXPECT_EQ(Shown(stack), int32_t(kZRCursorPlus));
+}
+
+TEST_F(StackCursor, UnlockingTheCursorShowsTheCursorInForce)
+{
+    ZRStack* stack = OpenStack(kZRStackModeToplevelEditable);
+    stack->UpdateCursor(false);
+    ZRExecContext ctxt;
+    ctxt.SetObject(stack);
+    ZRInterfaceSetLockCursor(ctxt, ZRKeyedObjectTarget(), true);
+    // The tool changes while nothing asks the window to follow.
+    ZRtool = 15;
+    ZRInterfaceSetLockCursor(ctxt, ZRKeyedObjectTarget(), true);
+    EXPECT_EQ(Shown(stack), int32_t(kZRCursorBrowse));
+    ZRInterfaceSetLockCursor(ctxt, ZRKeyedObjectTarget(), false);
+    EXPECT_FALSE(ZRlockcursor);
+    EXPECT_EQ(Shown(stack), int32_t(kZRCursorPencil));
 }
 
 TEST_F(StackCursor, TheWindowIsToldOnlyOfAChangeUnlessForced)

@@ -254,6 +254,9 @@ public:
     // turning it about its centre within the picture; without one, the whole picture as
     // RotatePixels does.
     bool RotateSelection(int32_t degrees);
+    // Flips the selection of the pixels being painted in place; false (nothing done) when they
+    // have none.
+    bool FlipSelection(bool horizontal);
     // Keeps what lies inside rect (card coordinates): the rectangle becomes rect, pixels outside
     // the old rectangle are transparent. A drawing only changes its rectangle.
     bool Crop(const ZRRectangle& rect);

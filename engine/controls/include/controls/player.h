@@ -268,6 +268,8 @@ ZRPlayer* ZRPlayerFindByPlatformPlayer(ZRPlatformPlayer* platform);
 ZRPlayer* ZRPlayerFindByName(ZRStringRef name);
 // The first player on the list with the alternate id, or null.
 ZRPlayer* ZRPlayerFindByAltId(uint32_t altId);
+// Gives every player on the list the loudness (0 to 100), as the global playLoudness does.
+void ZRPlayerSetAllLoudness(uint16_t loudness);
 
 // The player's property table.
 extern const ZRPropertyTable kZRPlayerPropertyTable;

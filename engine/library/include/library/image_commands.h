@@ -15,6 +15,9 @@ class ZRImage;
 void ZRInterfaceExecCrop(ZRExecContext& ctxt, ZRImage* image, const ZRRectangle& rect);
 // Flips the image's pixels (a file's image: how it is shown) horizontally or vertically.
 void ZRInterfaceExecFlipImage(ZRExecContext& ctxt, ZRImage* image, bool horizontal);
+// Flips the selection of the image being painted in place; nothing without one; 211 when that
+// image shows a file.
+void ZRInterfaceExecFlipSelection(ZRExecContext& ctxt, bool horizontal);
 // Rotates the image's pixels by the degrees reduced to 0 to 359 (0 does nothing): the selection
 // of its painted pixels when it has one, else the whole picture; 514 when it shows a file.
 void ZRInterfaceExecRotateImage(ZRExecContext& ctxt, ZRImage* image, int32_t degrees);

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+struct ZRKeyedObjectTarget;
 struct ZRObjectTarget;
 struct ZRPoint;
 struct ZRRectangle;
@@ -51,6 +52,16 @@ void ZRInterfaceExecShowMessageBox(ZRExecContext& ctxt);
 
 void ZRInterfaceExecLockColormap(ZRExecContext& ctxt);
 void ZRInterfaceExecUnlockColormap(ZRExecContext& ctxt);
+// The "lockCursor" and "lockMenus" settings: lifting the cursor lock lets the stack of the
+// context's object show the cursor in force at once; either change of the menus lock rebuilds the
+// menu bar.
+void ZRInterfaceSetLockCursor(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, bool value);
+void ZRInterfaceSetLockMenus(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, bool value);
+// The menu bar's menus found again (the screen's menu-bar rebuild): without a default menu bar the
+// current one becomes the default; then every button of the current menu bar, else of the
+// default, resolves its menu anew.
+void ZRInterfaceRebuildMenubar();
+
 void ZRInterfaceExecLockCursor(ZRExecContext& ctxt);
 void ZRInterfaceExecUnlockCursor(ZRExecContext& ctxt);
 // Unlocking rebuilds the menu bar.

@@ -41,10 +41,16 @@ void ZRMultimediaExecPlayStop(ZRExecContext& ctxt);
 // current card, which goes when its movie stops.
 void ZRMultimediaExecPlayVideoClip(ZRExecContext& ctxt, ZRStack* stack, bool byId, ZRStringRef name, bool looping,
                                    const ZRPoint* at, bool openOnly);
-// "play [pause | resume | stop | step forward | step back] [player] name", and without a name the
-// first player of the engine's list; command 0 play, 2 step back, 3 step forward, 6 pause,
+// "play [pause | resume | stop | step forward | step back] [videoclip] name", and without a name
+// the first player of the engine's list; command 0 play, 2 step back, 3 step forward, 6 pause,
 // 8 resume, 10 stop.
 void ZRMultimediaExecPlayerOperation(ZRExecContext& ctxt, bool byId, ZRStringRef name, uint32_t command);
+// The same with "[card | background] player name": the player of the stack's current card (the
+// default stack's when stack is null), or of its background, by number, name or id; failing
+// that, the player of the engine's list with that name or alternate id. An id that is not a whole
+// number is error 391.
+void ZRMultimediaExecPlayPlayerOfCard(ZRExecContext& ctxt, ZRStack* stack, bool background, bool byId,
+                                      ZRStringRef name, uint32_t command);
 // "start player": the player opens its movie and plays.
 void ZRMultimediaExecStartPlayer(ZRExecContext& ctxt, ZRPlayer* player);
 // "stop playing" alone: the sound that plays stops. With an object ("stop playing player 1",

@@ -22,6 +22,8 @@ void ZRInterfaceNamedColorSet(ZRInterfaceNamedColor& value, const ZRColor& color
 void ZRInterfaceNamedColorClear(ZRInterfaceNamedColor& value);
 // True for the empty value: an empty name (not a missing one).
 bool ZRInterfaceNamedColorIsEmpty(const ZRInterfaceNamedColor& value);
+// True when both have the same colour and the same name (or both none).
+bool ZRInterfaceNamedColorIsEqual(const ZRInterfaceNamedColor& a, const ZRInterfaceNamedColor& b);
 // Reads a colour from text as the parse does; false, with 415 thrown through the context, when
 // the text is no colour.
 bool ZRInterfaceNamedColorParseText(ZRExecContext& context, ZRStringRef text, ZRInterfaceNamedColor& value);

@@ -108,6 +108,13 @@ extern ZRObjectHandle ZRaudionotifystack;
 extern bool ZRaudiolooping;
 bool ZRAudioAvailable();
 
+// The template audio clip ("the templateAudioClip"): it keeps the engine's play loudness and play
+// destination. Made at engine open (false when memory runs out, out-of-memory pending), made
+// anew by "reset templateAudioClip", destroyed at engine close; null outside a run.
+extern ZRAudioClip* ZRtemplateaudioclip;
+bool ZRAudioClipTemplateCreate();
+void ZRAudioClipTemplateRelease();
+
 // Polls the playing clip, finishing it when it has ended; stops and finishes it.
 void ZRAudioClipPollPlaying();
 void ZRAudioClipStopPlaying();

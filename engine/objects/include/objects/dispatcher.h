@@ -100,6 +100,9 @@ public:
     // True with a new string in *path when name has a non-empty mapping.
     bool LookupLibraryMapping(ZRStringRef name, ZRStringRef* path);
     bool HasLibraryMapping(ZRStringRef name);
+    // The table itself (borrowed, mutable, null when it could not be made): the keyed global
+    // property "wexLibraryMapping" reads and writes it.
+    ZRArrayRef GetLibraryMappings() const { return m_libraryMappings; }
 
     // --- Folders ---
     // The current folder at start-up and the program's folder (borrowed; null until set).

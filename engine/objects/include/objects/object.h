@@ -634,6 +634,11 @@ public:
     // their geometry, controls too and then let an owning group recompute its bounds. Nothing when
     // it is the current one.
     void SetRectangleCore(bool effective, const ZRRectangle& rect);
+    // After the object moved, hid or showed under a pointer that did not move: when the pointer
+    // is over it now, or it was the control that had the pointer, its card hears a move to the
+    // pointer's place, so "mouseLeave" and "mouseEnter" follow at once. With dropFocus a focused
+    // object's card takes the focus away; with resizeGroup an owning group recomputes its bounds.
+    void RefreshMouseFocus(bool dropFocus, bool resizeGroup);
     // Theme class (operation 120: the class's default when none is set), theme part (121, 0 in
     // the base) and theme state bits (122: 1 disabled, 4 mouse inside, 8 the control under the
     // mouse, 0x200 the stack has the focus, bit 31 legacy theme).

@@ -45,9 +45,9 @@ bool ZRExtensionGetLoadedExtensions(ZRExecContext& ctxt, ZRProperListRef* out);
 bool ZRExtensionSetResourcePath(ZRScriptModuleRef module, ZRStringRef path);
 bool ZRExtensionGetResourcePath(ZRScriptModuleRef module, ZRStringRef* out);
 
-// The loader of the native libraries extension modules bind to: the library mapping's entry for
-// "module/library", else for "library", is opened from the engine's folder; otherwise the name as
-// given. True when a library was opened.
+// The loader of the native libraries extension modules bind to: a library mapping for
+// "module/library", else for "library", is loaded from the path it maps to; otherwise the name as
+// given. True when a library was opened; nothing is pending when none was.
 bool ZRExtensionResolveLibraryPath(ZRScriptModuleRef module, ZRStringRef name, ZRSLibraryRef* out);
 
 // The end of the message path: runs the public handler of that name of the most recently

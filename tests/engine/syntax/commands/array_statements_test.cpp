@@ -46,7 +46,10 @@ TEST(ArrayStatements, SplitAndCombine)
         {"split x by comma\ncombine x by row", "a,b", "a\nb"},
         {"split x by column\ncombine x by column", "a\tb\nc\td", "a\tb\nc\td"},
         {"put \"a\" into y[1]\nput \"b\" into y[2]\nput \"c\" into y[10]\ncombine y with comma\nput y into x", "",
-         "a,c,b"},  // keys sort as text
+         "a,b,c"},  // integer keys sort by value
+        {"put \"a\" into y[1]\nput \"b\" into y[2]\nput \"c\" into y[10]\nput \"d\" into y[\"k\"]\n"
+         "combine y with comma\nput y into x",
+         "", "a,c,b,d"},  // other keys sort as text
         {"put \"a\" & return & \"c\" & return & \"e\" into y[2]\nput \"b\" into y[3]\ncombine y by column\nput y into x", "",
          "a\tb\nc\t\ne\t"},
         {"put \"a\" into y[1]\nput \"b\" into y[3]\ncombine y by column\nput y into x", "", ""},  // a gap

@@ -7,6 +7,7 @@
 
 #include "exec/exec_context.h"
 #include "library/regex.h"
+#include "objects/default_stack.h"
 #include "support/script_harness.h"
 
 namespace {
@@ -172,9 +173,18 @@ TEST(TextStatements, ExecErrors)
     for (const Case& c : {Case{"replace empty with \"x\" in r", 498},
                           Case{"filter r with regex pattern \"(\"", 301},
                           Case{"put 1 into a[1]\n  filter elements of a with regex pattern \"(\"", 301},
-                          Case{"filter keys of r with \"a\"", 206}}) {
+                          Case{"filter keys of r with \"a\"", 206},
+                          // Lines of no container are the default stack's, and it is no field.
+                          Case{"sort lines", 551},
+                          // Nor is an empty default stack a container.
+                          Case{"forgetDefaultStack\n  sort lines", 551},
+                          Case{"forgetDefaultStack\n  sort items descending", 551}}) {
         SCOPED_TRACE(c.statement);
         ScriptHarness harness;
+        harness.AddCommand("forgetDefaultStack", [](ZRExecContext&, const std::vector<std::string>&) {
+            ZRdefaultstack.Clear();
+            return kZRExecStatusNormal;
+        });
         ASSERT_TRUE(harness.SetScript(std::string("on test\n  put \"abc\" into r\n  ") + c.statement +
                                       "\nend test"));
         EXPECT_NE(harness.Send("test"), kZRExecStatusNormal);

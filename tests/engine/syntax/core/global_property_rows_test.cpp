@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "exec/debugger.h"
 #include "exec/exec_context.h"
@@ -16,7 +17,9 @@
 #include "library/global_properties.h"
 #include "media/audio_clip.h"
 #include "objects/link_attributes.h"
+#include "runtime/engine.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
 #include "script_cases.h"
 #include "support/script_harness.h"
 #include "syntax/property.h"
@@ -139,8 +142,10 @@ TEST_F(GlobalSettings, SettingsKeepTheirRules)
         {"set the arcAngle to 361\n probe the arcAngle", "0"},
         {"set the arcAngle to 360\n probe the arcAngle", "360"},
         {"set the startAngle to 360\n probe the startAngle", "0"},
-        {"set the brush to 8\n probe the brush", "8"},
-        {"set the brush to 1000\n probe the brush", "1000"},
+        // Shapes need an image of their id (the harness has none): the set fails, the shape stays.
+        {"try\n set the brush to 1000\n catch tError\n end try\n probe item 1 of tError && the brush", "445 8"},
+        {"try\n set the eraser to 3\n catch tError\n end try\n probe item 1 of tError && the eraser", "445 2"},
+        {"try\n set the spray to 0\n catch tError\n end try\n probe item 1 of tError && the spray", "445 34"},
         {"set the brushPattern to 0\n probe the brushPattern", ""},
         // Without an image of that number the set fails and the pattern stays as it was.
         {"try\n set the brushPattern to 12\n catch tError\n end try\n probe the brushPattern", ""},
@@ -182,8 +187,6 @@ TEST_F(GlobalSettings, SettingsKeepTheirRules)
         {"set the logMessage to \"note\"\n probe the logMessage", "note"},
         {"set the traceUntil to 3\n probe the traceUntil", "3"},
         {"probe the screenPixelScales", "1.000000"},
-        {"set the wexLibraryMapping[\"lib\"] to \"/opt/lib.so\"\n probe the wexLibraryMapping[\"lib\"]",
-         "/opt/lib.so"},
     };
     RunScriptCases(kCases);
 }
@@ -206,6 +209,56 @@ TEST(MultimediaProperties, PlayLoudnessReachesTheDevice)
         EXPECT_EQ(harness.Probes()[0].parameters, (std::vector<std::string>{c.read}));
         EXPECT_EQ(ZRAudioClip::GetDeviceLoudness(), c.device);
     }
+}
+
+// The file types are the engine's own settings, the ones a stack save and file writes take.
+TEST_F(GlobalSettings, FileTypesAreTheEnginesOwn)
+{
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("on test\n set the stackFileType to \"ABCDWXYZ\"\n"
+                                  " set the fileType to \"ttxtRTF \"\n"
+                                  " probe the stackFileType & \"|\" & the fileType\nend test\n"));
+    ASSERT_EQ(harness.Send("test"), kZRExecStatusNormal);
+    EXPECT_EQ(harness.Probe().parameters, std::vector<std::string>{"ABCDWXYZ|ttxtRTF "});
+    EXPECT_EQ(ScriptHarness::Text(ZRstackfiletype), "ABCDWXYZ");
+    EXPECT_EQ(ScriptHarness::Text(ZRfiletype), "ttxtRTF ");
+    for (ZRStringRef* text : {&ZRstackfiletype, &ZRfiletype})
+        ZRValueRelease(std::exchange(*text, nullptr));
+}
+
+// A screen that counts what it is asked to do with the backdrop.
+class BackdropScreen : public ZRUIContext {
+public:
+    void EnableBackdrop(bool) override { ++m_changes; }
+    void DisableBackdrop(bool) override { ++m_changes; }
+    void ConfigureBackdrop(const ZRColor&, ZRPattern*, ZRObject*) override { ++m_changes; }
+    int m_changes = 0;
+};
+
+// Setting the backdrop to the value it has leaves the screen alone.
+TEST_F(GlobalSettings, TheSameBackdropTouchesNothing)
+{
+    struct Case {
+        const char* value;
+        bool changes;
+    };
+    static constexpr Case kCases[] = {
+        {"none", false}, {"\"10,20,30\"", true}, {"\"10,20,30\"", false}, {"\"10,20,31\"", true},
+        {"\"red\"", true}, {"\"red\"", false}, {"\"255,0,0\"", true}, {"3", true}, {"3", false},
+        {"4", true}, {"none", true}, {"none", false},
+    };
+    ScriptHarness harness;
+    BackdropScreen screen;
+    ZRUIContext* harnessScreen = std::exchange(ZRscreen, &screen);
+    std::string script = "on test pValue\n do \"set the backdrop to\" && pValue\nend test\n";
+    ASSERT_TRUE(harness.SetScript(script));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.value);
+        screen.m_changes = 0;
+        EXPECT_EQ(harness.Send("test", {c.value}), kZRExecStatusNormal);
+        EXPECT_EQ(screen.m_changes != 0, c.changes);
+    }
+    ZRscreen = harnessScreen;
 }
 
 TEST(AdjectiveForms, ReadTheirFunctions)
