@@ -166,6 +166,33 @@ bool ZRField::InsertParagraphsAt(uint32_t start, uint32_t end, ZRParagraphList p
     return true;
 }
 
+bool ZRField::MoveSelectedText(uint32_t index, ZRParagraphList paragraphs, uint32_t* outAt, uint32_t* outLength)
+{
+    uint32_t start, end;
+    if (!CanEditText() || !GetSelectedRange(&start, &end) || start == end || paragraphs.empty())
+        return false;
+    uint64_t length = 0;
+    for (const auto& paragraph : paragraphs)
+        length += uint64_t(paragraph->GetLength()) + 1;
+    --length;
+    // The text leaves its place first; a drop after it lands that much earlier.
+    const uint32_t at = index > end ? index - (end - start) : index;
+    if (length > UINT32_MAX - at || !ReplaceRange(start, end, std::u16string(), nullptr) ||
+        !ReplaceWithParagraphs(0, at, at, false, std::move(paragraphs), true))
+        return false;
+    ZRundos.Clear();
+    ZRUndoRecord record;
+    record.kind = ZRUndoKind::kFieldMoved;
+    record.index = int32_t(at);
+    record.sourceIndex = int32_t(start);
+    record.length = int32_t(length);
+    if (!ZRundos.Add(this, record))
+        ZRErrorReset();
+    *outAt = at;
+    *outLength = uint32_t(length);
+    return true;
+}
+
 bool ZRField::PasteFromClipboard()
 {
     uint32_t start, end;

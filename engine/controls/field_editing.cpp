@@ -1361,6 +1361,26 @@ void ZRField::Undo(ZRUndoRecord* record)
         record->undone = !record->undone;
         break;
     }
+    case ZRUndoKind::kFieldMoved: {
+        // The moved text goes back where it came from, selected; undoing again moves it again.
+        const uint32_t length = uint32_t(std::max(record->length, 0));
+        const uint32_t source = uint32_t(std::max(record->sourceIndex, 0));
+        ZRUndoRecord moved;
+        moved.text = std::make_shared<std::u16string>();
+        std::shared_ptr<const ZRParagraphList> styled;
+        if (!RestoreUndoText(index, index + length, ZRUndoRecord(), moved.text.get(), &styled))
+            break;
+        moved.paragraphs = std::move(styled);
+        if (!RestoreUndoText(source, source, moved, nullptr, nullptr))
+            break;
+        SetSelectedRange(source, source + uint32_t(moved.text->size()));
+        record->length = int32_t(moved.text->size());
+        record->sourceIndex = record->index;
+        record->index = int32_t(source);
+        record->text = std::move(moved.text);
+        record->paragraphs = std::move(moved.paragraphs);
+        break;
+    }
     default:
         break;
     }

@@ -414,7 +414,7 @@ ZRExecStatus HandleUpward(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef 
                 break;
             passed = passed || status == kZRExecStatusPass;
         }
-        object = object->GetParent();
+        object = object->GetMessageParent();
         if (object == nullptr)
             break;
         status = kZRExecStatusNotHandled;
@@ -431,7 +431,7 @@ ZRExecStatus HandleUpward(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef 
     bool passed = false;
     if (IsPassOrNotHandled(status)) {
         passed = status == kZRExecStatusPass;
-        ZRObject* above = record.owner->GetParent();
+        ZRObject* above = record.owner->GetMessageParent();
         status = above != nullptr ? HandleUpward(above, kZRScriptHandlerTypeCommand, message, parameters, record.owner)
                                   : kZRExecStatusNotHandled;
     }
@@ -663,7 +663,7 @@ ZRExecStatus ZRObject::PassToOwner(ZRScriptHandlerType kind, ZRNameRef message, 
                                    ZRExecStatus status)
 {
     // The owner is looked at only for a message that goes on: most were handled here.
-    ZRObject* parent = passing && IsPassOrNotHandled(status) ? m_parent.Get() : nullptr;
+    ZRObject* parent = passing && IsPassOrNotHandled(status) ? GetMessageParent() : nullptr;
     if (parent != nullptr) {
         ZRExecStatus above = HandleUpward(parent, kind, message, parameters, this);
         status = status == kZRExecStatusPass && IsPassOrNotHandled(above) ? kZRExecStatusPass : above;

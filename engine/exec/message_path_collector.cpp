@@ -61,7 +61,7 @@ bool ZRCollectMessagePath(ZRObject* object, ZRMessagePathCollector* out)
     ZRMessagePathCollector collector;
     if (!collector.AddScriptRing(ZRfrontscripts))
         return false;
-    for (ZRObject* level = object; level != nullptr; level = level->GetParent())
+    for (ZRObject* level = object; level != nullptr; level = level->GetMessageParent())
         if (!collector.AddWithBehaviors(level))
             return false;
     if (!collector.AddScriptRing(ZRbackscripts))

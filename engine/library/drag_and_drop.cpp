@@ -242,11 +242,8 @@ void DropWithinField(ZRField* field)
     }
     uint32_t length = 0;
     if (s_action == kZRDragActionMove) {
-        // The text leaves its place first; a drop after it lands that much earlier.
-        const uint32_t at = index > end ? index - (end - start) : index;
-        if (!field->DeleteSelection(true) || !held.IsValid())
-            return;
-        if (field->InsertParagraphsAt(at, at, std::move(paragraphs), &length))
+        uint32_t at = 0;
+        if (field->MoveSelectedText(index, std::move(paragraphs), &at, &length))
             field->SelectRange(at, at + length);
     } else if (field->InsertParagraphsAt(index, index, std::move(paragraphs), &length)) {
         field->SelectRange(index, index + length);

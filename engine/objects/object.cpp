@@ -317,6 +317,16 @@ void ZRObject::RemoveReferences()
     m_handle.Invalidate(std::exchange(m_idCacheEntries, uint16_t(0)));
 }
 
+ZRObject* ZRObject::MainStackMessageParent(ZRObject* parent) const
+{
+    // A substack's owner is its main stack, which hears its messages; another main stack's owner is
+    // the project's main stack only for finding things, and its messages go past it.
+    if (ZRdispatcher != nullptr && parent == ZRdispatcher->GetStacks() &&
+        ZRdispatcher->IsMainStack(static_cast<const ZRStack*>(this)))
+        return parent->GetParent();
+    return parent;
+}
+
 ZRObjectHandle ZRObject::GetStack()
 {
     ZRObject* owner = GetStackOwner();

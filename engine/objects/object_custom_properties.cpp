@@ -49,7 +49,7 @@ bool MayRunHandler(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef message
         if (stack != nullptr && !ZRStringIsEmpty(stack->GetExternals()))
             return true;
     }
-    for (ZRObject* on = object; on != nullptr && on != ZRdispatcher; on = on->GetParent()) {
+    for (ZRObject* on = object; on != nullptr && on != ZRdispatcher; on = on->GetMessageParent()) {
         // A card is plain but for the backgrounds on it.
         if (!on->IsPlainOnPath() && (on->GetType() != kZRObjectTypeCard || on->GetParentScript() != nullptr ||
                                      (on->GetHandlerList() == nullptr && !on->HasNothingToRun()) ||

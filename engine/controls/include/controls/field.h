@@ -402,6 +402,10 @@ public:
     // Puts paragraphs in place of [start, end) of the text on display, undoably; *outLength gets
     // the length of what went in.
     bool InsertParagraphsAt(uint32_t start, uint32_t end, ZRParagraphList paragraphs, uint32_t* outLength);
+    // Moves the selected text, given as paragraphs, to index (of the text as it is now) as one edit
+    // that undo takes back to where it came from; *outAt and *outLength get where it went and its
+    // length. False when nothing is selected, the field cannot be edited or memory runs out.
+    bool MoveSelectedText(uint32_t index, ZRParagraphList paragraphs, uint32_t* outAt, uint32_t* outLength);
     // Whether the text can change: not locked, and the stack can be modified.
     bool CanEditText();
 

@@ -723,6 +723,17 @@ public:
     // The owner's handle (the owner may be gone), and a new owner (null for none).
     const ZRObjectHandle& GetParentHandle() const { return m_parent; }
     ZRObject* GetParent() const { return m_parent.Get(); }
+    // Where a message passed on from this object goes: the owner, except that a main stack owned
+    // by the project's main stack (the dispatcher's first) passes over that stack to its owner.
+    ZRObject* GetMessageParent() const
+    {
+        ZRObject* parent = m_parent.Get();
+        if (parent != nullptr && GetType() == kZRObjectTypeStack && parent->GetType() == kZRObjectTypeStack) [[unlikely]]
+            return MainStackMessageParent(parent);
+        return parent;
+    }
+    // GetMessageParent's rare case: a stack owned by the stack parent.
+    ZRObject* MainStackMessageParent(ZRObject* parent) const;
     void SetParent(ZRObject* parent)
     {
         m_parent.Assign(parent);

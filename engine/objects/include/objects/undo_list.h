@@ -21,6 +21,7 @@ enum class ZRUndoKind : uint32_t {
     kFieldDeleted = 4,    // text of a field was deleted (undo puts it back)
     kFieldRestored = 5,   // deleted text put back (undo deletes it again)
     kFieldInserted = 6,   // text was typed in place of what the record holds
+    kFieldMoved = 7,      // text moved within a field from `sourceIndex` to `index`
     kImagePaint = 8,      // an image's pixels were painted (undo swaps them with the copy before)
 };
 
@@ -37,9 +38,11 @@ struct ZRUndoRecord {
     ZRObjectHandle restored;
     // A rectangle record: the rectangle the object had before the change.
     ZRRectangle rect{0, 0, 0, 0};
-    // Field records: the text index of the change, the length typed, whether the text deleted was
-    // a line break, and the text the change took away (copies of the record share it).
+    // Field records: the text index of the change (and where moved text came from), the length
+    // typed or moved, whether the text deleted was a line break, and the text the change took away
+    // (copies of the record share it).
     int32_t index = 0;
+    int32_t sourceIndex = 0;
     int32_t length = 0;
     bool lineBreak = false;
     // A typing record that has been undone: typing after it starts a record of its own.
