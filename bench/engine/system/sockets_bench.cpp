@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -36,10 +37,11 @@ namespace {
 constexpr size_t kTotal = 100u << 20;
 constexpr size_t kChunk = 64u << 10;
 
-// A listener on a free loopback port whose one connection gets kTotal bytes, then closes.
+// A listener on a free loopback port whose one connection gets kTotal bytes, then closes; when
+// held open, not before the sender is destroyed (a reader that waits for a line end takes them all).
 class Sender {
 public:
-    Sender()
+    explicit Sender(bool holdOpen = false)
     {
         m_listener = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -50,7 +52,7 @@ public:
         listen(m_listener, 1);
         getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
         m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] {
+        m_thread = std::thread([this, holdOpen] {
             int connection = accept(m_listener, nullptr, nullptr);
             std::vector<char> block(kChunk, 'x');
             size_t sent = 0;
@@ -60,12 +62,16 @@ public:
                     break;
                 sent += size_t(count);
             }
+            // Waiting sleeps, so as not to take processor time from the reader being measured.
+            while (holdOpen && !m_release.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (connection >= 0)
                 close(connection);
         });
     }
     ~Sender()
     {
+        m_release.store(true);
         m_thread.join();
         close(m_listener);
     }
@@ -74,6 +80,7 @@ public:
 private:
     int m_listener = -1;
     uint16_t m_port = 0;
+    std::atomic<bool> m_release{false};
     std::thread m_thread;
 };
 
@@ -182,52 +189,6 @@ void BM_Sockets_PlainPollLoop(benchmark::State& state)
 }
 BENCHMARK(BM_Sockets_PlainPollLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A listener whose one connection gets kTotal bytes without a line end, and is held open until
-// the reader has taken them all.
-class UnendedLineSender {
-public:
-    UnendedLineSender()
-    {
-        m_listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(m_listener, 1);
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] {
-            int connection = accept(m_listener, nullptr, nullptr);
-            std::vector<char> block(kChunk, 'x');
-            size_t sent = 0;
-            while (connection >= 0 && sent < kTotal) {
-                ssize_t count = send(connection, block.data(), std::min(block.size(), kTotal - sent), MSG_NOSIGNAL);
-                if (count <= 0)
-                    break;
-                sent += size_t(count);
-            }
-            while (!m_release.load())
-                std::this_thread::yield();
-            if (connection >= 0)
-                close(connection);
-        });
-    }
-    ~UnendedLineSender()
-    {
-        m_release.store(true);
-        m_thread.join();
-        close(m_listener);
-    }
-    uint16_t Port() const { return m_port; }
-
-private:
-    int m_listener = -1;
-    uint16_t m_port = 0;
-    std::atomic<bool> m_release{false};
-    std::thread m_thread;
-};
-
 // The process's resident size and its peak since the last reset, in bytes.
 size_t StatusBytes(const char* field)
 {
@@ -260,7 +221,7 @@ void BM_Sockets_EngineUnendedLine(benchmark::State& state)
     const std::string lineFeed = "\n";
     double peakRatio = 0, blockRatio = 0;
     for (auto _ : state) {
-        UnendedLineSender sender;
+        Sender sender(true);
         std::string name = "127.0.0.1:" + std::to_string(sender.Port());
         ZRAutoRef<ZRStringRef> text;
         ZRStringCreateWithCString(name.c_str(), text.Out());
@@ -295,7 +256,7 @@ void BM_Sockets_PlainUnendedLine(benchmark::State& state)
 {
     double peakRatio = 0;
     for (auto _ : state) {
-        UnendedLineSender sender;
+        Sender sender(true);
         ResetPeak();
         const size_t before = StatusBytes("VmRSS:");
         int connection = socket(AF_INET, SOCK_STREAM, 0);
